@@ -1,0 +1,42 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+namespace engine {
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) {
+        return;
+    }
+    enabled_ = enabled;
+    if (gameObject_ != nullptr) {
+        gameObject_->GetEngine().OnEnabledChanged(*this);
+    }
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !removed_ && gameObject_ != nullptr && gameObject_->ActiveInHierarchy();
+}
+
+Transform& Component::GetTransform() const {
+    return gameObject_->GetTransform();
+}
+
+Engine& Component::GetEngine() const {
+    return gameObject_->GetEngine();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return GetEngine().StartRoutine(*this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) {
+    GetEngine().StopRoutine(*this, handle);
+}
+
+void Component::StopAllRoutines() {
+    GetEngine().StopAllRoutines(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#include "engine/ComponentRegistry.h"
+
+#include <cassert>
+
+#include "engine/Component.h"
+
+namespace engine {
+
+void ComponentRegistry::Register(const std::string& name, Factory factory) {
+    assert(!factories_.contains(name) && "component registered twice");
+    factories_[name] = std::move(factory);
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) const {
+    auto it = factories_.find(name);
+    return it == factories_.end() ? nullptr : it->second();
+}
+
+bool ComponentRegistry::Has(std::string_view name) const {
+    return factories_.contains(name);
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+    std::vector<std::string> out;
+    for (auto& [name, factory] : factories_) {
+        out.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace engine

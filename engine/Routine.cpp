@@ -1,0 +1,41 @@
+#include "engine/Routine.h"
+
+namespace engine {
+
+// Each awaitable records what it waits for; the engine's scheduler fills in when it began and
+// checks once per frame whether it is over.
+std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
+    wait = WaitKind::Scaled;
+    duration = w.seconds;
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(WaitRealSeconds w) {
+    wait = WaitKind::Real;
+    duration = w.seconds;
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(NextFrame /*w*/) {
+    wait = WaitKind::Frame;
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
+    wait = WaitKind::Until;
+    condition = std::move(w.condition);
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(WaitFor w) {
+    wait = WaitKind::Operation;
+    operation = std::move(w.operation);
+    return {};
+}
+
+std::suspend_never Routine::promise_type::await_transform(BindTo b) {
+    subject = b.object != nullptr ? b.object->GetLifeline() : nullptr;
+    return {};
+}
+
+}  // namespace engine

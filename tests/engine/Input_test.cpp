@@ -1,0 +1,106 @@
+// Touch phases and the hand-over of a release to exactly one physics step.
+#include "EngineFixture.h"
+
+using engine::TouchPhase;
+using enginetest::EngineTest;
+
+namespace {
+
+// Records what physics-step code sees of touch 0.
+class StepWatcher : public engine::Component {
+public:
+    std::vector<std::string> seen;  // "<frame>:<phase>" per step with a touch
+    void OnPhysicsStep() override {
+        auto& input = GetEngine().GetInput();
+        if (input.TouchCount() > 0) {
+            static const char* kNames[] = {"began", "moved", "stationary", "ended"};
+            seen.push_back(std::to_string(GetEngine().GetTime().FrameCount()) + ":" +
+                           kNames[static_cast<int>(input.GetTouch(0).phase)]);
+        }
+    }
+};
+
+TEST(InputTest, PhasesFollowTheFingerFrameByFrame) {
+    engine::Input in;
+    in.PointerDown(0, {10, 10});
+    in.BeginFrame();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+    in.BeginFrame();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Stationary);
+    in.PointerMove(0, {20, 10});
+    in.BeginFrame();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(in.GetTouch(0).position, (engine::Vec2{20, 10}));
+    in.PointerUp(0);
+    in.BeginFrame();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+    in.BeginFrame();
+    EXPECT_EQ(in.TouchCount(), 0);
+}
+
+TEST(InputTest, FirstFingerStaysTouchZeroAndATapInOneFrameIsNotLost) {
+    engine::Input in;
+    in.PointerDown(3, {1, 1});
+    in.BeginFrame();
+    in.PointerDown(7, {2, 2});
+    in.BeginFrame();
+    ASSERT_EQ(in.TouchCount(), 2);
+    EXPECT_EQ(in.GetTouch(0).fingerId, 3);
+    EXPECT_EQ(in.GetTouch(1).phase, TouchPhase::Began);
+    in.PointerUp(3);
+    in.PointerUp(7);
+    in.BeginFrame();
+    in.BeginFrame();
+    EXPECT_EQ(in.TouchCount(), 0);
+    in.PointerDown(0, {5, 5});
+    in.PointerUp(0);
+    in.BeginFrame();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+    in.BeginFrame();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+}
+
+class InputLatchTest : public EngineTest {};
+
+TEST_F(InputLatchTest, ReleaseReachesExactlyOnePhysicsStep) {
+    // At 60 fps and 50 steps per second, frames 1, 7, 13... have no step and the others one;
+    // at 25 fps every frame has two steps.
+    struct Case {
+        const char* name;
+        double dt;
+        int releaseFrame;
+        std::string expectedEnded;  // the one step that sees the release
+    };
+    const std::vector<Case> cases = {
+        {"release in a frame without a step goes to the next frame's step", 1.0 / 60, 7, "8:ended"},
+        {"release in a frame with a step", 1.0 / 60, 3, "3:ended"},
+        {"frame with two steps sees it once", 1.0 / 25, 3, "3:ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::EngineConfig config;
+        config.prefDir = prefDir;
+        engine::Engine e(config);
+        auto* w = e.CreateObject("w").AddComponent<StepWatcher>();
+        e.GetInput().PointerDown(0, {100, 100});
+        for (int f = 1; f <= 10; ++f) {
+            if (f == c.releaseFrame) {
+                e.GetInput().PointerUp(0);
+            }
+            e.Frame(c.dt);
+        }
+        int ended = 0;
+        std::string which;
+        for (auto& s : w->seen) {
+            if (s.ends_with(":ended")) {
+                ++ended;
+                which = s;
+            }
+        }
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(which, c.expectedEnded);
+    }
+}
+
+}  // namespace
