@@ -75,6 +75,10 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
+    // The name the component was registered under (empty for components made in code).
+    [[nodiscard]] const std::string& TypeName() const { return typeName_; }
+    void SetTypeName(std::string name) { typeName_ = std::move(name); }
+
     [[nodiscard]] bool HasStarted() const { return started_; }
     [[nodiscard]] bool IsRemoved() const { return removed_; }
 
@@ -84,6 +88,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     std::shared_ptr<SceneInfo> loadedScene_;
+    std::string typeName_;
     bool enabled_ = true;
     bool loaded_ = false;
     bool started_ = false;

@@ -13,7 +13,12 @@ void ComponentRegistry::Register(const std::string& name, Factory factory) {
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) const {
     auto it = factories_.find(name);
-    return it == factories_.end() ? nullptr : it->second();
+    if (it == factories_.end()) {
+        return nullptr;
+    }
+    auto c = it->second();
+    c->SetTypeName(it->first);
+    return c;
 }
 
 bool ComponentRegistry::Has(std::string_view name) const {

@@ -1,10 +1,13 @@
 #include "engine/ComponentRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 
 namespace engine {
 
 // Every engine component that content may name. Each subsystem adds its own here.
 void RegisterEngineComponents(ComponentRegistry& registry) {
-    (void)registry;
+    registry.Register<Button>("Button");
+    registry.Register<InputField>("InputField");
 }
 
 }  // namespace engine

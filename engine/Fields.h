@@ -9,14 +9,16 @@
 //
 // Supported: int, float, bool, std::string, Vec2, Vec3, Color, Ref<GameObject>, Ref<T> for any
 // component type T (bound to the first T on the named object), TemplateRef, and std::vector of
-// any of these except bool.
+// any of these except bool; Event fields; and named methods that events in content may call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
@@ -66,6 +68,11 @@ public:
     virtual void Field(std::string_view name, TemplateRef& value) = 0;
     virtual void Field(std::string_view name, ComponentRefSlot slot) = 0;
     virtual void Field(std::string_view name, ListSlot slot) = 0;
+    // An event whose persistent calls content may bind: [{"object", "component", "method"}].
+    virtual void Field(std::string_view name, Event& value) = 0;
+    // A public operation that content may bind to an event (a button's click). No-op for
+    // visitors that only care about fields.
+    virtual void Method(std::string_view /*name*/, std::function<void()> /*call*/) {}
 
     template <class T>
     requires(std::derived_from<T, Component>) void Field(std::string_view name, Ref<T>& value) {
