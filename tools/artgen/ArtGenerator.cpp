@@ -1,0 +1,102 @@
+#include "ArtGenerator.h"
+
+#include <functional>
+#include <string>
+
+#include "FieldArt.h"
+#include "FoodArt.h"
+#include "IconArt.h"
+#include "ItemArt.h"
+#include "SoundBank.h"
+#include "UiArt.h"
+
+namespace artgen {
+
+namespace {
+
+// Every food and item is one size; the game scales it to its collider.
+constexpr int kItemSize = 256;
+constexpr int kIconSize = 128;
+constexpr int kStripCell = 128;
+
+using Draw = std::function<void(cairo_t*, double width, double height)>;
+
+void Sprite(AssetSet& set, const std::string& name, int width, int height, const Draw& draw) {
+    const Canvas canvas(width, height);
+    draw(canvas.Context(), width, height);
+    set.AddSprite("sprites/" + name + ".png", canvas);
+}
+
+void Square(AssetSet& set, const std::string& name, int size,
+            const std::function<void(cairo_t*, double)>& draw) {
+    Sprite(set, name, size, size, [&](cairo_t* cr, double w, double) { draw(cr, w); });
+}
+
+void AddFoods(AssetSet& set) {
+    for (const Family family : kFamilies) {
+        const std::string suffix(FamilySuffix(family));
+        for (int tier = 1; tier <= kTierCount; ++tier) {
+            Square(set, "food_" + std::to_string(tier) + suffix, kItemSize,
+                   [&](cairo_t* cr, double size) {
+                       DrawFood(cr, family, tier, size / 2.0, size / 2.0, size / 2.0);
+                   });
+        }
+        Sprite(set, suffix.empty() ? "tier_strip" : "tier_strip_" + suffix,
+               kStripCell * kDroppableTierCount, kStripCell,
+               [&](cairo_t* cr, double w, double h) { DrawTierStrip(cr, family, w, h); });
+    }
+}
+
+void AddItemsAndEffects(AssetSet& set) {
+    Square(set, "bomb", kItemSize, DrawBomb);
+    Square(set, "special", kItemSize, DrawSpecial);
+    Square(set, "merge_effect", kItemSize, DrawMergeEffect);
+    Square(set, "poof", kItemSize, DrawPoof);
+    Square(set, "explosion", kItemSize, DrawExplosion);
+}
+
+void AddInterface(AssetSet& set) {
+    Square(set, "heart", kIconSize, [](cairo_t* cr, double size) { DrawHeart(cr, size, true); });
+    Square(set, "heart_empty", kIconSize,
+           [](cairo_t* cr, double size) { DrawHeart(cr, size, false); });
+    Sprite(set, "button", 256, 128, DrawButton);
+    Square(set, "button_round", kIconSize, DrawRoundButton);
+    Sprite(set, "panel", 128, 128, DrawPanel);
+    Sprite(set, "bar_bg", 320, 48, DrawBarBackground);
+    Sprite(set, "bar_fill", 320, 48, DrawBarFill);
+    Square(set, "ring", kStripCell, DrawRing);
+    for (const std::string_view icon : kIconNames) {
+        Square(set, "icon_" + std::string(icon), kIconSize,
+               [&](cairo_t* cr, double size) { DrawIcon(cr, icon, size); });
+    }
+    Sprite(set, "white", 4, 4, DrawWhite);
+    Square(set, "circle", kItemSize, DrawCircle);
+}
+
+void AddField(AssetSet& set) {
+    Sprite(set, "height_limit", 1024, 24, DrawHeightLimit);
+    Sprite(set, "lid", 1024, 48, DrawLid);
+    Sprite(set, "container", 768, 1152, DrawContainer);
+    Sprite(set, "wall", 64, 512, DrawWall);
+    Sprite(set, "background", 1080, 1920, DrawBackground);
+}
+
+void AddSounds(AssetSet& set) {
+    for (const std::string_view sound : kSoundNames) {
+        set.AddSound("sounds/" + std::string(sound) + ".wav", SynthesizeSound(sound), kSampleRate);
+    }
+}
+
+}  // namespace
+
+AssetSet GenerateAssets() {
+    AssetSet set;
+    AddFoods(set);
+    AddItemsAndEffects(set);
+    AddInterface(set);
+    AddField(set);
+    AddSounds(set);
+    return set;
+}
+
+}  // namespace artgen

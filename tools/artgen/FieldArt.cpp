@@ -1,0 +1,317 @@
+#include "FieldArt.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "Colour.h"
+#include "DetRandom.h"
+#include "Shapes.h"
+
+namespace artgen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void DoodleFruit(cairo_t* cr) {
+    CirclePath(cr, 0, 4, 22);
+    cairo_stroke(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, -18);
+    cairo_curve_to(cr, 0, -26, 4, -30, 8, -32);
+    cairo_stroke(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 4, -24);
+    cairo_curve_to(cr, 12, -34, 22, -32, 26, -26);
+    cairo_curve_to(cr, 18, -20, 10, -20, 4, -24);
+    cairo_stroke(cr);
+}
+
+void DoodleSlice(cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, -24, -22);
+    cairo_curve_to(cr, -8, -30, 8, -30, 24, -22);
+    cairo_line_to(cr, 0, 28);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    CirclePath(cr, -6, -10, 5);
+    cairo_stroke(cr);
+    CirclePath(cr, 7, 4, 4);
+    cairo_stroke(cr);
+}
+
+void DoodleSausage(cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_arc(cr, 0, 30, 40, -kPi * 0.75, -kPi * 0.25);
+    cairo_save(cr);
+    cairo_set_line_width(cr, 16);
+    cairo_stroke_preserve(cr);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+}
+
+void DoodleStar(cairo_t* cr) {
+    StarPath(cr, 0, 0, 20, 9, 5);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+void DrawHeightLimit(cairo_t* cr, double width, double height) {
+    const double thickness = height * 0.5;
+    const double dash = height * 2.0;
+    const double gap = height * 1.2;
+    const double y = height / 2.0;
+    const double cap = (thickness + height * 0.3) / 2.0;  // round ends reach this far out
+    // Whole dashes only, centred, so both ends of the line look the same.
+    const int dashes = static_cast<int>((width + gap) / (dash + gap));
+    const double first = (width - dashes * dash - (dashes - 1) * gap) / 2.0;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const bool outline : {true, false}) {
+        for (int i = 0; i < dashes; ++i) {
+            const double x = first + i * (dash + gap);
+            cairo_new_path(cr);
+            cairo_move_to(cr, x + cap, y);
+            cairo_line_to(cr, x + dash - cap, y);
+            if (outline) {
+                SetSource(cr, FromHex(0x7A0C12));
+                cairo_set_line_width(cr, thickness + height * 0.3);
+            } else {
+                SetSource(cr, FromHex(0xF0313A));
+                cairo_set_line_width(cr, thickness);
+            }
+            cairo_stroke(cr);
+        }
+    }
+}
+
+void DrawLid(cairo_t* cr, double width, double height) {
+    RoundedRectPath(cr, 2, 2, width - 4, height - 4, height * 0.3);
+    SetSource(cr, FromHex(0xFFC83D));
+    cairo_fill_preserve(cr);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    const double stripe = height * 1.2;
+    for (int i = 0; - height + i * stripe < width + height; ++i) {
+        const double x = -height + i * stripe;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x, height);
+        cairo_line_to(cr, x + height * 0.6, height);
+        cairo_line_to(cr, x + height * 1.2, 0);
+        cairo_line_to(cr, x + height * 0.6, 0);
+        cairo_close_path(cr);
+        SetSource(cr, FromHex(0x2B2118), 0.9);
+        cairo_fill(cr);
+    }
+    cairo_rectangle(cr, 0, 4, width, height * 0.2);
+    SetSource(cr, FromHex(0xFFFFFF), 0.25);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    SetSource(cr, FromHex(0x3A2A10));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+}
+
+void DrawContainer(cairo_t* cr, double width, double height) {
+    const double radius = width * 0.06;
+    RoundedRectPath(cr, 3, 3, width - 6, height - 6, radius);
+    cairo_pattern_t* glass = cairo_pattern_create_linear(0, 0, 0, height);
+    AddStop(glass, 0.0, FromHex(0xFFFFFF), 0.18);
+    AddStop(glass, 1.0, FromHex(0xFFF4E8), 0.34);
+    cairo_set_source(cr, glass);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glass);
+
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    // Faint tiles.
+    const double tile = width / 12.0;
+    SetSource(cr, FromHex(0xFFFFFF), 0.16);
+    cairo_set_line_width(cr, 2);
+    for (int i = 1; i * tile < width; ++i) {
+        const double x = i * tile;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x, 0);
+        cairo_line_to(cr, x, height);
+        cairo_stroke(cr);
+    }
+    for (int i = 1; i * tile < height; ++i) {
+        const double y = i * tile;
+        cairo_new_path(cr);
+        cairo_move_to(cr, 0, y);
+        cairo_line_to(cr, width, y);
+        cairo_stroke(cr);
+    }
+    // Glass reflections.
+    cairo_new_path(cr);
+    RoundedRectPath(cr, width * 0.06, height * 0.05, width * 0.035, height * 0.6, width * 0.02);
+    SetSource(cr, FromHex(0xFFFFFF), 0.28);
+    cairo_fill(cr);
+    RoundedRectPath(cr, width * 0.12, height * 0.05, width * 0.012, height * 0.35, width * 0.006);
+    SetSource(cr, FromHex(0xFFFFFF), 0.22);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    cairo_new_path(cr);
+    RoundedRectPath(cr, 3, 3, width - 6, height - 6, radius);
+    SetSource(cr, FromHex(0xFFFFFF), 0.55);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+}
+
+void DrawWall(cairo_t* cr, double width, double height) {
+    const double radius = width * 0.25;
+    RoundedRectPath(cr, 2, 2, width - 4, height - 4, radius);
+    cairo_pattern_t* wood = cairo_pattern_create_linear(0, 0, width, 0);
+    AddStop(wood, 0.0, FromHex(0xD9A066));
+    AddStop(wood, 0.45, FromHex(0xC0834A));
+    AddStop(wood, 1.0, FromHex(0x94592B));
+    cairo_set_source(cr, wood);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(wood);
+
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    // Grain: gentle waves along the length.
+    SetSource(cr, FromHex(0x6E3F1C), 0.3);
+    cairo_set_line_width(cr, 2.5);
+    for (const double x : {0.28, 0.5, 0.72}) {
+        cairo_new_path(cr);
+        for (int i = 0; i <= 64; ++i) {
+            const double y = height * i / 64.0;
+            const double dx = std::sin(y / height * 2 * kPi * 3 + x * 9) * width * 0.05;
+            if (i == 0) {
+                cairo_move_to(cr, width * x + dx, y);
+            } else {
+                cairo_line_to(cr, width * x + dx, y);
+            }
+        }
+        cairo_stroke(cr);
+    }
+    cairo_rectangle(cr, width * 0.12, 0, width * 0.12, height);
+    SetSource(cr, FromHex(0xFFFFFF), 0.18);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    RoundedRectPath(cr, 2, 2, width - 4, height - 4, radius);
+    SetSource(cr, FromHex(0x5C3519));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+}
+
+void DrawBackground(cairo_t* cr, double width, double height) {
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height);
+    AddStop(sky, 0.0, FromHex(0xFFEBCB));
+    AddStop(sky, 0.6, FromHex(0xFFDDB6));
+    AddStop(sky, 1.0, FromHex(0xFFCFA0));
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source(cr, sky);
+    cairo_fill(cr);
+    cairo_pattern_destroy(sky);
+
+    DetRandom random(0xBAC6U);
+    // Soft bubbles.
+    for (int i = 0; i < 22; ++i) {
+        const double x = random.Range(0, width);
+        const double y = random.Range(0, height * 0.8);
+        const double r = random.Range(30, 150);
+        CirclePath(cr, x, y, r);
+        SetSource(cr, FromHex(0xFFFFFF), random.Range(0.1, 0.22));
+        cairo_fill(cr);
+    }
+
+    // Food doodles on a staggered grid.
+    constexpr double kStep = 180;
+    SetSource(cr, FromHex(0xC0662E), 0.13);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int row = 0; 60 + row * kStep < height * 0.84; ++row) {
+        const double y = 60 + row * kStep;
+        const double left = (row % 2 == 0) ? 60 : 150;
+        for (int column = 0; left + column * kStep < width; ++column) {
+            const double x = left + column * kStep;
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_rotate(cr, random.Range(-0.5, 0.5));
+            switch ((row + column * 3) % 4) {
+                case 0:
+                    DoodleFruit(cr);
+                    break;
+                case 1:
+                    DoodleSlice(cr);
+                    break;
+                case 2:
+                    DoodleSausage(cr);
+                    break;
+                default:
+                    DoodleStar(cr);
+                    break;
+            }
+            cairo_restore(cr);
+        }
+    }
+
+    // Bunting along the top, in the food colours.
+    constexpr std::array<std::uint32_t, 6> kFlags = {0xE8423F, 0xFF9226, 0xFFD43B,
+                                                     0x2BB673, 0x33B5E5, 0x9B4DE0};
+    const double flag = width / 12.0;
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 20);
+    cairo_curve_to(cr, width * 0.33, 60, width * 0.66, 60, width, 20);
+    SetSource(cr, FromHex(0x8A5A36), 0.7);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    for (int i = 0; i < 12; ++i) {
+        const double x = flag * i + flag * 0.1;
+        const double t = (x + flag * 0.4) / width;
+        // Height of the string at x (the curve above, evaluated as a parabola).
+        const double top = 20 + 4 * 30 * t * (1 - t);
+        cairo_new_path(cr);
+        cairo_move_to(cr, x, top);
+        cairo_line_to(cr, x + flag * 0.8, top);
+        cairo_line_to(cr, x + flag * 0.4, top + flag * 0.9);
+        cairo_close_path(cr);
+        SetSource(cr, FromHex(kFlags[static_cast<std::size_t>(i) % kFlags.size()]), 0.75);
+        cairo_fill(cr);
+    }
+
+    // Gingham tablecloth at the bottom with a scalloped edge.
+    const double clothTop = height * 0.84;
+    constexpr int kScallops = 18;
+    const double scallop = width / kScallops;
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, height);
+    cairo_line_to(cr, 0, clothTop);
+    for (int i = 0; i < kScallops; ++i) {
+        cairo_arc(cr, (i + 0.5) * scallop, clothTop, scallop / 2, kPi, 2 * kPi);
+    }
+    cairo_line_to(cr, width, height);
+    cairo_close_path(cr);
+    SetSource(cr, FromHex(0xFFF6EE));
+    cairo_fill_preserve(cr);
+    cairo_save(cr);
+    cairo_clip(cr);
+    const double check = width / 18.0;
+    SetSource(cr, FromHex(0xE0474C), 0.45);
+    for (int i = 0; 2 * i * check < width; ++i) {
+        cairo_rectangle(cr, 2 * i * check, clothTop - scallop, check, height);
+        cairo_fill(cr);
+    }
+    for (int i = 0; clothTop - scallop + 2 * i * check < height; ++i) {
+        cairo_rectangle(cr, 0, clothTop - scallop + 2 * i * check, width, check);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, clothTop);
+    for (int i = 0; i < kScallops; ++i) {
+        cairo_arc(cr, (i + 0.5) * scallop, clothTop, scallop / 2, kPi, 2 * kPi);
+    }
+    SetSource(cr, FromHex(0xB8343A), 0.8);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+}
+
+}  // namespace artgen

@@ -1,0 +1,297 @@
+#include "IconArt.h"
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "Colour.h"
+#include "Shapes.h"
+#include "TextArt.h"
+
+namespace artgen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kOutline = 11.0;
+const Rgb kDark = FromHex(0x3A2418);
+const Rgb kWhite = FromHex(0xFFFFFF);
+
+// Icons draw every outline first and every fill second, so the outline of one part never
+// cuts into another part's fill.
+using Parts = std::function<void(bool outline)>;
+
+void TwoPass(const Parts& parts) {
+    parts(true);
+    parts(false);
+}
+
+// Fills the current path, or strokes its outline on the outline pass.
+void Fill(cairo_t* cr, bool outline, Rgb colour = kWhite) {
+    if (outline) {
+        SetSource(cr, kDark);
+        cairo_set_line_width(cr, kOutline);
+        cairo_stroke(cr);
+    } else {
+        SetSource(cr, colour);
+        cairo_fill(cr);
+    }
+}
+
+// Strokes the current path as a line of `width`, with the outline around it.
+void Line(cairo_t* cr, bool outline, double width, Rgb colour = kWhite) {
+    SetSource(cr, outline ? kDark : colour);
+    cairo_set_line_width(cr, outline ? width + kOutline : width);
+    cairo_stroke(cr);
+}
+
+void SpeakerPath(cairo_t* cr, double dx) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, 20 + dx, 50);
+    cairo_line_to(cr, 40 + dx, 50);
+    cairo_line_to(cr, 64 + dx, 28);
+    cairo_line_to(cr, 64 + dx, 100);
+    cairo_line_to(cr, 40 + dx, 78);
+    cairo_line_to(cr, 20 + dx, 78);
+    cairo_close_path(cr);
+}
+
+void Pause(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        RoundedRectPath(cr, 32, 26, 22, 76, 6);
+        Fill(cr, outline);
+        RoundedRectPath(cr, 74, 26, 22, 76, 6);
+        Fill(cr, outline);
+    });
+}
+
+void Play(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, 42, 26);
+        cairo_line_to(cr, 104, 64);
+        cairo_line_to(cr, 42, 102);
+        cairo_close_path(cr);
+        if (!outline) {
+            // Round the corners of the fill too.
+            SetSource(cr, kWhite);
+            cairo_set_line_width(cr, 8);
+            cairo_stroke_preserve(cr);
+        }
+        Fill(cr, outline);
+    });
+}
+
+void Sound(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        SpeakerPath(cr, 0);
+        Fill(cr, outline);
+        for (const double r : {20.0, 36.0}) {
+            cairo_new_path(cr);
+            cairo_arc(cr, 66, 64, r, -0.85, 0.85);
+            Line(cr, outline, 8);
+        }
+    });
+}
+
+void Mute(cairo_t* cr) {
+    const Rgb red = FromHex(0xF0313A);
+    TwoPass([&](bool outline) {
+        SpeakerPath(cr, -4);
+        Fill(cr, outline);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 80, 48);
+        cairo_line_to(cr, 108, 80);
+        cairo_move_to(cr, 108, 48);
+        cairo_line_to(cr, 80, 80);
+        Line(cr, outline, 10, red);
+    });
+}
+
+void Tnt(cairo_t* cr) {
+    const Rgb red = FromHex(0xE53935);
+    TwoPass([&](bool outline) {
+        // Fuse and spark.
+        cairo_new_path(cr);
+        cairo_move_to(cr, 64, 40);
+        cairo_curve_to(cr, 66, 24, 80, 22, 90, 18);
+        Line(cr, outline, 5, FromHex(0x8A6A4A));
+        for (const double x : {26.0, 52.0, 78.0}) {
+            RoundedRectPath(cr, x, 40, 24, 70, 8);
+            Fill(cr, outline, red);
+        }
+        RoundedRectPath(cr, 20, 66, 88, 20, 4);
+        Fill(cr, outline, FromHex(0x2B2B2B));
+        if (!outline) {
+            DrawOutlinedText(cr, "TNT", 64, 76, 17, kWhite, kDark, 0);
+            StarPath(cr, 94, 16, 14, 6, 8, 0.2);
+            SetSource(cr, FromHex(0xFF9A1E));
+            cairo_fill(cr);
+            StarPath(cr, 94, 16, 7, 3, 6, 0.4);
+            SetSource(cr, FromHex(0xFFF0A0));
+            cairo_fill(cr);
+        }
+    });
+}
+
+// Four corner pips, and a centre one for a five.
+void DiePips(cairo_t* cr, bool centre) {
+    for (const double x : {-13.0, 13.0}) {
+        for (const double y : {-13.0, 13.0}) {
+            CirclePath(cr, x, y, 5.5);
+        }
+    }
+    if (centre) {
+        CirclePath(cr, 0, 0, 5.5);
+    }
+    SetSource(cr, kDark);
+    cairo_fill(cr);
+}
+
+void Random(cairo_t* cr) {
+    const Rgb purple = FromHex(0xB27BFF);
+    TwoPass([&](bool outline) {
+        cairo_save(cr);
+        cairo_translate(cr, 80, 52);
+        cairo_rotate(cr, 0.3);
+        RoundedRectPath(cr, -26, -26, 52, 52, 10);
+        Fill(cr, outline, purple);
+        if (!outline) {
+            DiePips(cr, false);
+        }
+        cairo_restore(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 50, 80);
+        cairo_rotate(cr, -0.2);
+        RoundedRectPath(cr, -30, -30, 60, 60, 12);
+        Fill(cr, outline);
+        if (!outline) {
+            DiePips(cr, true);
+        }
+        cairo_restore(cr);
+    });
+}
+
+void Upgrade(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, 64, 16);
+        cairo_line_to(cr, 104, 60);
+        cairo_line_to(cr, 80, 60);
+        cairo_line_to(cr, 80, 108);
+        cairo_line_to(cr, 48, 108);
+        cairo_line_to(cr, 48, 60);
+        cairo_line_to(cr, 24, 60);
+        cairo_close_path(cr);
+        if (outline) {
+            Fill(cr, true);
+        } else {
+            cairo_pattern_t* green = cairo_pattern_create_linear(0, 16, 0, 108);
+            AddStop(green, 0.0, FromHex(0x7CF08A));
+            AddStop(green, 1.0, FromHex(0x2E9E44));
+            cairo_set_source(cr, green);
+            cairo_fill(cr);
+            cairo_pattern_destroy(green);
+        }
+        StarPath(cr, 104, 98, 16, 7, 5);
+        Fill(cr, outline, FromHex(0xFFD23A));
+    });
+}
+
+void Leaderboard(cairo_t* cr) {
+    const Rgb gold = FromHex(0xFFD23A);
+    TwoPass([&](bool outline) {
+        RoundedRectPath(cr, 16, 64, 32, 46, 5);
+        Fill(cr, outline);
+        RoundedRectPath(cr, 48, 44, 32, 66, 5);
+        Fill(cr, outline);
+        RoundedRectPath(cr, 80, 78, 32, 32, 5);
+        Fill(cr, outline);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 48, 36);
+        cairo_line_to(cr, 46, 16);
+        cairo_line_to(cr, 56, 26);
+        cairo_line_to(cr, 64, 12);
+        cairo_line_to(cr, 72, 26);
+        cairo_line_to(cr, 82, 16);
+        cairo_line_to(cr, 80, 36);
+        cairo_close_path(cr);
+        Fill(cr, outline, gold);
+        if (!outline) {
+            DrawOutlinedText(cr, "2", 32, 86, 22, kDark, kDark, 0);
+            DrawOutlinedText(cr, "1", 64, 72, 26, kDark, kDark, 0);
+            DrawOutlinedText(cr, "3", 96, 95, 20, kDark, kDark, 0);
+        }
+    });
+}
+
+void Retry(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        constexpr double kFrom = -kPi * 0.35;
+        constexpr double kTo = kPi * 1.35;
+        cairo_new_path(cr);
+        cairo_arc(cr, 64, 66, 36, kFrom, kTo);
+        Line(cr, outline, 14);
+        // Arrowhead at the start of the arc, pointing along it.
+        const double x = 64 + 36 * std::cos(kFrom);
+        const double y = 66 + 36 * std::sin(kFrom);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, kFrom - kPi / 2);
+        cairo_new_path(cr);
+        cairo_move_to(cr, -16, 4);
+        cairo_line_to(cr, 20, 4);
+        cairo_line_to(cr, 2, -22);
+        cairo_close_path(cr);
+        cairo_restore(cr);
+        Fill(cr, outline);
+    });
+}
+
+void Home(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        RoundedRectPath(cr, 80, 24, 14, 28, 3);
+        Fill(cr, outline);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 64, 18);
+        cairo_line_to(cr, 112, 60);
+        cairo_line_to(cr, 98, 60);
+        cairo_line_to(cr, 98, 108);
+        cairo_line_to(cr, 30, 108);
+        cairo_line_to(cr, 30, 60);
+        cairo_line_to(cr, 16, 60);
+        cairo_close_path(cr);
+        Fill(cr, outline);
+        if (!outline) {
+            RoundedRectPath(cr, 54, 74, 20, 34, 5);
+            SetSource(cr, kDark);
+            cairo_fill(cr);
+        }
+    });
+}
+
+}  // namespace
+
+void DrawIcon(cairo_t* cr, std::string_view name, double size) {
+    static const std::pair<std::string_view, void (*)(cairo_t*)> kIcons[] = {
+        {"pause", Pause}, {"play", Play},     {"mute", Mute},       {"sound", Sound},
+        {"tnt", Tnt},     {"random", Random}, {"upgrade", Upgrade}, {"leaderboard", Leaderboard},
+        {"retry", Retry}, {"home", Home},
+    };
+    for (const auto& [iconName, draw] : kIcons) {
+        if (iconName == name) {
+            cairo_save(cr);
+            cairo_scale(cr, size / 128.0, size / 128.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            draw(cr);
+            cairo_restore(cr);
+            return;
+        }
+    }
+    throw std::invalid_argument("unknown icon '" + std::string(name) + "'");
+}
+
+}  // namespace artgen
