@@ -17,7 +17,9 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
         return nullptr;
     }
     auto c = it->second();
-    c->SetTypeName(it->first);
+    if (c != nullptr) {
+        c->SetTypeName(it->first);
+    }
     return c;
 }
 

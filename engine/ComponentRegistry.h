@@ -22,7 +22,7 @@ public:
     }
     void Register(const std::string& name, Factory factory);
 
-    // Null when no component has that name.
+    // Null when no component has that name (or its factory gave none).
     [[nodiscard]] std::unique_ptr<Component> Create(std::string_view name) const;
     [[nodiscard]] bool Has(std::string_view name) const;
     [[nodiscard]] std::vector<std::string> Names() const;

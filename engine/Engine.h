@@ -68,7 +68,7 @@ public:
 
     // ----- content -----
     // Takes the loaded content (scenes, templates, project settings). Required before scene
-    // loads and template instantiation.
+    // loads and template instantiation. Set it once at start-up: TemplateRefs point into it.
     void SetContent(std::unique_ptr<Content> content);
     [[nodiscard]] const Content* GetContent() const { return content_.get(); }
     [[nodiscard]] ComponentRegistry& Registry() { return *registry_; }

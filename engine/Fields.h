@@ -43,6 +43,8 @@ struct ComponentRefSlot {
     const char* typeName = "";
     void* ref = nullptr;
     bool (*bind)(void* ref, GameObject* object) = nullptr;  // false when the object lacks a T
+    // Whether a component is a T: lets the loader check a reference before objects exist.
+    bool (*accepts)(const Component* component) = nullptr;
 };
 
 // A list field: the visitor resizes it and then visits each element through Field().
@@ -83,6 +85,9 @@ public:
             T* c = object != nullptr ? FindComponent<T>(object) : nullptr;
             *static_cast<Ref<T>*>(ref) = c;
             return c != nullptr || object == nullptr;
+        };
+        slot.accepts = [](const Component* c) -> bool {
+            return dynamic_cast<const T*>(c) != nullptr;
         };
         Field(name, slot);
     }
