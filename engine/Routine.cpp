@@ -21,15 +21,9 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame /*w*/) {
     return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
-    wait = WaitKind::Until;
-    condition = std::move(w.condition);
-    return {};
-}
-
 std::suspend_always Routine::promise_type::await_transform(WaitFor w) {
     wait = WaitKind::Operation;
-    operation = std::move(w.operation);
+    operation = *w.operation;
     return {};
 }
 

@@ -8,10 +8,11 @@
 //
 // A routine is started by Component::StartRoutine, which runs its first step at once. Waits:
 // WaitSeconds (scaled), WaitRealSeconds (unscaled), NextFrame, WaitUntil(condition) and
-// WaitFor(operation). No wait completes in the frame it began; waiting routines resume in the
-// routine phase of a later frame, in the order they were started. A routine that did
-// `co_await BindTo{obj}` also ends when obj is gone.
-// Main thread only.
+// WaitFor(operation). Keep non-trivial temporaries (strings, shared pointers, Refs) out of
+// co_await expressions: GCC 12 destroys them twice; use named locals. No wait completes in the
+// frame it began; waiting routines resume in the routine phase of a later frame, in the order they
+// were started. A routine that did `co_await BindTo{obj}` also ends when obj is gone. Main thread
+// only.
 #pragma once
 
 #include <coroutine>
@@ -40,11 +41,20 @@ struct WaitRealSeconds {
     double seconds = 0.0;
 };
 struct NextFrame {};
+// Waits until condition() is true, checked once a frame. The condition may capture only
+// trivially destructible values (pointers, numbers): GCC 12 destroys non-trivial temporaries of
+// a co_await expression twice, so this is enforced at compile time.
+template <class F>
 struct WaitUntil {
-    std::function<bool()> condition;
+    F condition;
 };
+template <class F>
+WaitUntil(F) -> WaitUntil<F>;
+// Waits until a named operation is done. Temporaries are refused for the same reason.
 struct WaitFor {
-    AsyncOp operation;
+    explicit WaitFor(const AsyncOp& op) : operation(&op) {}
+    WaitFor(AsyncOp&&) = delete;
+    const AsyncOp* operation;
 };
 // Does not wait: ties the routine to an object, so it ends (never resumes) once that object is
 // gone. A member routine that may run on another component's behalf starts with
@@ -71,7 +81,14 @@ public:
         std::suspend_always await_transform(WaitSeconds w);
         std::suspend_always await_transform(WaitRealSeconds w);
         std::suspend_always await_transform(NextFrame w);
-        std::suspend_always await_transform(WaitUntil w);
+        template <class F>
+        std::suspend_always await_transform(WaitUntil<F> w) {
+            static_assert(std::is_trivially_destructible_v<F>,
+                          "a WaitUntil condition may capture only trivially destructible values");
+            wait = WaitKind::Until;
+            condition = w.condition;
+            return {};
+        }
         std::suspend_always await_transform(WaitFor w);
         std::suspend_never await_transform(BindTo b);
 
