@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FixtureData.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PlatformEffector2D.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -209,6 +210,8 @@ void Physics::Impl::Build(Collider2D& c) {
         c.ownBody_ = body;
     }
     c.body_ = body;
+    auto* effector = o.GetComponent<PlatformEffector2D>();
+    c.effector_ = effector != nullptr && effector->IsActiveAndEnabled() ? effector : nullptr;
     const ShapeBuilder::Mapping m = MappingFor(c);
     ShapeBuilder builder(c, *body, ShapeBuilder::Mode::Create, m, c.fixtures_);
     c.MakeShapes(builder);
@@ -216,8 +219,6 @@ void Physics::Impl::Build(Collider2D& c) {
         Log::Error(c.TypeName() + " on \"" + o.name + "\": " + builder.Problem() +
                    "; it has no shape");
     }
-    auto* effector = o.GetComponent<PlatformEffector2D>();
-    c.effector_ = effector != nullptr && effector->IsActiveAndEnabled() ? effector : nullptr;
     c.builtScale_ = c.GetTransform().LossyScale();
     c.builtRelPosition_ = m.position;
     c.builtRelRotation_ = m.rotationDegrees;
@@ -304,6 +305,9 @@ void Physics::Impl::Sync() {
 }
 
 void Physics::Impl::StartKinematicMoves(float dt) {
+    if (!anyMoving) {
+        return;
+    }
     for (Rigidbody2D* rb : bodies) {
         if (!rb->moving_ || rb->body_ == nullptr) {
             continue;
@@ -318,6 +322,10 @@ void Physics::Impl::StartKinematicMoves(float dt) {
 }
 
 void Physics::Impl::EndKinematicMoves() {
+    if (!anyMoving) {
+        return;
+    }
+    anyMoving = false;
     for (Rigidbody2D* rb : bodies) {
         if (rb->moving_) {
             rb->moving_ = false;
@@ -328,32 +336,43 @@ void Physics::Impl::EndKinematicMoves() {
     }
 }
 
+void Physics::Impl::WriteBack(Rigidbody2D& rb) {
+    b2Body* body = rb.body_;
+    if (body == nullptr || body->GetType() == b2_staticBody || !body->IsEnabled()) {
+        return;
+    }
+    Transform& t = rb.GetTransform();
+    const b2Vec2 p = body->GetPosition();
+    const Vec3 position = t.Position();
+    const Vec3 moved{p.x * kPixelsPerMetre, p.y * kPixelsPerMetre, position.z};
+    const float rotation = body->GetAngle() * kRadToDeg;
+    if (!(moved == position)) {
+        t.SetPosition(moved);
+    }
+    if (rotation != t.Rotation()) {
+        t.SetRotation(rotation);
+    }
+    rb.syncedVersion_ = t.Version();  // our own write: not a game move
+}
+
 void Physics::Impl::WriteBack() {
+    // Parents first, so a child's world pose is computed from its parent's new one: roots in
+    // one pass, then (rarely needed) bodies under other objects by depth.
     int maxDepth = 0;
     for (Rigidbody2D* rb : bodies) {
-        rb->depth_ = Depth(rb->GetGameObject());
-        maxDepth = std::max(maxDepth, rb->depth_);
+        if (rb->GetTransform().Parent() == nullptr) {
+            rb->depth_ = 0;
+            WriteBack(*rb);
+        } else {
+            rb->depth_ = Depth(rb->GetGameObject());
+            maxDepth = std::max(maxDepth, rb->depth_);
+        }
     }
-    // Parents first, so a child's world pose is computed from its parent's new one.
-    for (int depth = 0; depth <= maxDepth; ++depth) {
+    for (int depth = 1; depth <= maxDepth; ++depth) {
         for (Rigidbody2D* rb : bodies) {
-            b2Body* body = rb->body_;
-            if (rb->depth_ != depth || body == nullptr || body->GetType() == b2_staticBody ||
-                !body->IsEnabled()) {
-                continue;
+            if (rb->depth_ == depth) {
+                WriteBack(*rb);
             }
-            Transform& t = rb->GetTransform();
-            const b2Vec2 p = body->GetPosition();
-            Vec3 position = t.Position();
-            const Vec3 moved{p.x * kPixelsPerMetre, p.y * kPixelsPerMetre, position.z};
-            const float rotation = body->GetAngle() * kRadToDeg;
-            if (!(moved == position)) {
-                t.SetPosition(moved);
-            }
-            if (rotation != t.Rotation()) {
-                t.SetRotation(rotation);
-            }
-            rb->syncedVersion_ = t.Version();  // our own write: not a game move
         }
     }
 }
@@ -366,8 +385,8 @@ bool Physics::Impl::Participates(const Collider2D& c) {
 // ----- filter -----
 
 bool Physics::Impl::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
-    const auto* a = reinterpret_cast<const Collider2D*>(fixtureA->GetUserData().pointer);
-    const auto* b = reinterpret_cast<const Collider2D*>(fixtureB->GetUserData().pointer);
+    const Collider2D* a = ColliderOf(fixtureA);
+    const Collider2D* b = ColliderOf(fixtureB);
     const int la = a->GetGameObject().Layer();
     const int lb = b->GetGameObject().Layer();
     if ((layerMasks[static_cast<size_t>(la)] & (1u << lb)) == 0) {

@@ -22,8 +22,10 @@
 //     overlaps: OnTriggerExit reaches the other side at the next delivery point, which is the
 //     next DeliverEvents or, for a collider about to be deleted at the end of the frame, just
 //     before deletion (DeliverExits), whichever comes first; the leaving collider and its object
-//     are still readable then, and the leaving side itself gets no call
+//     are still readable then. Components that are themselves off, inactive or destroyed get
+//     no call, so in practice only the other side hears it
 //   - objects created and components added inside a callback take part from the next step
+//   - a one-way platform's passing contacts (PlatformEffector2D) raise no OnContact
 // Ordering never depends on pointers: colliders carry ids from a counter that is never reused.
 // Main thread only. Nothing here allocates per step once the world is steady (event storage is
 // reused), apart from what Box2D itself allocates.

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Fields.h"
+#include "engine/physics/FixtureData.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -91,6 +92,12 @@ void Collider2D::SetFriction(float friction) {
 void Collider2D::SetRestitution(float restitution) {
     restitution_ = restitution;
     ApplyMaterial();
+}
+
+void Collider2D::TagFixtures() {
+    for (b2Fixture* f : fixtures_) {
+        f->GetUserData().pointer = FixtureData(this, effector_ != nullptr);
+    }
 }
 
 bool Collider2D::OverlapPoint(Vec2 point) const {

@@ -69,8 +69,11 @@ private:
     friend struct Physics::Impl;
     friend class ContactEvents;
     friend class PlatformEffector2D;
+    friend class ShapeBuilder;
 
     void ApplyMaterial();
+    // Marks the fixtures' user data with whether an effector governs them.
+    void TagFixtures();
 
     Physics* physics_ = nullptr;
     std::uint64_t id_ = 0;

@@ -7,16 +7,13 @@
 #include "engine/GameObject.h"
 #include "engine/Physics.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FixtureData.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PlatformEffector2D.h"
 
 namespace engine {
 
 namespace {
-
-Collider2D* ColliderOf(const b2Fixture* f) {
-    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
-}
 
 Vec2 ToWorld(b2Vec2 v) {
     return {v.x * kPixelsPerMetre, v.y * kPixelsPerMetre};
@@ -43,12 +40,13 @@ void ForReceivers(const Ref<Collider2D>& collider, F&& f) {
 
 }  // namespace
 
-ContactEvents::Pair* ContactEvents::FindPair(std::uint64_t lo, std::uint64_t hi) {
-    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(lo, hi),
+ContactEvents::Pair* ContactEvents::FindPair(std::vector<Pair>& table, std::uint64_t lo,
+                                             std::uint64_t hi) {
+    auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(lo, hi),
                                [](const Pair& p, const std::pair<std::uint64_t, std::uint64_t>& k) {
                                    return p.lo < k.first || (p.lo == k.first && p.hi < k.second);
                                });
-    return (it != pairs_.end() && it->lo == lo && it->hi == hi) ? &*it : nullptr;
+    return (it != table.end() && it->lo == lo && it->hi == hi) ? &*it : nullptr;
 }
 
 void ContactEvents::Queue(Kind kind, const Pair& pair) {
@@ -67,8 +65,8 @@ void ContactEvents::BeginStep() {
 
 void ContactEvents::EndStep() {
     stays_.clear();
-    for (const Pair& p : pairs_) {
-        if (p.trigger && p.bornStep < step_) {
+    for (const Pair& p : triggers_) {
+        if (p.bornStep < step_) {
             stays_.push_back(Stay{p.a, p.b});
         }
     }
@@ -80,20 +78,22 @@ void ContactEvents::BeginContact(b2Contact* contact) {
     const bool flipped = ca->id_ > cb->id_;
     Collider2D* a = flipped ? cb : ca;
     Collider2D* b = flipped ? ca : cb;
-    Pair* pair = FindPair(a->id_, b->id_);
+    const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    std::vector<Pair>& table = trigger ? triggers_ : pairs_;
+    Pair* pair = FindPair(table, a->id_, b->id_);
     if (pair == nullptr) {
         Pair fresh;
         fresh.lo = a->id_;
         fresh.hi = b->id_;
         fresh.a = a;
         fresh.b = b;
-        fresh.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+        fresh.trigger = trigger;
         fresh.bornStep = step_;
         auto it =
-            std::lower_bound(pairs_.begin(), pairs_.end(), fresh, [](const Pair& x, const Pair& y) {
+            std::lower_bound(table.begin(), table.end(), fresh, [](const Pair& x, const Pair& y) {
                 return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi);
             });
-        pair = &*pairs_.insert(it, fresh);
+        pair = &*table.insert(it, fresh);
     }
     if (pair->count++ > 0) {
         return;  // another segment of the same two colliders
@@ -130,14 +130,16 @@ void ContactEvents::EndContact(b2Contact* contact) {
     const Collider2D* ca = ColliderOf(contact->GetFixtureA());
     const Collider2D* cb = ColliderOf(contact->GetFixtureB());
     const auto key = std::minmax(ca->id_, cb->id_);
-    Pair* pair = FindPair(key.first, key.second);
+    const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    std::vector<Pair>& table = trigger ? triggers_ : pairs_;
+    Pair* pair = FindPair(table, key.first, key.second);
     if (pair == nullptr || --pair->count > 0) {
         return;
     }
     if (pair->trigger) {
         Queue(Kind::Exit, *pair);
     }
-    pairs_.erase(pairs_.begin() + (pair - pairs_.data()));
+    table.erase(table.begin() + (pair - table.data()));
 }
 
 void ContactEvents::CancelBegin(std::uint64_t lo, std::uint64_t hi) {
@@ -150,11 +152,12 @@ void ContactEvents::CancelBegin(std::uint64_t lo, std::uint64_t hi) {
 }
 
 void ContactEvents::PreSolve(b2Contact* contact, const b2Manifold* oldManifold) {
-    const Collider2D* ca = ColliderOf(contact->GetFixtureA());
-    const Collider2D* cb = ColliderOf(contact->GetFixtureB());
-    if (ca->effector_ == nullptr && cb->effector_ == nullptr) {
+    const bool effectorA = HasEffector(contact->GetFixtureA());
+    if (!effectorA && !HasEffector(contact->GetFixtureB())) {
         return;
     }
+    const Collider2D* ca = ColliderOf(contact->GetFixtureA());
+    const Collider2D* cb = ColliderOf(contact->GetFixtureB());
     if (!passing_.empty() &&
         std::find(passing_.begin(), passing_.end(), contact) != passing_.end()) {
         contact->SetEnabled(false);
@@ -165,7 +168,7 @@ void ContactEvents::PreSolve(b2Contact* contact, const b2Manifold* oldManifold) 
     }
     // The platform decides from which side a body may come through, once per contact: a body
     // let in keeps passing until it is clear, even where the normal flips half-way.
-    const bool platformIsA = ca->effector_ != nullptr;
+    const bool platformIsA = effectorA && ca->effector_ != nullptr;
     const PlatformEffector2D& effector = *(platformIsA ? ca->effector_ : cb->effector_);
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);

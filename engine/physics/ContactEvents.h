@@ -29,8 +29,6 @@ public:
     // No more calls reach components; queued events are dropped.
     void Stop();
 
-    [[nodiscard]] size_t PairCount() const { return pairs_.size(); }
-
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
@@ -66,14 +64,16 @@ private:
         Ref<Collider2D> b;
     };
 
-    Pair* FindPair(std::uint64_t lo, std::uint64_t hi);
+    static Pair* FindPair(std::vector<Pair>& table, std::uint64_t lo, std::uint64_t hi);
     void Queue(Kind kind, const Pair& pair);
     void DispatchBatch();
     void DeliverQueued();
     void Dispatch(const Event& e);
     void CancelBegin(std::uint64_t lo, std::uint64_t hi);
 
-    std::vector<Pair> pairs_;  // sorted by (lo, hi)
+    // Sorted by (lo, hi). Triggers apart: their stays are walked every step.
+    std::vector<Pair> pairs_;
+    std::vector<Pair> triggers_;
     std::vector<Event> queue_;
     std::vector<Event> delivering_;
     std::vector<Stay> stays_;

@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Physics.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FixtureData.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -20,10 +21,6 @@ b2Vec2 ToMetres(Vec2 v) {
 
 Vec2 ToWorld(b2Vec2 v) {
     return {v.x * kPixelsPerMetre, v.y * kPixelsPerMetre};
-}
-
-Collider2D* ColliderOf(const b2Fixture* f) {
-    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
 bool Accepts(const b2Fixture* f, std::uint32_t layerMask, bool hitTriggers) {

@@ -43,6 +43,7 @@ struct Physics::Impl final : public b2ContactFilter {
     void StartKinematicMoves(float dt);
     void EndKinematicMoves();
     void WriteBack();
+    void WriteBack(Rigidbody2D& rb);
 
     // ----- filter -----
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
@@ -62,6 +63,7 @@ struct Physics::Impl final : public b2ContactFilter {
     std::array<std::uint32_t, 32> layerMasks{};  // bit b of [a]: layers a and b collide
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored;  // sorted, first < second
     bool anyDirty = false;
+    bool anyMoving = false;  // a kinematic move is pending
 
     // Reused query storage.
     std::vector<b2Fixture*> queryFixtures;

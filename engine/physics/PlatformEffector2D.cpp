@@ -26,6 +26,7 @@ void PlatformEffector2D::OnDisable() {
 void PlatformEffector2D::Attach(bool on) {
     for (Collider2D* c : GetGameObject().GetComponents<Collider2D>()) {
         c->effector_ = on ? this : (c->effector_ == this ? nullptr : c->effector_);
+        c->TagFixtures();
     }
 }
 

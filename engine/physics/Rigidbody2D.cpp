@@ -247,6 +247,9 @@ void Rigidbody2D::AddImpulse(Vec2 impulse) {
 void Rigidbody2D::MovePosition(Vec2 position) {
     moveTarget_ = position;
     moving_ = true;
+    if (physics_ != nullptr) {
+        physics_->Internals().anyMoving = true;
+    }
 }
 
 Vec2 Rigidbody2D::Position() const {

@@ -8,6 +8,7 @@
 
 #include "engine/Physics.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FixtureData.h"
 
 namespace engine {
 
@@ -89,7 +90,7 @@ void ShapeBuilder::Emit(b2Shape& shape) {
         def.friction = collider_->Friction();
         def.restitution = collider_->Restitution();
         def.isSensor = collider_->IsTrigger();
-        def.userData.pointer = reinterpret_cast<uintptr_t>(collider_);
+        def.userData.pointer = FixtureData(collider_, collider_->effector_ != nullptr);
         fixtures_->push_back(body_->CreateFixture(&def));
         return;
     }

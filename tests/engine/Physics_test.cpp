@@ -66,6 +66,7 @@ TEST_F(PhysicsEventsTest, TriggerExitsWhenTheOtherColliderGoesAway) {
         journal.clear();
         GameObject& zone = Block("zone", {500, 500}, {400, 400}, true);
         GameObject& ball = Ball("ball", {500, 500}, 20);
+        const engine::Ref<GameObject> ballRef(ball);
         Body(ball).SetGravityScale(0.0f);
         Probe(zone);
         Steps(3);
@@ -83,8 +84,8 @@ TEST_F(PhysicsEventsTest, TriggerExitsWhenTheOtherColliderGoesAway) {
         Steps(3);
         EXPECT_EQ(journal, std::vector<std::string>{"zone.Exit(ball)"}) << "no stays after exit";
         eng->Destroy(zone);
-        if (!ball.IsDestroying()) {
-            eng->Destroy(ball);
+        if (ballRef) {
+            eng->Destroy(*ballRef);
         }
         Frames(1, 0.0);
     }
