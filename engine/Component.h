@@ -86,14 +86,16 @@ private:
     friend class Engine;
     friend class GameObject;
 
-    GameObject* gameObject_ = nullptr;
-    std::shared_ptr<SceneInfo> loadedScene_;
-    std::string typeName_;
+    // The flags first: every frame walk reads them, and here they share a cache line with the
+    // object's vtable pointer.
     bool enabled_ = true;
     bool loaded_ = false;
     bool started_ = false;
     bool removed_ = false;
     bool enableNotified_ = false;  // OnEnable delivered and OnDisable not yet
+    GameObject* gameObject_ = nullptr;
+    std::shared_ptr<SceneInfo> loadedScene_;
+    std::string typeName_;
 };
 
 }  // namespace engine

@@ -49,6 +49,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    physics_->StopEvents();  // teardown deletes objects: no trigger exits to the survivors
     for (auto& r : routines_) {
         if (r.handle) {
             r.handle.destroy();
@@ -592,6 +593,8 @@ void Engine::DeleteObjectTree(GameObject& root) {
             }
         }
     }
+    // Trigger exits of the tree's colliders, while they and their objects can still be read.
+    physics_->DeliverExits();
     if (GameObject* parent = root.GetTransform().Parent()) {
         auto& siblings = parent->GetTransform().children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
@@ -631,6 +634,7 @@ void Engine::ApplyDestroys() {
         }
     }
     if (!removedComponents_.empty()) {
+        physics_->DeliverExits();  // exits of removed colliders, before they are deleted
         auto removed = std::move(removedComponents_);
         removedComponents_.clear();
         for (Component* c : removed) {

@@ -1,0 +1,102 @@
+// Base of the 2D colliders: a shape (given by the subclass) with material and trigger settings.
+//
+// A collider attaches to the Rigidbody2D on its own object or, failing that, on the nearest
+// parent; with none it gets a static body of its own that follows its object's transform.
+// Shape sizes are world units before the object's lossy scale (a circle of radius 50 on an
+// object scaled 0.5 has radius 25); when the scale changes, the fixtures are resized before the
+// next step, in place, so contacts and overlaps carry on.
+// The collider takes part in physics while it is switched on and its object is active;
+// switching it off removes its fixtures at once (ending contacts and overlaps, see Physics.h).
+// Content fields: isTrigger, offset, density, friction, restitution (see each subclass for its
+// shape). Change them at run time through the setters, which apply at once. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Physics.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace engine {
+
+class ShapeBuilder;
+
+class Collider2D : public Component {
+public:
+    Collider2D() = default;
+    ~Collider2D() override;
+
+    void Reflect(Fields& fields) override;
+    void OnLoad() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    [[nodiscard]] bool IsTrigger() const { return isTrigger_; }
+    void SetTrigger(bool trigger);
+    [[nodiscard]] Vec2 Offset() const { return offset_; }
+    void SetOffset(Vec2 offset);
+    [[nodiscard]] float Density() const { return density_; }
+    void SetDensity(float density);
+    [[nodiscard]] float Friction() const { return friction_; }
+    void SetFriction(float friction);
+    [[nodiscard]] float Restitution() const { return restitution_; }
+    void SetRestitution(float restitution);
+
+    // The body this collider moves with, or null when it has a static body of its own (or none
+    // yet: fixtures are built before the next step or query).
+    [[nodiscard]] Rigidbody2D* AttachedRigidbody() const { return rigidbody_; }
+    // Unique for the run, never reused; orders events and query results.
+    [[nodiscard]] std::uint64_t ColliderId() const { return id_; }
+    // Whether the collider currently has fixtures in the world.
+    [[nodiscard]] bool InWorld() const { return !fixtures_.empty(); }
+    // Whether a world point lies inside the collider's shape.
+    [[nodiscard]] bool OverlapPoint(Vec2 point) const;
+
+protected:
+    // Describes the shape in the collider's local space (world units before scale, offset
+    // included) through the builder's Circle / Polygon / Edges calls.
+    virtual void MakeShapes(ShapeBuilder& builder) const = 0;
+    // Subclasses call this when their shape fields change at run time.
+    void ShapeChanged();
+
+private:
+    friend class Physics;
+    friend struct Physics::Impl;
+    friend class ContactEvents;
+    friend class PlatformEffector2D;
+    friend class ShapeBuilder;
+
+    void ApplyMaterial();
+    // Marks the fixtures' user data with whether an effector governs them.
+    void TagFixtures();
+
+    Physics* physics_ = nullptr;
+    std::uint64_t id_ = 0;
+    bool isTrigger_ = false;
+    Vec2 offset_;
+    float density_ = 1.0f;
+    float friction_ = 0.4f;
+    float restitution_ = 0.0f;
+
+    // World state, owned by Physics::Impl.
+    std::vector<b2Fixture*> fixtures_;
+    b2Body* body_ = nullptr;            // the body the fixtures hang on
+    b2Body* ownBody_ = nullptr;         // our own static body, when no Rigidbody2D is found
+    Rigidbody2D* rigidbody_ = nullptr;  // cleared by Physics when that body goes
+    PlatformEffector2D* effector_ = nullptr;
+    std::uint64_t syncedVersion_ = 0;  // transform version the fixtures match
+    Vec3 builtScale_;
+    Vec2 builtRelPosition_;  // pose relative to the body's object, for child colliders
+    float builtRelRotation_ = 0.0f;
+    int builtLayer_ = 0;
+    bool wanted_ = false;  // switched on and active: should be in the world
+    bool dirty_ = false;   // needs a full (re)build
+    bool hasIgnores_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// Contact and trigger bookkeeping: listens to Box2D while it steps (when the world is locked),
+// keeps which collider pairs touch, and delivers the queued calls afterwards.
+// Rules and timing are written in engine/Physics.h. Internal to the physics module.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+namespace engine {
+
+class Collider2D;
+
+class ContactEvents final : public b2ContactListener {
+public:
+    // Marks the start of a step: pairs that begin touching from here on get no stay this step.
+    void BeginStep();
+    // Takes the snapshot of trigger pairs that stayed through the step.
+    void EndStep();
+    // Delivers the step's events, then the stays, then exits raised by those calls.
+    void Deliver();
+    // Delivers queued exits (raised outside a step) now, unless a delivery is running.
+    void DeliverExits();
+    // No more calls reach components; queued events are dropped.
+    void Stop();
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+private:
+    enum class Kind : std::uint8_t { None, Contact, Enter, Exit };
+
+    // Colliders that touch, keyed by their ids (lo < hi). Raw pointers are safe: every way a
+    // fixture leaves the world goes through Box2D, which ends the pair first.
+    struct Pair {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        Collider2D* a = nullptr;  // the collider with id lo
+        Collider2D* b = nullptr;
+        int count = 0;  // touching Box2D contacts (an edge collider has one per segment)
+        bool trigger = false;
+        std::uint64_t bornStep = 0;
+    };
+    struct Event {
+        Kind kind = Kind::None;
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        std::uint64_t seq = 0;
+        Ref<Collider2D> a;  // id lo
+        Ref<Collider2D> b;
+        std::array<Vec2, 2> points{};
+        int pointCount = 0;
+        Vec2 normal;            // from a towards b
+        Vec2 relativeVelocity;  // b's minus a's
+    };
+    struct Stay {
+        Ref<Collider2D> a;
+        Ref<Collider2D> b;
+    };
+
+    static Pair* FindPair(std::vector<Pair>& table, std::uint64_t lo, std::uint64_t hi);
+    void Queue(Kind kind, const Pair& pair);
+    void DispatchBatch();
+    void DeliverQueued();
+    void Dispatch(const Event& e);
+    void CancelBegin(std::uint64_t lo, std::uint64_t hi);
+
+    // Sorted by (lo, hi). Triggers apart: their stays are walked every step.
+    std::vector<Pair> pairs_;
+    std::vector<Pair> triggers_;
+    std::vector<Event> queue_;
+    std::vector<Event> delivering_;
+    std::vector<Stay> stays_;
+    std::vector<b2Contact*> passing_;  // contacts a one-way platform lets through (membership)
+    std::uint64_t step_ = 0;
+    std::uint64_t seq_ = 0;
+    bool inDelivery_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace engine

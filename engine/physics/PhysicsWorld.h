@@ -1,0 +1,81 @@
+// The inside of Physics: the Box2D world, the registered bodies and colliders, the collision
+// filter and the transform sync. Internal to the physics module (components and Physics.cpp).
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/Physics.h"
+#include "engine/physics/ContactEvents.h"
+#include "engine/physics/ShapeBuilder.h"
+
+namespace engine {
+
+class GameObject;
+
+struct Physics::Impl final : public b2ContactFilter {
+    explicit Impl(Engine& engine);
+    ~Impl() override;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // ----- registration (component hooks) -----
+    void Register(Collider2D& c);
+    void Unregister(Collider2D& c);
+    void Register(Rigidbody2D& rb);
+    void Unregister(Rigidbody2D& rb);
+    // A collider needs building before the next step or query.
+    void MarkDirty(Collider2D& c);
+    // Destroys a collider's fixtures (and own static body) now.
+    void RemoveFixtures(Collider2D& c);
+    // A body appeared or went under object: its colliders (and its children's) re-attach.
+    void BodiesChangedUnder(GameObject& object);
+    // After fixtures of a body changed: recompute mass.
+    void FixturesChanged(b2Body* body);
+
+    // ----- the step -----
+    // Builds dirty colliders and pushes moved transforms into the world.
+    void Sync();
+    void StartKinematicMoves(float dt);
+    void EndKinematicMoves();
+    void WriteBack();
+    void WriteBack(Rigidbody2D& rb);
+
+    // ----- filter -----
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    void Refilter(Collider2D& c);
+    void RefilterAll();
+    [[nodiscard]] bool Ignored(std::uint64_t a, std::uint64_t b) const;
+
+    // Whether the collider is in the world now and can take part in contacts and queries.
+    [[nodiscard]] static bool Participates(const Collider2D& c);
+
+    Engine* engine = nullptr;
+    b2World world;
+    ContactEvents events;
+    std::vector<Collider2D*> colliders;  // id order
+    std::vector<Rigidbody2D*> bodies;    // creation order
+    std::uint64_t nextColliderId = 1;
+    std::array<std::uint32_t, 32> layerMasks{};  // bit b of [a]: layers a and b collide
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored;  // sorted, first < second
+    bool anyDirty = false;
+    bool anyMoving = false;  // a kinematic move is pending
+
+    // Reused query storage.
+    std::vector<b2Fixture*> queryFixtures;
+    std::vector<RaycastHit2D> queryHits;
+    std::vector<Collider2D*> queryColliders;
+
+private:
+    void Build(Collider2D& c);
+    [[nodiscard]] bool Reshape(Collider2D& c);
+    void SyncCollider(Collider2D& c);
+    [[nodiscard]] ShapeBuilder::Mapping MappingFor(const Collider2D& c) const;
+    [[nodiscard]] static Rigidbody2D* FindRigidbody(GameObject& object);
+};
+
+}  // namespace engine

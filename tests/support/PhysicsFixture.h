@@ -1,0 +1,58 @@
+// A container with N circles resting in it, built twice from one description: as an engine
+// scene (objects with Rigidbody2D, CircleCollider2D and a few do-nothing components, as a game's
+// foods carry) and as a raw Box2D world with identical bodies and shapes, created in the same
+// order the engine creates them, so the two step identically. Shared by tests and benchmarks.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/Math.h"
+#include "engine/Physics.h"
+
+namespace physicsfixture {
+
+inline constexpr float kBallRadius = 18.0f;  // world units
+inline constexpr float kDensity = 1.0f;
+inline constexpr float kFriction = 0.4f;
+inline constexpr int kVelocityIterations = 8;
+inline constexpr int kPositionIterations = 3;
+inline constexpr float kStep = 0.02f;
+
+// Stand-ins for what a game hangs on each food: a picture, a behaviour with per-frame and
+// per-step hooks, and a contact handler. They do next to nothing.
+class IdleSprite : public engine::Component {};
+class IdleBehaviour : public engine::Component {
+public:
+    void OnFrame() override { ++frames; }
+    void OnPhysicsStep() override { ++steps; }
+    int frames = 0;
+    int steps = 0;
+};
+class IdleContacts : public engine::Component {
+public:
+    void OnContact(const engine::Contact& contact) override { contacts += contact.pointCount; }
+    int contacts = 0;
+};
+
+// Where ball i of count starts (world units): rows filling the container from the floor up.
+[[nodiscard]] engine::Vec2 BallStart(int i);
+
+struct EnginePile {
+    std::vector<engine::GameObject*> balls;
+};
+// Adds the container and count balls to the engine's active scene. All bodies stay awake, so
+// every step does the full work of a settling pile.
+EnginePile BuildEnginePile(engine::Engine& engine, int count);
+
+// The same world in raw Box2D (metres, sleeping off).
+[[nodiscard]] std::unique_ptr<b2World> BuildRawPile(int count);
+// The dynamic bodies of a raw pile, in ball order.
+[[nodiscard]] std::vector<b2Body*> RawBalls(b2World& world);
+void StepRaw(b2World& world);
+
+}  // namespace physicsfixture
