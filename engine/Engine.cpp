@@ -68,6 +68,13 @@ Engine::~Engine() {
 
 void Engine::SetContent(std::unique_ptr<Content> content) {
     content_ = std::move(content);
+    if (content_ != nullptr) {
+        const ProjectSettings& project = content_->Project();
+        physics_->SetGravity(project.gravity);
+        for (const auto& pair : project.ignoreLayerPairs) {
+            physics_->SetLayersCollide(pair[0], pair[1], false);
+        }
+    }
 }
 
 int Engine::NameToLayer(std::string_view name) const {
