@@ -10,6 +10,7 @@
 #include "engine/Audio.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Content.h"
+#include "engine/FileOps.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Settings.h"
@@ -752,14 +753,9 @@ const std::string& Engine::DeviceId() {
     }
     std::error_code ec;
     fs::create_directories(config_.prefDir, ec);
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << id << "\n";
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        Log::Warning("Device id could not be stored: " + ec.message());
+    std::string why;
+    if (!WriteFileAtomic(SystemFileOps(), config_.prefDir, "device-id", id + "\n", &why)) {
+        Log::Warning("Device id could not be stored: " + why);
     }
     deviceId_ = id;
     return deviceId_;

@@ -1,40 +1,71 @@
 // The device's settings store: integers by text key, kept in one small file in the user's
-// preference folder. Every Set writes the file atomically (temporary file, fsync, rename,
-// fsync of the folder), so a kill at any moment leaves either the old or the new file.
-// Main thread only.
+// preference folder. Every SetInt and DeleteKey writes the whole file atomically (write
+// settings.tmp, fsync it, rename it over settings, fsync the folder), so a kill at any moment
+// leaves either the old or the new file, never a mix.
+//
+// File format (text, UTF-8 keys, entries sorted by key so equal stores give equal bytes):
+//   grubtide-settings 1          magic and format version
+//   High Score Test=120          one line per entry: escaped key, '=', decimal value
+//   fnv1a64 0123456789abcdef     FNV-1a 64 of every byte before this line, 16 lower-case hex
+// Keys escape '\\' as "\\\\", '=' as "\\=", and other control bytes as "\\xHH".
+//
+// A file that fails any check (magic, version, checksum, a torn last line, a bad entry) is never
+// parsed as data: it is reported in the device log, moved aside as settings.damaged (or
+// settings.damaged.N if that exists) and the store starts empty. A leftover settings.tmp from an
+// interrupted save is removed. One process per preference folder. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
+class FileOps;
+
 class Settings {
 public:
-    // Reads dir/settings; a missing file is an empty store. A damaged file is reported (and kept
-    // aside as settings.damaged) rather than parsed as garbage.
-    explicit Settings(std::string dir);
+    static constexpr const char* kFileName = "settings";
+    static constexpr const char* kTempName = "settings.tmp";  // as WriteFileAtomic names it
+    static constexpr const char* kDamagedName = "settings.damaged";
+    static constexpr int kFormatVersion = 1;
+
+    // Reads dir/settings; a missing file is an empty store. ops carries out every write (null:
+    // the real system calls); it must outlive the store.
+    explicit Settings(std::string dir, FileOps* ops = nullptr);
 
     [[nodiscard]] bool Has(std::string_view key) const;
     [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
     // Stores and saves at once. False (with an error logged) if the file could not be written;
-    // the value is still kept in memory.
+    // the value is still kept in memory and the next save writes it. An empty key, or one
+    // longer than kMaxKeyBytes, is refused (false, error logged, nothing stored).
     bool SetInt(std::string_view key, int value);
+    // Removes a key and saves. False if there was no such key, or the save failed (logged).
     bool DeleteKey(std::string_view key);
-
-    [[nodiscard]] const std::string& Dir() const { return dir_; }
-    [[nodiscard]] const std::map<std::string, int, std::less<>>& Values() const { return values_; }
-
-    // The user's preference folder for this game (created if missing): $GRUBTIDE_PREF_DIR, else
-    // $XDG_DATA_HOME/grubtide, else ~/.local/share/grubtide.
-    [[nodiscard]] static std::string DefaultDir();
-
-private:
+    // Writes the file if an earlier save failed; true when the file holds what memory holds.
     bool Save();
 
+    [[nodiscard]] const std::string& Dir() const { return dir_; }
+    [[nodiscard]] std::string FilePath() const;
+    [[nodiscard]] const std::map<std::string, int, std::less<>>& Values() const { return values_; }
+
+    // The user's preference folder for this game: $GRUBTIDE_PREF_DIR, else
+    // $XDG_DATA_HOME/grubtide, else ~/.local/share/grubtide. Created by the first save.
+    [[nodiscard]] static std::string DefaultDir();
+
+    static constexpr std::size_t kMaxKeyBytes = 1024;
+
+private:
+    void Load();
+    bool WriteFile();
+    [[nodiscard]] bool MoveAside(const std::string& why);
+
     std::string dir_;
+    FileOps* ops_;
     std::map<std::string, int, std::less<>> values_;
+    bool dirty_ = false;    // memory differs from the file: a save failed
+    bool blocked_ = false;  // a file we could not read or move aside: never overwrite it
 };
 
 }  // namespace engine

@@ -1,0 +1,376 @@
+// The runner: the command line as a table of arguments and outcomes, and whole headless runs of
+// a world built in code, through the same path the game executable takes.
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "EngineFixture.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Runner.h"
+#include "engine/Settings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+
+using engine::RunnerOptions;
+using engine::RunnerSetup;
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+engine::RunResult RunArgs(const std::vector<std::string>& args, const RunnerSetup& setup) {
+    return engine::Run(args, setup);
+}
+
+TEST(RunnerArgsTest, GoodArgumentsFillTheOptions) {
+    RunnerOptions o;
+    std::string error;
+    const std::vector<std::string> all = {"--headless",
+                                          "--scene",
+                                          "TestScene 1",
+                                          "--frames=600",
+                                          "--seed",
+                                          "18446744073709551615",
+                                          "--script",
+                                          "in.txt",
+                                          "--log",
+                                          "log.txt",
+                                          "--dump",
+                                          "out.json",
+                                          "--screenshot=shot.png",
+                                          "--backend",
+                                          "https://example.org:8443/api",
+                                          "--content",
+                                          "c",
+                                          "--assets",
+                                          "a",
+                                          "--pref-dir",
+                                          "p=q"};
+    ASSERT_TRUE(engine::ParseArgs(all, &o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scene, "TestScene 1");
+    EXPECT_EQ(o.frames, 600);
+    EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.scriptPath, "in.txt");
+    EXPECT_EQ(o.logPath, "log.txt");
+    EXPECT_EQ(o.dumpPath, "out.json");
+    EXPECT_EQ(o.screenshotPath, "shot.png");
+    EXPECT_EQ(o.backendUrl, "https://example.org:8443/api");
+    EXPECT_EQ(o.contentDir, "c");
+    EXPECT_EQ(o.assetsDir, "a");
+    EXPECT_EQ(o.prefDir, "p=q");
+    EXPECT_FALSE(o.help);
+
+    RunnerOptions defaults;
+    ASSERT_TRUE(engine::ParseArgs({}, &defaults, &error));
+    EXPECT_FALSE(defaults.headless);
+    EXPECT_FALSE(defaults.frames.has_value());
+    EXPECT_EQ(defaults.seed, 1u);
+    EXPECT_TRUE(defaults.scene.empty());
+}
+
+TEST(RunnerArgsTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--fast"}, "unknown option \"--fast\""},
+        {{"-h"}, "unknown option \"-h\""},
+        {{"--headless", "TestScene"}, "unexpected argument \"TestScene\""},
+        {{"--scene"}, "--scene needs a value"},
+        {{"--scene", "--headless"}, "--scene needs a value"},
+        {{"--scene="}, "--scene needs a non-empty value"},
+        {{"--frames", "ten"}, "--frames needs a whole number from 0 to 1000000000000, not \"ten\""},
+        {{"--frames", "-1"}, "--frames needs a whole number from 0 to 1000000000000, not \"-1\""},
+        {{"--frames", "1e3"}, "--frames needs a whole number from 0 to 1000000000000, not \"1e3\""},
+        {{"--frames", "1000000000001"},
+         "--frames needs a whole number from 0 to 1000000000000, not \"1000000000001\""},
+        {{"--seed", "-1"},
+         "--seed needs a whole number from 0 to 18446744073709551615, not \"-1\""},
+        {{"--seed", "18446744073709551616"},
+         "--seed needs a whole number from 0 to 18446744073709551615, not "
+         "\"18446744073709551616\""},
+        {{"--seed", " 5"},
+         "--seed needs a whole number from 0 to 18446744073709551615, not \" 5\""},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--frames", "5", "--frames", "6"}, "--frames is given more than once"},
+        {{"--backend", "ftp://x"},
+         "--backend needs an http:// or https:// URL with a host, not "
+         "\"ftp://x\""},
+        {{"--backend", "http://"},
+         "--backend needs an http:// or https:// URL with a host, not "
+         "\"http://\""},
+        {{"--backend", "https://a b"},
+         "--backend needs an http:// or https:// URL with a host, "
+         "not \"https://a b\""},
+        {{"--backend", "localhost:8080"},
+         "--backend needs an http:// or https:// URL with a "
+         "host, not \"localhost:8080\""},
+        {{"--script", "in.txt"}, "--script needs --headless (a window run takes real input)"},
+    };
+    bool built = false;
+    RunnerSetup setup;
+    setup.buildWorld = [&](engine::Engine&, const RunnerOptions&, std::string*) {
+        built = true;
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto result = RunArgs(c.args, setup);
+        EXPECT_EQ(result.exitCode, engine::kExitUsage);
+        EXPECT_EQ(result.message, std::string("grubtide: ") + c.reason + "\n\n" + engine::Usage());
+    }
+    EXPECT_FALSE(built);  // nothing starts on bad arguments
+}
+
+TEST(RunnerArgsTest, HelpPrintsTheUsageAndEveryOption) {
+    const auto result = RunArgs({"--headless", "--help"}, {});
+    EXPECT_EQ(result.exitCode, engine::kExitOk);
+    EXPECT_EQ(result.message, engine::Usage());
+    for (const char* option :
+         {"--headless", "--scene NAME", "--frames N", "--seed S", "--script FILE", "--log FILE",
+          "--dump FILE", "--screenshot FILE", "--backend URL", "--content DIR", "--assets DIR",
+          "--pref-dir DIR", "--help"}) {
+        EXPECT_NE(result.message.find(option), std::string::npos) << option;
+    }
+}
+
+// ----- whole runs -----
+
+// Counts clicks, keeps the name typed, quits on a given frame and stores a key on quit.
+class Recorder : public engine::Component {
+public:
+    int clicks = 0;
+    int quitAt = -1;
+    int touchFrames = 0;
+    engine::InputField* field = nullptr;
+
+    void OnFrame() override {
+        touchFrames += GetEngine().GetInput().TouchCount() > 0 ? 1 : 0;
+        if (static_cast<int>(GetEngine().GetTime().FrameCount()) == quitAt) {
+            GetEngine().Quit();
+        }
+    }
+    void OnQuit() override {
+        (void)GetEngine().GetSettings().SetInt(
+            "quit frame", static_cast<int>(GetEngine().GetTime().FrameCount()));
+    }
+    void WriteState(nlohmann::json& state) const override {
+        state["clicks"] = clicks;
+        state["name"] = field != nullptr ? field->text : "";
+        state["touchFrames"] = touchFrames;
+    }
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    RunnerTest() : dir(enginetest::TempDir("runner")) {
+        engine::Log::SetStderr(false);
+        setup.registerComponents = [](engine::ComponentRegistry& r) {
+            r.Register<Recorder>("Recorder");
+        };
+        setup.onEngineCreated = [this](engine::Engine&, const RunnerOptions& o) {
+            seenBackend = o.backendUrl;
+        };
+        setup.buildWorld = [this](engine::Engine& e, const RunnerOptions& o, std::string* error) {
+            if (!e.Registry().Has("Recorder")) {
+                *error = "the app's components were not registered";
+                return false;
+            }
+            seenScene = o.scene;
+            auto& button = e.CreateObject("Play Button");
+            auto* b = button.AddComponent<engine::Button>();
+            auto& field = e.CreateObject("Name Field");
+            auto* f = field.AddComponent<engine::InputField>();
+            auto& rec = e.CreateObject("Recorder");
+            rec.GetTransform().SetPosition({540.0f, 960.0f, 0});
+            auto* r = rec.AddComponent<Recorder>();
+            r->quitAt = quitAt;
+            r->field = f;
+            b->onClick.AddListener([r, &e] {
+                ++r->clicks;
+                (void)e.GetSettings().SetInt("High Score Test", r->clicks * 10);
+            });
+            return true;
+        };
+        Write(dir + "/input.txt",
+              "# a short session\n"
+              "2 down 540 300\n"
+              "3 move 600 300\n"
+              "4 up\n"
+              "5 click Play Button\n"
+              "6 click Ghost\n"
+              "7 text Name Field = Ada Lovelace\n"
+              "9 click Play Button\n");
+    }
+    ~RunnerTest() override { std::filesystem::remove_all(dir); }
+
+    // A headless run writing into its own sub-folder; returns the result.
+    engine::RunResult Headless(const std::string& tag, std::vector<std::string> extra) {
+        const std::string out = dir + "/" + tag;
+        std::filesystem::create_directories(out);
+        std::vector<std::string> args = {"--headless",     "--script",         dir + "/input.txt",
+                                         "--dump",         out + "/dump.json", "--log",
+                                         out + "/log.txt", "--pref-dir",       out + "/prefs"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return engine::Run(args, setup);
+    }
+
+    std::string dir;
+    RunnerSetup setup;
+    int quitAt = -1;
+    std::string seenBackend;
+    std::string seenScene;
+};
+
+TEST_F(RunnerTest, AScriptedHeadlessRunWritesDumpLogAndSettings) {
+    const auto result = Headless(
+        "a", {"--frames", "30", "--backend", "http://127.0.0.1:8080", "--scene", "TestScene"});
+    ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(seenBackend, "http://127.0.0.1:8080");
+    EXPECT_EQ(seenScene, "TestScene");
+
+    const auto dump = nlohmann::json::parse(Read(dir + "/a/dump.json"));
+    EXPECT_EQ(dump["frame"], 30);
+    EXPECT_EQ(dump["state"]["clicks"], 2);
+    EXPECT_EQ(dump["state"]["name"], "Ada Lovelace");
+    EXPECT_EQ(dump["state"]["touchFrames"], 3);  // began, moved, ended
+    ASSERT_EQ(dump["objects"].size(), 3u);
+    EXPECT_EQ(dump["objects"][2]["name"], "Recorder");
+
+    EXPECT_EQ(Read(dir + "/a/log.txt"),
+              "warning: Script line 6 (frame 6): click \"Ghost\": no active object by that name "
+              "has a button\n");
+
+    const engine::Settings stored(dir + "/a/prefs");
+    EXPECT_EQ(stored.GetInt("High Score Test"), 20);
+    EXPECT_EQ(stored.GetInt("quit frame"), 30);  // quit hooks ran at the end
+}
+
+TEST_F(RunnerTest, EqualRunsGiveEqualDumpsAndLogs) {
+    ASSERT_EQ(Headless("a", {"--frames", "40", "--seed", "9"}).exitCode, engine::kExitOk);
+    ASSERT_EQ(Headless("b", {"--frames", "40", "--seed", "9"}).exitCode, engine::kExitOk);
+    EXPECT_EQ(Read(dir + "/a/dump.json"), Read(dir + "/b/dump.json"));
+    EXPECT_EQ(Read(dir + "/a/log.txt"), Read(dir + "/b/log.txt"));
+    ASSERT_EQ(Headless("c", {"--frames", "41", "--seed", "9"}).exitCode, engine::kExitOk);
+    EXPECT_NE(Read(dir + "/a/dump.json"), Read(dir + "/c/dump.json"));
+}
+
+TEST_F(RunnerTest, TheRunEndsWhenTheGameQuits) {
+    quitAt = 12;
+    struct Case {
+        std::string tag;
+        std::vector<std::string> frames;
+    };
+    for (const auto& c : std::vector<Case>{{"limit", {"--frames", "100"}}, {"nolimit", {}}}) {
+        SCOPED_TRACE(c.tag);
+        const auto result = Headless(c.tag, c.frames);
+        ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+        const std::string out = dir + "/" + c.tag;
+        EXPECT_EQ(nlohmann::json::parse(Read(out + "/dump.json"))["frame"], 12);
+        EXPECT_EQ(engine::Settings(out + "/prefs").GetInt("quit frame"), 12);
+    }
+}
+
+TEST_F(RunnerTest, FramesZeroDumpsTheLoadedWorld) {
+    const auto result = Headless("z", {"--frames", "0"});
+    ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    const auto dump = nlohmann::json::parse(Read(dir + "/z/dump.json"));
+    EXPECT_EQ(dump["frame"], 0);
+    EXPECT_EQ(dump["state"]["clicks"], 0);
+    EXPECT_EQ(Read(dir + "/z/log.txt"),
+              "warning: Script events after frame 0 are never applied (the last is at frame 9)\n");
+}
+
+TEST_F(RunnerTest, FailuresExitWithAClearMessage) {
+    Write(dir + "/bad.txt", "1 down 10 10\n2 hover 5 5\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+        bool startsWith = false;
+    };
+    const std::vector<Case> cases = {
+        {"bad script",
+         {"--headless", "--script", dir + "/bad.txt"},
+         "grubtide: script " + dir +
+             "/bad.txt: line 2: unknown event \"hover\" (expected down, move, up, click or text)"},
+        {"missing script",
+         {"--headless", "--script", dir + "/none.txt"},
+         "grubtide: script " + dir + "/none.txt: cannot read the script file"},
+        {"unwritable log",
+         {"--headless", "--frames", "1", "--log", dir + "/no/log.txt"},
+         "grubtide: cannot write the log file \"" + dir + "/no/log.txt\""},
+        {"unwritable dump",
+         {"--headless", "--frames", "1", "--dump", dir + "/no/dump.json"},
+         "grubtide: cannot write the dump file \"" + dir + "/no/dump.json\""},
+        {"screenshot without renderer",
+         {"--headless", "--frames", "1", "--screenshot", dir + "/shot.png"},
+         "grubtide: cannot write the screenshot \"" + dir +
+             "/shot.png\": this headless run has no renderer to capture a frame from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto args = c.args;
+        args.insert(args.end(), {"--pref-dir", dir + "/prefs"});
+        const auto result = engine::Run(args, setup);
+        EXPECT_EQ(result.exitCode, engine::kExitFailed);
+        EXPECT_EQ(result.message, c.message);
+    }
+}
+
+TEST_F(RunnerTest, TheWorldBuilderCanFailTheRun) {
+    setup.registerComponents = nullptr;
+    const auto result = Headless("f", {"--frames", "5"});
+    EXPECT_EQ(result.exitCode, engine::kExitFailed);
+    EXPECT_EQ(result.message, "grubtide: the app's components were not registered");
+}
+
+TEST_F(RunnerTest, ContentIsFoundOrTheRunSaysWhereItLooked) {
+    RunnerSetup content;  // loads content: no world builder
+    const std::string prefs = dir + "/prefs";
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--headless", "--frames", "1", "--pref-dir", prefs});
+        return engine::Run(args, content);
+    };
+    auto r = run({"--content", dir + "/nowhere"});
+    EXPECT_EQ(r.exitCode, engine::kExitFailed);
+    EXPECT_EQ(r.message, "grubtide: the content folder \"" + dir + "/nowhere\" does not exist");
+
+    r = run({});
+    EXPECT_EQ(r.message,
+              "grubtide: no content folder found (looked in: nothing); use --content DIR");
+    content.contentDirs = {dir + "/a", dir + "/b"};
+    r = run({});
+    EXPECT_EQ(r.message, "grubtide: no content folder found (looked in: " + dir + "/a, " + dir +
+                             "/b); use --content DIR");
+
+    // The first existing default is the one loaded; an empty folder is not valid content.
+    std::filesystem::create_directories(dir + "/b");
+    r = run({});
+    EXPECT_EQ(r.exitCode, engine::kExitFailed);
+    EXPECT_EQ(r.message.rfind("grubtide: content \"" + dir + "/b\" could not be loaded: ", 0), 0u)
+        << r.message;
+}
+
+#if !__has_include("engine/platform/SdlPlatform.h")
+TEST_F(RunnerTest, AWindowRunNeedsWindowSupport) {
+    const auto result = engine::Run(std::vector<std::string>{"--frames", "1"}, setup);
+    EXPECT_EQ(result.exitCode, engine::kExitFailed);
+    EXPECT_EQ(result.message, "grubtide: this build has no window support; use --headless");
+}
+#endif
+
+}  // namespace
