@@ -71,7 +71,8 @@ void Engine::SetContent(std::unique_ptr<Content> content) {
     content_ = std::move(content);
     if (content_ != nullptr) {
         const ProjectSettings& project = content_->Project();
-        physics_->SetGravity(project.gravity);
+        // Content gives metres per second squared; physics takes world units.
+        physics_->SetGravity(project.gravity * kPixelsPerMetre);
         for (const auto& pair : project.ignoreLayerPairs) {
             physics_->SetLayersCollide(pair[0], pair[1], false);
         }
