@@ -14,6 +14,8 @@ namespace grubtide::server {
 namespace {
 
 constexpr std::int64_t kPruneIntervalMs = 10 * 60 * 1000;
+// Expired sessions and codes are kept a day, so their next use is told "expired", not "invalid".
+constexpr std::int64_t kKeepExpiredMs = 24 * 60 * 60 * 1000;
 constexpr std::string_view kRecordPrefix = "/v1/db/";
 constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
 constexpr std::string_view kBoardSuffix = "/scores";
@@ -77,7 +79,7 @@ void Backend::PruneNow() {
     std::int64_t due = nextPruneMs_.load();
     // One request prunes; the others go on.
     if (now >= due && nextPruneMs_.compare_exchange_strong(due, now + kPruneIntervalMs)) {
-        context_->store.PruneExpired(now, now - kForgetAfterMs);
+        context_->store.PruneExpired(now - kKeepExpiredMs, now - kForgetAfterMs);
     }
 }
 

@@ -93,8 +93,8 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "SELECT s.player_id, p.display_name, s.score FROM scores AS s "
     "JOIN players AS p ON p.player_id = s.player_id WHERE s.board_id = ?1 "
     "ORDER BY s.score DESC, s.sequence ASC LIMIT ?2",
-    "DELETE FROM sessions WHERE expires_at <= ?1",
-    "DELETE FROM access_codes WHERE expires_at <= ?1",
+    "DELETE FROM sessions WHERE expires_at < ?1",
+    "DELETE FROM access_codes WHERE expires_at < ?1",
     "DELETE FROM login_failures WHERE last_at < ?1",
     "PRAGMA user_version",
     "PRAGMA application_id",
@@ -575,13 +575,13 @@ std::vector<ScoreEntry> SqliteStore::TopScores(std::string_view boardId, std::si
     return entries;
 }
 
-void SqliteStore::PruneExpired(std::int64_t nowMs, std::int64_t failureCutoffMs) {
+void SqliteStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {
     WriteLease lease(*this);
     SqliteConnection& connection = *lease;
     Transaction transaction(connection);
-    Use(connection, kPruneSessions).Bind(1, nowMs).Run();
-    Use(connection, kPruneAccessCodes).Bind(1, nowMs).Run();
-    Use(connection, kPruneLoginFailures).Bind(1, failureCutoffMs).Run();
+    Use(connection, kPruneSessions).Bind(1, expiredBeforeMs).Run();
+    Use(connection, kPruneAccessCodes).Bind(1, expiredBeforeMs).Run();
+    Use(connection, kPruneLoginFailures).Bind(1, failuresBeforeMs).Run();
     transaction.Commit();
 }
 

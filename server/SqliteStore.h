@@ -69,7 +69,7 @@ public:
     [[nodiscard]] std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                     std::size_t limit) override;
 
-    void PruneExpired(std::int64_t nowMs, std::int64_t failureCutoffMs) override;
+    void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
 
 private:
     class ReadLease;

@@ -149,8 +149,9 @@ public:
     [[nodiscard]] virtual std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                             std::size_t limit) = 0;
 
-    // Removes expired sessions and access codes and login failures older than `failureCutoffMs`.
-    virtual void PruneExpired(std::int64_t nowMs, std::int64_t failureCutoffMs) = 0;
+    // Removes sessions and access codes that expired before `expiredBeforeMs` and login
+    // failures last seen before `failuresBeforeMs`.
+    virtual void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) = 0;
 };
 
 }  // namespace grubtide::server
