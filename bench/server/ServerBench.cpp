@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -186,7 +188,88 @@ void BM_MixedReadWrite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->UseRealTime();
+// Sign-ins run on their own workers: four threads keep the hashing slots busy while sixteen
+// others read for as long as the sign-ins go on. Reported over the readers only, by thread 0
+// once every thread is done.
+constexpr int kMixThreads = 20;
+constexpr int kSigningThreads = 4;
+
+void BM_ReadsDuringSignIns(benchmark::State& state) {
+    static std::barrier<> started(kMixThreads);
+    static std::barrier<> finished(kMixThreads);
+    static std::mutex mutex;
+    static std::vector<double> readLatenciesMs;
+    static std::int64_t errors = 0;
+    static std::int64_t signIns = 0;
+    static std::atomic<int> signing{0};
+    if (state.thread_index() == 0) {
+        readLatenciesMs.clear();
+        errors = 0;
+        signIns = 0;
+        signing = kSigningThreads;
+    }
+    started.arrive_and_wait();
+
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    const bool signer = state.thread_index() < kSigningThreads;
+    const services::TransportRequest request =
+        signer ? services::TransportRequest{"POST", "/v1/accounts/signin", "",
+                                            Json{{"email", client.email}, {"password", kPassword}}
+                                                .dump()}
+               : services::TransportRequest{"GET", client.recordTarget, client.accountToken, ""};
+    std::vector<double> latencies;
+    std::int64_t failed = 0;
+    const auto once = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const services::TransportResponse response = transport.Send(request);
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        failed += response.status == 200 ? 0 : 1;
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    benchmark::IterationCount iteration = 0;
+    for (auto _ : state) {
+        once();
+        // The loop's end waits for every thread, so a signer says it is done in its last pass.
+        if (signer && ++iteration == state.max_iterations) {
+            --signing;
+        }
+        while (!signer && signing.load() > 0) {
+            once();
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    {
+        const std::lock_guard lock(mutex);
+        errors += failed;
+        if (signer) {
+            signIns += static_cast<std::int64_t>(latencies.size());
+        } else {
+            readLatenciesMs.insert(readLatenciesMs.end(), latencies.begin(), latencies.end());
+        }
+    }
+    finished.arrive_and_wait();
+    if (state.thread_index() == 0) {
+        std::sort(readLatenciesMs.begin(), readLatenciesMs.end());
+        const auto at = [](double p) {
+            return readLatenciesMs.empty() ? 0.0
+                                           : readLatenciesMs[static_cast<std::size_t>(
+                                                 p * (readLatenciesMs.size() - 1))];
+        };
+        state.counters["reads_per_second"] =
+            benchmark::Counter(static_cast<double>(readLatenciesMs.size()) / seconds);
+        state.counters["signins_per_second"] =
+            benchmark::Counter(static_cast<double>(signIns) / seconds);
+        state.counters["read_p99_ms"] = benchmark::Counter(at(0.99));
+        state.counters["errors"] = benchmark::Counter(static_cast<double>(errors));
+    }
+}
+
+BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadsDuringSignIns)->Threads(kMixThreads)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RecordRead)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_ScoreWrite)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_MixedReadWrite)->Threads(16)->Threads(64)->UseRealTime();
