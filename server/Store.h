@@ -137,7 +137,9 @@ public:
 
     // The record tree: one JSON document per owner, the value of "users/<owner>".
     [[nodiscard]] virtual std::optional<std::string> ReadRecord(std::string_view ownerId) = 0;
-    // Read-modify-write under the record's lock; other edits of the same record wait.
+    // Read-modify-write under the record's lock; other edits of the same record wait. An
+    // exception from `edit` rolls the edit back and propagates. (SQLite: BEGIN IMMEDIATE. A
+    // server database would lock the owner's row, e.g. SELECT ... FOR UPDATE.)
     virtual void EditRecord(std::string_view ownerId, const RecordEditor& edit,
                             std::int64_t nowMs) = 0;
 
