@@ -1,0 +1,279 @@
+// Load on grubtide-server over loopback: many client threads, each with its own kept-alive
+// HTTP connection, doing e-mail sign-ins (argon2id at libsodium's interactive limits, two
+// hashes at once), reads of their own record, score reports and a mix of reads and writes,
+// on SQLite in WAL mode with synchronous=FULL.
+//
+// Reported per benchmark: items_per_second (requests per second over all threads), errors
+// (requests that did not get their expected 2xx; must be 0) and p50/p99 latency in ms (each
+// thread's percentile, averaged over the threads).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "TestServer.h"
+#include "server/Secrets.h"
+#include "services/HttpTransport.h"
+
+namespace {
+
+using namespace grubtide;
+using Json = nlohmann::json;
+
+constexpr int kClients = 64;
+constexpr const char* kPassword = "benchmark password";
+
+struct Client {
+    std::string email;
+    std::string accountToken;
+    std::string recordTarget;
+    std::string playerToken;
+};
+
+// One server for the whole run, with real (interactive) hashing and the real clock.
+class Environment {
+public:
+    static Environment& Get() {
+        static Environment environment;
+        return environment;
+    }
+
+    [[nodiscard]] const Client& ClientFor(int thread) const {
+        return clients_[static_cast<std::size_t>(thread % kClients)];
+    }
+    [[nodiscard]] std::string BaseUrl() const { return server_->BaseUrl(); }
+
+private:
+    Environment() {
+        server::BackendConfig config;
+        config.secretKey = server::DeriveSecretKey(server::RandomToken());
+        server_ = std::make_unique<testing::TestServer>(true, std::move(config));
+        clients_.resize(kClients);
+        std::vector<std::thread> workers;
+        for (int worker = 0; worker < 8; ++worker) {
+            workers.emplace_back([this, worker] {
+                services::HttpTransport transport(server_->BaseUrl());
+                for (int i = worker; i < kClients; i += 8) {
+                    Prepare(transport, i);
+                }
+            });
+        }
+        for (std::thread& thread : workers) {
+            thread.join();
+        }
+    }
+
+    void Prepare(services::HttpTransport& transport, int index) {
+        Client& client = clients_[static_cast<std::size_t>(index)];
+        client.email = "player" + std::to_string(index) + "@example.com";
+        const auto signUp =
+            transport.Send({"POST", "/v1/accounts", "",
+                            Json{{"email", client.email}, {"password", kPassword}}.dump()});
+        const Json account = Json::parse(signUp.body);
+        client.accountToken = account.at("token");
+        client.recordTarget = "/v1/db/users/" + account.at("user").at("uid").get<std::string>();
+        (void)transport.Send({"PUT", client.recordTarget, client.accountToken,
+                              R"({"value":{"username":"p","hearts":5,"score":0}})"});
+        const auto player =
+            transport.Send({"POST", "/v1/games/players/session", "",
+                            Json{{"playerId", "bench-player-" + std::to_string(index)},
+                                 {"secret", "bench-secret-0123456789abcdefghijklmnopqrstuvwxyz"},
+                                 {"displayName", "Player " + std::to_string(index)}}
+                                .dump()});
+        client.playerToken = Json::parse(player.body).at("token");
+    }
+
+    std::unique_ptr<testing::TestServer> server_;
+    std::vector<Client> clients_;
+};
+
+// Times each request of one thread and reports the counters.
+class Meter {
+public:
+    explicit Meter(benchmark::State& state) : state_(state) { latenciesMs_.reserve(1 << 16); }
+
+    void Request(services::HttpTransport& transport, const services::TransportRequest& request) {
+        const auto start = std::chrono::steady_clock::now();
+        const services::TransportResponse response = transport.Send(request);
+        const auto end = std::chrono::steady_clock::now();
+        latenciesMs_.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        if (response.status < 200 || response.status >= 300) {
+            ++errors_;
+        }
+    }
+
+    ~Meter() {
+        state_.SetItemsProcessed(static_cast<std::int64_t>(latenciesMs_.size()));
+        state_.counters["errors"] = benchmark::Counter(static_cast<double>(errors_));
+        std::sort(latenciesMs_.begin(), latenciesMs_.end());
+        const auto percentile = [&](double p) {
+            if (latenciesMs_.empty()) {
+                return 0.0;
+            }
+            return latenciesMs_[static_cast<std::size_t>(p * (latenciesMs_.size() - 1))];
+        };
+        state_.counters["p50_ms"] =
+            benchmark::Counter(percentile(0.50), benchmark::Counter::kAvgThreads);
+        state_.counters["p99_ms"] =
+            benchmark::Counter(percentile(0.99), benchmark::Counter::kAvgThreads);
+    }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+
+private:
+    benchmark::State& state_;
+    std::vector<double> latenciesMs_;
+    std::int64_t errors_ = 0;
+};
+
+void BM_SignIn(benchmark::State& state) {
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    const std::string body = Json{{"email", client.email}, {"password", kPassword}}.dump();
+    Meter meter(state);
+    for (auto _ : state) {
+        meter.Request(transport, {"POST", "/v1/accounts/signin", "", body});
+    }
+}
+
+void BM_RecordRead(benchmark::State& state) {
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    Meter meter(state);
+    for (auto _ : state) {
+        meter.Request(transport, {"GET", client.recordTarget, client.accountToken, ""});
+    }
+}
+
+void BM_ScoreWrite(benchmark::State& state) {
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    const std::string target =
+        std::string("/v1/games/leaderboards/") + server::kDefaultLeaderboardId + "/scores";
+    Meter meter(state);
+    std::int64_t score = 0;
+    for (auto _ : state) {
+        meter.Request(transport,
+                      {"POST", target, client.playerToken, Json{{"score", ++score}}.dump()});
+    }
+}
+
+// Four reads to one write: record reads, then a high-score raise or a score report.
+void BM_MixedReadWrite(benchmark::State& state) {
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    const std::string scores =
+        std::string("/v1/games/leaderboards/") + server::kDefaultLeaderboardId + "/scores";
+    Meter meter(state);
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (round % 5 == 1) {
+            meter.Request(transport,
+                          {"POST", scores, client.playerToken, Json{{"score", round}}.dump()});
+        } else if (round % 5 == 3) {
+            meter.Request(transport,
+                          {"POST", client.recordTarget + "/highscore", client.accountToken,
+                           Json{{"op", "max"}, {"value", round}}.dump()});
+        } else {
+            meter.Request(transport, {"GET", client.recordTarget, client.accountToken, ""});
+        }
+    }
+}
+
+// Sign-ins run on their own workers: four threads keep the hashing slots busy while sixteen
+// others read for as long as the sign-ins go on. Reported over the readers only, by thread 0
+// once every thread is done.
+constexpr int kMixThreads = 20;
+constexpr int kSigningThreads = 4;
+
+void BM_ReadsDuringSignIns(benchmark::State& state) {
+    static std::barrier<> started(kMixThreads);
+    static std::barrier<> finished(kMixThreads);
+    static std::mutex mutex;
+    static std::vector<double> readLatenciesMs;
+    static std::int64_t errors = 0;
+    static std::int64_t signIns = 0;
+    static std::atomic<int> signing{0};
+    if (state.thread_index() == 0) {
+        readLatenciesMs.clear();
+        errors = 0;
+        signIns = 0;
+        signing = kSigningThreads;
+    }
+    started.arrive_and_wait();
+
+    const Client& client = Environment::Get().ClientFor(state.thread_index());
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    const bool signer = state.thread_index() < kSigningThreads;
+    const services::TransportRequest request =
+        signer ? services::TransportRequest{"POST", "/v1/accounts/signin", "",
+                                            Json{{"email", client.email}, {"password", kPassword}}
+                                                .dump()}
+               : services::TransportRequest{"GET", client.recordTarget, client.accountToken, ""};
+    std::vector<double> latencies;
+    std::int64_t failed = 0;
+    const auto once = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const services::TransportResponse response = transport.Send(request);
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        failed += response.status == 200 ? 0 : 1;
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    benchmark::IterationCount iteration = 0;
+    for (auto _ : state) {
+        once();
+        // The loop's end waits for every thread, so a signer says it is done in its last pass.
+        if (signer && ++iteration == state.max_iterations) {
+            --signing;
+        }
+        while (!signer && signing.load() > 0) {
+            once();
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    {
+        const std::lock_guard lock(mutex);
+        errors += failed;
+        if (signer) {
+            signIns += static_cast<std::int64_t>(latencies.size());
+        } else {
+            readLatenciesMs.insert(readLatenciesMs.end(), latencies.begin(), latencies.end());
+        }
+    }
+    finished.arrive_and_wait();
+    if (state.thread_index() == 0) {
+        std::sort(readLatenciesMs.begin(), readLatenciesMs.end());
+        const auto at = [](double p) {
+            return readLatenciesMs.empty() ? 0.0
+                                           : readLatenciesMs[static_cast<std::size_t>(
+                                                 p * (readLatenciesMs.size() - 1))];
+        };
+        state.counters["reads_per_second"] =
+            benchmark::Counter(static_cast<double>(readLatenciesMs.size()) / seconds);
+        state.counters["signins_per_second"] =
+            benchmark::Counter(static_cast<double>(signIns) / seconds);
+        state.counters["read_p99_ms"] = benchmark::Counter(at(0.99));
+        state.counters["errors"] = benchmark::Counter(static_cast<double>(errors));
+    }
+}
+
+BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadsDuringSignIns)->Threads(kMixThreads)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RecordRead)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
+BENCHMARK(BM_ScoreWrite)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
+BENCHMARK(BM_MixedReadWrite)->Threads(16)->Threads(64)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

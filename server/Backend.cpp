@@ -1,0 +1,142 @@
+#include "Backend.h"
+
+#include <cstdio>
+
+#include "AccountApi.h"
+#include "ApiContext.h"
+#include "GameApi.h"
+#include "IdentityApi.h"
+#include "LoginThrottle.h"
+#include "RecordApi.h"
+
+namespace grubtide::server {
+
+namespace {
+
+constexpr std::int64_t kPruneIntervalMs = 10 * 60 * 1000;
+// Expired sessions and codes are kept a day, so their next use is told "expired", not "invalid".
+constexpr std::int64_t kKeepExpiredMs = 24 * 60 * 60 * 1000;
+constexpr std::string_view kRecordPrefix = "/v1/db/";
+constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
+constexpr std::string_view kBoardSuffix = "/scores";
+
+Response MethodNotAllowed(std::string_view allowed) {
+    Response response = ErrorResponse(405, "Method not allowed");
+    response.headers.push_back({"Allow", std::string(allowed)});
+    return response;
+}
+
+bool IsJsonContentType(std::string_view type) {
+    const std::string_view media = type.substr(0, type.find(';'));
+    const std::size_t end = media.find_last_not_of(' ');
+    return EqualsIgnoreCase(media.substr(0, end == std::string_view::npos ? 0 : end + 1),
+                            "application/json");
+}
+
+}  // namespace
+
+Backend::Backend(Store& store, BackendConfig config)
+    : context_(std::make_unique<ApiContext>(store, std::move(config))) {}
+
+Backend::~Backend() = default;
+
+std::size_t Backend::MaxBodyBytes() const {
+    return context_->config.maxBodyBytes;
+}
+
+bool Backend::HashesPassword(std::string_view method, std::string_view target) {
+    const std::string_view path = target.substr(0, target.find('?'));
+    return method == "POST" && (path == "/v1/accounts" || path == "/v1/accounts/signin");
+}
+
+Response Backend::Handle(const Request& request) {
+    try {
+        if (request.body.size() > context_->config.maxBodyBytes) {
+            return ErrorResponse(413, "Request body is larger than " +
+                                          std::to_string(context_->config.maxBodyBytes) + " bytes");
+        }
+        if (!request.body.empty()) {
+            const std::optional<std::string_view> type = request.FindHeader("Content-Type");
+            if (type && !IsJsonContentType(*type)) {
+                return ErrorResponse(415, "Content-Type must be application/json");
+            }
+        }
+        if (context_->Now() >= nextPruneMs_.load(std::memory_order_relaxed)) {
+            PruneNow();
+        }
+        return Route(request);
+    } catch (const StoreError& error) {
+        std::fprintf(stderr, "grubtide-server: storage error: %s\n", error.what());
+        return ErrorResponse(503, "Storage is unavailable; try again");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "grubtide-server: internal error: %s\n", error.what());
+        return ErrorResponse(500, "Internal error");
+    }
+}
+
+void Backend::PruneNow() {
+    const std::int64_t now = context_->Now();
+    std::int64_t due = nextPruneMs_.load();
+    // One request prunes; the others go on.
+    if (now >= due && nextPruneMs_.compare_exchange_strong(due, now + kPruneIntervalMs)) {
+        context_->store.PruneExpired(now - kKeepExpiredMs, now - kForgetAfterMs);
+    }
+}
+
+Response Backend::Route(const Request& request) {
+    ApiContext& context = *context_;
+    const std::string_view target = request.target;
+    const std::size_t question = target.find('?');
+    const std::string_view path = target.substr(0, question);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    const std::string_view method = request.method;
+
+    if (path.starts_with(kRecordPrefix)) {
+        if (method != "GET" && method != "PUT" && method != "PATCH" && method != "POST") {
+            return MethodNotAllowed("GET, PUT, PATCH, POST");
+        }
+        return RecordApi::Handle(context, request, path.substr(kRecordPrefix.size()));
+    }
+    if (path.starts_with(kBoardPrefix) && path.ends_with(kBoardSuffix) &&
+        path.size() > kBoardPrefix.size() + kBoardSuffix.size()) {
+        const std::string_view board = path.substr(
+            kBoardPrefix.size(), path.size() - kBoardPrefix.size() - kBoardSuffix.size());
+        if (board.find('/') == std::string_view::npos) {
+            if (method == "POST") {
+                return GameApi::SubmitScore(context, request, board);
+            }
+            if (method == "GET") {
+                return GameApi::TopScores(context, request, board, query);
+            }
+            return MethodNotAllowed("GET, POST");
+        }
+    }
+
+    struct Route {
+        std::string_view path;
+        std::string_view method;
+        Response (*handler)(ApiContext&, const Request&);
+    };
+    static constexpr Route kRoutes[] = {
+        {"/v1/accounts", "POST", &AccountApi::SignUp},
+        {"/v1/accounts/signin", "POST", &AccountApi::SignIn},
+        {"/v1/accounts/signin/game-code", "POST", &AccountApi::SignInWithGameCode},
+        {"/v1/accounts/signout", "POST", &AccountApi::SignOut},
+        {"/v1/accounts/me", "GET", &AccountApi::CurrentUser},
+        {"/v1/devices/session", "POST", &IdentityApi::DeviceSession},
+        {"/v1/games/players/session", "POST", &IdentityApi::PlayerSession},
+        {"/v1/games/access-codes", "POST", &GameApi::IssueAccessCode},
+    };
+    for (const Route& route : kRoutes) {
+        if (route.path == path) {
+            if (route.method != method) {
+                return MethodNotAllowed(route.method);
+            }
+            return route.handler(context, request);
+        }
+    }
+    return ErrorResponse(404, "No such endpoint");
+}
+
+}  // namespace grubtide::server

@@ -1,0 +1,49 @@
+// The backend's request handling: a pure function of (method, target, headers, body) to
+// (status, JSON body) over a Store. The HTTP server runs it behind libmicrohttpd; the game runs
+// the same object in-process on a local SQLite file when it has no backend address.
+//
+// The routes are described in server/API.md. Handle() is thread-safe and may block for a
+// password hash (tens of milliseconds at interactive limits, waiting for a free hashing slot
+// when all are busy) or for the store's write lock; HashesPassword() tells which requests can.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "BackendConfig.h"
+#include "HttpMessage.h"
+#include "Store.h"
+
+namespace grubtide::server {
+
+struct ApiContext;
+
+class Backend {
+public:
+    // `store` must outlive the backend. Throws std::invalid_argument when the secret key is not
+    // 32 bytes.
+    Backend(Store& store, BackendConfig config);
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Never throws: failures of the store become 503, anything unexpected 500.
+    [[nodiscard]] Response Handle(const Request& request);
+
+    // True for the requests that run argon2 (sign-up, e-mail sign-in), so a server can run them
+    // apart from the quick ones.
+    [[nodiscard]] static bool HashesPassword(std::string_view method, std::string_view target);
+
+    [[nodiscard]] std::size_t MaxBodyBytes() const;
+
+private:
+    [[nodiscard]] Response Route(const Request& request);
+    void PruneNow();
+
+    std::unique_ptr<ApiContext> context_;
+    std::atomic<std::int64_t> nextPruneMs_{0};
+};
+
+}  // namespace grubtide::server

@@ -1,0 +1,42 @@
+// Settings of the request handling. Secrets come from the operator (flags, environment or a key
+// file), never from code; everything else has a default fit for a small game backend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "PasswordHasher.h"
+
+namespace grubtide::server {
+
+// The game's leaderboard, as the game service issued it; the game holds the same constant.
+inline constexpr const char* kDefaultLeaderboardId = "leaderboard_grubtide_leaderboard";
+
+// One-time access codes live at most this long, whatever the setting says.
+inline constexpr std::int64_t kMaxAccessCodeLifetimeMs = 10 * 60 * 1000;
+
+struct BackendConfig {
+    // 32 bytes (see DeriveSecretKey): keys the digests of tokens, codes and device secrets and
+    // peppers password hashes. Changing it signs everyone out and invalidates every password.
+    std::string secretKey;
+
+    // argon2id cost. Lower it (MinimumHashLimits) only for tests.
+    HashLimits hashLimits = InteractiveHashLimits();
+    unsigned maxConcurrentHashes = 2;  // each interactive hash holds 64 MiB while it runs
+
+    std::int64_t sessionLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
+    std::int64_t accessCodeLifetimeMs = 5LL * 60 * 1000;  // clamped to kMaxAccessCodeLifetimeMs
+
+    std::size_t maxBodyBytes = 64 * 1024;     // larger request bodies get 413
+    std::size_t maxRecordBytes = 256 * 1024;  // one owner's whole record, as stored JSON
+
+    std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};
+    std::size_t maxLeaderboardEntries = 100;  // most entries one listing returns
+
+    Clock clock = SystemClock();
+};
+
+}  // namespace grubtide::server

@@ -1,0 +1,98 @@
+// The game service: signs the local player in, issues one-time server-side access codes for the
+// account service, takes scores for leaderboards and lists them.
+//
+// The player is a local game-service identity: an id and a secret the client makes once and
+// keeps in its preference folder (LoadOrCreateIdentity), plus a display name shown on
+// leaderboards.
+//
+// Threads and lifetime as for AccountService: operations complete on the service's worker
+// thread, where their handlers run; create with Create(); call Shutdown() before the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ServiceCall.h"
+#include "ServiceWorker.h"
+#include "Status.h"
+#include "Transport.h"
+
+namespace grubtide::services {
+
+struct GameServiceIdentity {
+    std::string playerId;
+    std::string secret;
+    std::string displayName;
+};
+
+struct ScoreReport {
+    std::int64_t best = 0;  // the player's best on that leaderboard after the report
+    bool improved = false;  // true when this score raised it
+};
+
+struct LeaderboardEntry {
+    std::int64_t rank = 0;  // 1 for the best; ties rank the earlier achiever first
+    std::string displayName;
+    std::int64_t score = 0;
+    bool isSelf = false;  // the signed-in player's own entry
+};
+
+class GameService final : public std::enable_shared_from_this<GameService> {
+public:
+    [[nodiscard]] static std::shared_ptr<GameService> Create(std::shared_ptr<Transport> transport,
+                                                             GameServiceIdentity identity);
+    ~GameService();
+    GameService(const GameService&) = delete;
+    GameService& operator=(const GameService&) = delete;
+
+    // The player id and secret kept in `folder` (files "game_player_id" and
+    // "game_player_secret", mode 0600), created on first use, with `displayName`.
+    // Throws std::runtime_error naming the file when they cannot be read or written.
+    [[nodiscard]] static GameServiceIdentity LoadOrCreateIdentity(
+        const std::filesystem::path& folder, std::string displayName);
+
+    // Signs the player in (registering the identity on first use).
+    void Authenticate(std::function<void(const Status&)> done);
+    [[nodiscard]] bool IsAuthenticated() const;
+
+    // A one-time code for AccountService::SignInWithGameServiceCode, valid for a few minutes
+    // (never more than ten). Every call makes a fresh code, so `forceRefresh` changes nothing.
+    // Fails with "Not signed in to the game service" before Authenticate succeeded.
+    void RequestServerSideAccess(bool forceRefresh,
+                                 std::function<void(const Result<std::string>&)> done);
+
+    // Reports `score` to the leaderboard `leaderboardId`; the leaderboard keeps each player's
+    // best. An unknown leaderboard fails with "Unknown leaderboard".
+    void ReportScore(std::string leaderboardId, std::int64_t score,
+                     std::function<void(const Result<ScoreReport>&)> done = {});
+
+    // The best `count` entries (1..100) of a leaderboard, best first.
+    void LoadTopScores(std::string leaderboardId, std::size_t count,
+                       std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done);
+
+    [[nodiscard]] const GameServiceIdentity& Identity() const { return identity_; }
+
+    void Shutdown();
+
+private:
+    GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity);
+
+    // On the worker: signs in when needed and calls; signs in again once when the server says
+    // the session has expired.
+    [[nodiscard]] CallOutcome CallSignedIn(const std::string& method, const std::string& target,
+                                           const nlohmann::ordered_json& body);
+    [[nodiscard]] Status SignInNow();
+
+    std::shared_ptr<Transport> transport_;
+    const GameServiceIdentity identity_;
+    mutable std::mutex mutex_;
+    std::string token_;
+    ServiceWorker worker_;  // last: shut down before the members its tasks use
+};
+
+}  // namespace grubtide::services

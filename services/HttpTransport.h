@@ -1,0 +1,43 @@
+// Transport to a grubtide-server over HTTP, with libcurl. Connections are kept alive and reused
+// between requests; each request is bounded by a connect timeout and a total timeout.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Transport.h"
+
+namespace grubtide::services {
+
+struct HttpTransportOptions {
+    long connectTimeoutMs = 3000;
+    long totalTimeoutMs = 10000;
+    std::size_t maxResponseBytes = 4 * 1024 * 1024;  // a longer answer fails the request
+};
+
+class HttpTransport final : public Transport {
+public:
+    // `baseUrl` such as "http://127.0.0.1:8080" (a trailing "/" is ignored).
+    explicit HttpTransport(std::string baseUrl, HttpTransportOptions options = {});
+    ~HttpTransport() override;
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Thread-safe. A failure to connect, a timeout or a cut-off answer gives status 0 with
+    // curl's reason in networkError.
+    [[nodiscard]] TransportResponse Send(const TransportRequest& request) override;
+
+private:
+    struct Handle;
+    [[nodiscard]] std::unique_ptr<Handle> Take();
+    void Give(std::unique_ptr<Handle> handle);
+
+    std::string baseUrl_;
+    HttpTransportOptions options_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Handle>> idle_;
+};
+
+}  // namespace grubtide::services

@@ -1,0 +1,43 @@
+#include "InProcessTransport.h"
+
+#include "server/Backend.h"
+#include "server/SecretFile.h"
+#include "server/Secrets.h"
+#include "server/SqliteStore.h"
+
+namespace grubtide::services {
+
+InProcessTransport::InProcessTransport(InProcessOptions options) {
+    if (options.backend.secretKey.empty()) {
+        const std::filesystem::path secretFile =
+            options.secretFile.empty()
+                ? std::filesystem::path(options.databaseFile.string() + ".secret")
+                : options.secretFile;
+        options.backend.secretKey =
+            server::DeriveSecretKey(server::LoadOrCreateSecretFile(secretFile));
+    }
+    store_ = std::make_unique<server::SqliteStore>(options.databaseFile);
+    backend_ = std::make_unique<server::Backend>(*store_, std::move(options.backend));
+}
+
+InProcessTransport::~InProcessTransport() = default;
+
+TransportResponse InProcessTransport::Send(const TransportRequest& request) {
+    server::Request handled;
+    handled.method = request.method;
+    handled.target = request.target;
+    handled.body = request.body;
+    if (!request.body.empty()) {
+        handled.headers.push_back({"Content-Type", "application/json"});
+    }
+    if (!request.bearerToken.empty()) {
+        handled.headers.push_back({"Authorization", "Bearer " + request.bearerToken});
+    }
+    server::Response reply = backend_->Handle(handled);
+    TransportResponse response;
+    response.status = reply.status;
+    response.body = std::move(reply.body);
+    return response;
+}
+
+}  // namespace grubtide::services

@@ -1,0 +1,60 @@
+#include "ServiceCall.h"
+
+namespace grubtide::services {
+
+CallOutcome CallBackend(Transport& transport, std::string method, std::string target,
+                        std::string bearerToken, const nlohmann::ordered_json& body) {
+    TransportRequest request;
+    request.method = std::move(method);
+    request.target = std::move(target);
+    request.bearerToken = std::move(bearerToken);
+    if (!body.is_null()) {
+        request.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    const TransportResponse response = transport.Send(request);
+    CallOutcome outcome;
+    outcome.httpStatus = response.status;
+    if (response.status == 0) {
+        outcome.status = Status::Failed("Network error: " + response.networkError);
+        return outcome;
+    }
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(response.body, nullptr, false);
+    const bool isObject = parsed.is_object();
+    if (response.status < 200 || response.status >= 300) {
+        const auto error = isObject ? parsed.find("error") : parsed.end();
+        if (isObject && error != parsed.end() && error->is_string()) {
+            outcome.status = Status::Failed(error->get<std::string>());
+        } else {
+            outcome.status =
+                Status::Failed("Server error (HTTP " + std::to_string(response.status) + ")");
+        }
+        return outcome;
+    }
+    if (!isObject) {
+        outcome.status = Status::Failed("Bad answer from the server");
+        return outcome;
+    }
+    outcome.body = std::move(parsed);
+    return outcome;
+}
+
+std::string EncodeKey(std::string_view key) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(key.size());
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
+}  // namespace grubtide::services

@@ -1,0 +1,232 @@
+// Hostile and malformed requests against the real server on a loopback port: each gets a 4xx
+// (or, where HTTP leaves no other way, a closed connection) and writes nothing.
+#include "server/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "TestServer.h"
+
+namespace grubtide::server {
+namespace {
+
+// A raw TCP connection to the server, so requests can be as broken as a hostile client makes.
+class RawConnection {
+public:
+    explicit RawConnection(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A guard against a hang, not a speed check.
+        timeval guard{10, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    [[nodiscard]] bool Connected() const { return connected_; }
+
+    void Send(const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;  // the server may close early on purpose
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    // Everything the server sends until it closes the connection.
+    [[nodiscard]] std::string ReadAll() {
+        std::string reply;
+        char buffer[4096];
+        while (true) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return reply;
+            }
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// The status of the first response in `reply`; 0 when the server answered nothing.
+int StatusOf(const std::string& reply) {
+    if (reply.rfind("HTTP/1.", 0) != 0 || reply.size() < 12) {
+        return 0;
+    }
+    return std::stoi(reply.substr(9, 3));
+}
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Request signUp;
+        signUp.method = "POST";
+        signUp.target = "/v1/accounts";
+        signUp.body = R"({"email":"ann@example.com","password":"correct horse"})";
+        const Response created = server_.Backend().Handle(signUp);
+        ASSERT_EQ(created.status, 201) << created.body;
+        const auto body = nlohmann::json::parse(created.body);
+        token_ = body["token"];
+        uid_ = body["user"]["uid"];
+        ASSERT_EQ(Call("PUT", RecordPath(), R"({"value":{"score":1}})").status, 200);
+    }
+
+    Response Call(const std::string& method, const std::string& target, std::string body = {}) {
+        Request request;
+        request.method = method;
+        request.target = target;
+        request.body = std::move(body);
+        request.headers.push_back({"Authorization", "Bearer " + token_});
+        return server_.Backend().Handle(request);
+    }
+
+    std::string RecordPath() const { return "/v1/db/users/" + uid_; }
+    std::string StoredRecord() { return Call("GET", RecordPath()).body; }
+
+    // A request with a JSON body, in the usual form.
+    std::string Put(const std::string& target, const std::string& body,
+                    const std::string& extraHeaders = {}) {
+        return "PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+               "Authorization: Bearer " + token_ + "\r\nContent-Type: application/json\r\n" +
+               extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    std::string Exchange(const std::string& bytes) {
+        RawConnection connection(server_.Port());
+        EXPECT_TRUE(connection.Connected());
+        connection.Send(bytes);
+        return connection.ReadAll();
+    }
+
+    testing::TestServer server_{true};
+    std::string token_;
+    std::string uid_;
+};
+
+TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
+    const std::string before = StoredRecord();
+    const std::string write = R"({"value":{"score":999}})";
+    const std::string head = "PUT " + RecordPath() +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Content-Type: application/json\r\nAuthorization: Bearer " +
+                             token_ + "\r\n";
+    std::string manyHeaders;
+    for (std::size_t i = 0; i <= HttpServer::kMaxHeaders; ++i) {
+        manyHeaders += "X-Filler-" + std::to_string(i) + ": x\r\n";
+    }
+    const std::string hugeChunk = std::string(70 * 1024, ' ');
+    std::string deepJson = R"({"value":)" + std::string(50000, '[');
+
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;  // 0: the server closes without answering
+    };
+    const Case cases[] = {
+        {"announced body over the limit", head + "Content-Length: 70000\r\n\r\n", 413},
+        {"compressed body", Put(RecordPath(), write, "Content-Encoding: gzip\r\n"), 415},
+        {"conflicting lengths", head + "Content-Length: 23\r\nContent-Length: 24\r\n\r\n" + write,
+         400},
+        {"length and chunked together",
+         head + "Content-Length: 23\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n" + write +
+             "\r\n0\r\n\r\n",
+         400},
+        {"chunked body over the limit",
+         head + "Transfer-Encoding: chunked\r\n\r\n" + "11800\r\n" + hugeChunk + "\r\n0\r\n\r\n",
+         0},
+        {"too many headers", Put(RecordPath(), write, manyHeaders), 431},
+        {"header over the memory limit",
+         Put(RecordPath(), write, "X-Big: " + std::string(40 * 1024, 'b') + "\r\n"), 431},
+        {"unsupported method",
+         "DELETE " + RecordPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         405},
+        {"wrong content type",
+         "PUT " + RecordPath() +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Bearer " +
+             token_ + "\r\nContent-Type: text/plain\r\nContent-Length: 23\r\n\r\n" + write,
+         415},
+        {"malformed JSON", Put(RecordPath(), R"({"value":{"score":)"), 400},
+        {"deeply nested JSON", Put(RecordPath(), deepJson), 400},
+        {"dot-dot key", Put(RecordPath() + "/%2e%2e", write), 400},
+        {"encoded slash in a key", Put(RecordPath() + "/a%2Fb", write), 400},
+        {"control character in a key", Put(RecordPath() + "/a%01", write), 400},
+        {"empty key", Put(RecordPath() + "//score", write), 400},
+        {"climbing out of the record", Put(RecordPath() + "/../other", write), 400},
+        {"another user's record", Put("/v1/db/users/someone-else", write), 403},
+        {"no token",
+         "PUT " + RecordPath() +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 23\r\n\r\n" +
+             write,
+         401},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = Exchange(c.request);
+        EXPECT_EQ(StatusOf(reply), c.status) << c.name << "\n" << reply.substr(0, 300);
+        EXPECT_EQ(StoredRecord(), before) << c.name;
+    }
+}
+
+TEST_F(HttpServerTest, RefusalsCarryAClearJsonMessage) {
+    const std::string reply = Exchange(Put(RecordPath(), R"({"value":)"));
+    EXPECT_EQ(StatusOf(reply), 400);
+    EXPECT_NE(reply.find("Content-Type: application/json"), std::string::npos) << reply;
+    EXPECT_NE(reply.find(R"({"error":"Malformed JSON: )"), std::string::npos) << reply;
+}
+
+TEST_F(HttpServerTest, ChunkedBodiesWithinTheLimitAreRead) {
+    const std::string body = R"({"value":{"score":7}})";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    const std::string reply = Exchange(
+        "PUT " + RecordPath() +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer " +
+        token_ + "\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n");
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+    EXPECT_EQ(StoredRecord(), R"({"exists":true,"value":{"score":7}})");
+}
+
+TEST_F(HttpServerTest, StalledClientsDoNotHoldUpOthers) {
+    // Connections that never finish their headers cost a slot each, not a worker.
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(server_.Port()));
+        stalled.back()->Send("GET " + RecordPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    const std::string reply = Exchange("GET " + RecordPath() +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                       "Authorization: Bearer " +
+                                       token_ + "\r\n\r\n");
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+}
+
+TEST(HttpServer, BindsLoopbackOnAFreePortAndRefusesBadAddresses) {
+    testing::TestServer first(true);
+    testing::TestServer second(true);
+    EXPECT_NE(first.Port(), 0);
+    EXPECT_NE(first.Port(), second.Port());
+    HttpServerOptions taken;
+    taken.port = first.Port();
+    EXPECT_THROW(HttpServer(first.Backend(), taken), std::runtime_error);
+    HttpServerOptions bad;
+    bad.bindAddress = "localhost:80";
+    EXPECT_THROW(HttpServer(first.Backend(), bad), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace grubtide::server

@@ -1,0 +1,56 @@
+#include "TestServer.h"
+
+#include <random>
+
+#include "server/Secrets.h"
+
+namespace grubtide::testing {
+
+TempFolder::TempFolder() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    path_ = std::filesystem::temp_directory_path() / ("grubtide-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+server::Clock ManualClock::AsClock() {
+    return [this] { return nowMs_.load(); };
+}
+
+server::BackendConfig TestConfig(ManualClock& clock) {
+    server::BackendConfig config;
+    config.secretKey = server::DeriveSecretKey(server::RandomToken());
+    config.hashLimits = server::MinimumHashLimits();
+    config.clock = clock.AsClock();
+    return config;
+}
+
+TestServer::TestServer(bool withHttp) : TestServer(withHttp, server::BackendConfig{}) {}
+
+TestServer::TestServer(bool withHttp, server::BackendConfig config) {
+    if (config.secretKey.empty()) {
+        config = TestConfig(clock_);
+    }
+    store_ = std::make_unique<server::SqliteStore>(folder_.Path() / "test.db");
+    backend_ = std::make_unique<server::Backend>(*store_, std::move(config));
+    if (withHttp) {
+        http_ = std::make_unique<server::HttpServer>(*backend_, server::HttpServerOptions{});
+    }
+}
+
+TestServer::~TestServer() {
+    http_.reset();
+    backend_.reset();
+    store_.reset();
+}
+
+std::string TestServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(http_->Port());
+}
+
+}  // namespace grubtide::testing

@@ -1,0 +1,66 @@
+// Shared by the server and service tests and the server benchmark: a temporary folder, a
+// SqliteStore in it, a Backend on a clock the test moves, and optionally the real HttpServer on
+// a free loopback port.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/Backend.h"
+#include "server/HttpServer.h"
+#include "server/SqliteStore.h"
+
+namespace grubtide::testing {
+
+// A folder under the system's temporary directory, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Milliseconds since the epoch that only move when told to; thread-safe.
+class ManualClock {
+public:
+    [[nodiscard]] server::Clock AsClock();
+    void Advance(std::int64_t ms) { nowMs_ += ms; }
+
+private:
+    std::atomic<std::int64_t> nowMs_{1'700'000'000'000};
+};
+
+// Settings for tests: minimum argon2id cost (still argon2id), a random secret key, `clock`.
+[[nodiscard]] server::BackendConfig TestConfig(ManualClock& clock);
+
+class TestServer {
+public:
+    // With `withHttp`, also starts the HttpServer on 127.0.0.1 and a free port.
+    explicit TestServer(bool withHttp);
+    TestServer(bool withHttp, server::BackendConfig config);
+    ~TestServer();
+
+    [[nodiscard]] server::Backend& Backend() { return *backend_; }
+    [[nodiscard]] server::SqliteStore& Store() { return *store_; }
+    [[nodiscard]] ManualClock& Clock() { return clock_; }
+    [[nodiscard]] std::uint16_t Port() const { return http_->Port(); }
+    [[nodiscard]] std::string BaseUrl() const;
+    [[nodiscard]] const std::filesystem::path& Folder() const { return folder_.Path(); }
+
+private:
+    TempFolder folder_;
+    ManualClock clock_;
+    std::unique_ptr<server::SqliteStore> store_;
+    std::unique_ptr<server::Backend> backend_;
+    std::unique_ptr<server::HttpServer> http_;
+};
+
+}  // namespace grubtide::testing

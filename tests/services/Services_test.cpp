@@ -1,0 +1,494 @@
+// The service clients against the real backend, once over HTTP to a server on a free loopback
+// port and once in-process on a local SQLite file: one test body for both transports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "TestServer.h"
+#include "server/LoginThrottle.h"
+#include "server/PathKey.h"
+#include "services/AccountService.h"
+#include "services/CloudDatabase.h"
+#include "services/DeviceSession.h"
+#include "services/GameService.h"
+#include "services/HttpTransport.h"
+#include "services/InProcessTransport.h"
+
+namespace grubtide::services {
+namespace {
+
+using testing::ManualClock;
+using testing::TempFolder;
+using testing::TestServer;
+
+constexpr const char* kPassword = "correct horse";
+constexpr const char* kBoard = server::kDefaultLeaderboardId;
+constexpr std::int64_t kMinute = 60 * 1000;
+
+// Waits for one completion handler's value.
+template <typename T>
+class Waiter {
+public:
+    [[nodiscard]] std::function<void(const T&)> Callback() {
+        return [this](const T& value) { promise_.set_value(value); };
+    }
+    [[nodiscard]] T Get() { return future_.get(); }
+
+private:
+    std::promise<T> promise_;
+    std::future<T> future_ = promise_.get_future();
+};
+
+enum class TransportKind { kHttp, kInProcess };
+
+class ServicesTest : public ::testing::TestWithParam<TransportKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TransportKind::kHttp) {
+            server_ = std::make_unique<TestServer>(true);
+            clock_ = &server_->Clock();
+            transport_ = std::make_shared<HttpTransport>(server_->BaseUrl());
+        } else {
+            InProcessOptions options;
+            options.databaseFile = folder_.Path() / "local.db";
+            options.backend = testing::TestConfig(localClock_);
+            options.backend.secretKey.clear();  // made in a secret file beside the database
+            clock_ = &localClock_;
+            transport_ = std::make_shared<InProcessTransport>(std::move(options));
+        }
+    }
+
+    struct Player {
+        std::shared_ptr<AccountService> accounts;
+        std::shared_ptr<CloudDatabase> database;
+    };
+
+    Player NewPlayer() {
+        Player player;
+        player.accounts = AccountService::Create(transport_);
+        player.database = CloudDatabase::Create(transport_, {player.accounts});
+        return player;
+    }
+
+    Result<UserPtr> SignUp(AccountService& accounts, const std::string& email,
+                           const std::string& password = kPassword) {
+        Waiter<Result<UserPtr>> done;
+        accounts.CreateUser(email, password, std::string("Ann"), done.Callback());
+        return done.Get();
+    }
+
+    Result<UserPtr> SignIn(AccountService& accounts, const std::string& email,
+                           const std::string& password = kPassword) {
+        Waiter<Result<UserPtr>> done;
+        accounts.SignIn(email, password, done.Callback());
+        return done.Get();
+    }
+
+    // A signed-up player and a reference to its own record.
+    std::pair<Player, DatabaseReference> SignedUpPlayer(const std::string& email) {
+        Player player = NewPlayer();
+        const Result<UserPtr> user = SignUp(*player.accounts, email);
+        EXPECT_TRUE(user.status.IsOk()) << user.status.Error();
+        const std::string uid = user.value ? user.value->uid : "";
+        return {player, player.database->RootReference().Child("users/" + uid)};
+    }
+
+    static Status Set(const DatabaseReference& ref, Value value) {
+        Waiter<Status> done;
+        ref.SetValue(std::move(value), done.Callback());
+        return done.Get();
+    }
+
+    static Result<DataSnapshot> Read(const DatabaseReference& ref) {
+        Waiter<Result<DataSnapshot>> done;
+        ref.GetValueOnce(done.Callback());
+        return done.Get();
+    }
+
+    static std::string Stored(const DatabaseReference& ref) {
+        const Result<DataSnapshot> read = Read(ref);
+        EXPECT_TRUE(read.status.IsOk()) << read.status.Error();
+        return read.value.GetValue().ToText();
+    }
+
+    std::shared_ptr<GameService> SignedInGamer(const std::string& name) {
+        GameServiceIdentity identity;
+        identity.playerId = "player-" + name;
+        identity.secret = "secret-of-" + name + "-0123456789abcdefghijklmnop";
+        identity.displayName = name;
+        auto game = GameService::Create(transport_, identity);
+        Waiter<Status> done;
+        game->Authenticate(done.Callback());
+        const Status status = done.Get();
+        EXPECT_TRUE(status.IsOk()) << status.Error();
+        return game;
+    }
+
+    static Result<std::string> AccessCode(GameService& game) {
+        Waiter<Result<std::string>> done;
+        game.RequestServerSideAccess(true, done.Callback());
+        return done.Get();
+    }
+
+    TempFolder folder_;
+    ManualClock localClock_;
+    std::unique_ptr<TestServer> server_;
+    ManualClock* clock_ = nullptr;
+    std::shared_ptr<Transport> transport_;
+};
+
+TEST_P(ServicesTest, SignUpThenSignInReadsAndWritesTheOwnRecord) {
+    Player player = NewPlayer();
+    std::atomic<int> changes = 0;
+    [[maybe_unused]] const auto subscription =
+        player.accounts->SubscribeStateChanged([&] { ++changes; });
+
+    const Result<UserPtr> created = SignUp(*player.accounts, "ann@example.com");
+    ASSERT_TRUE(created.status.IsOk()) << created.status.Error();
+    EXPECT_EQ(created.value->email, "ann@example.com");
+    EXPECT_EQ(created.value->ToString(), "Ann");
+    EXPECT_EQ(player.accounts->CurrentUser(), created.value);
+
+    player.accounts->SignOut();
+    EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
+    const Result<UserPtr> signedIn = SignIn(*player.accounts, "ann@example.com");
+    ASSERT_TRUE(signedIn.status.IsOk()) << signedIn.status.Error();
+    EXPECT_EQ(signedIn.value->uid, created.value->uid);
+    EXPECT_NE(signedIn.value, created.value);  // a new sign-in is a new user object
+    EXPECT_EQ(changes.load(), 3);              // sign-up, sign-out, sign-in
+
+    const DatabaseReference record =
+        player.database->RootReference().Child("users").Child(signedIn.value->uid);
+    ASSERT_TRUE(
+        Set(record, Value::MapOf({{"username", "Ann"}, {"hearts", 5}, {"score", 0}})).IsOk());
+    const Result<DataSnapshot> read = Read(record);
+    ASSERT_TRUE(read.status.IsOk()) << read.status.Error();
+    ASSERT_TRUE(read.value.Exists());
+    std::vector<std::string> keys;
+    for (const DataSnapshot& child : read.value.Children()) {
+        keys.push_back(child.Key() + "=" + child.GetValue().ToText());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"username=Ann", "hearts=5", "score=0"}));
+    EXPECT_FALSE(Read(record.Child("missing")).value.Exists());
+    EXPECT_EQ(Read(record.Child("hearts")).value.GetValue().AsInteger(), 5);
+}
+
+TEST_P(ServicesTest, WrongPasswordAndUnknownAddressGetTheSameAnswer) {
+    auto [player, record] = SignedUpPlayer("ann@example.com");
+    player.accounts->SignOut();
+    const Result<UserPtr> wrongPassword = SignIn(*player.accounts, "ann@example.com", "not it!!");
+    const Result<UserPtr> unknownAddress = SignIn(*player.accounts, "bob@example.com");
+    EXPECT_TRUE(wrongPassword.status.IsFailed());
+    EXPECT_EQ(wrongPassword.status.Error(), "Wrong e-mail or password");
+    EXPECT_EQ(unknownAddress.status.Error(), wrongPassword.status.Error());
+    EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
+}
+
+TEST_P(ServicesTest, SignUpRefusesTakenAndMalformedInput) {
+    auto [first, record] = SignedUpPlayer("ann@example.com");
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ann@example.com", kPassword, "An account with this e-mail address already exists"},
+        {"ANN@Example.com", kPassword, "An account with this e-mail address already exists"},
+        {"not-an-address", kPassword, "Invalid e-mail address"},
+        {"ann@example", kPassword, "Invalid e-mail address"},
+        {"", kPassword, "Invalid e-mail address"},
+        {"bob@example.com", "short", "Password must be at least 8 characters"},
+    };
+    for (const Case& c : cases) {
+        Player player = NewPlayer();
+        const Result<UserPtr> result = SignUp(*player.accounts, c.email, c.password);
+        EXPECT_TRUE(result.status.IsFailed()) << c.email;
+        EXPECT_EQ(result.status.Error(), c.error) << c.email;
+        EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
+    }
+}
+
+TEST_P(ServicesTest, UsersCannotTouchEachOthersRecords) {
+    auto [ann, annRecord] = SignedUpPlayer("ann@example.com");
+    auto [bob, bobRecord] = SignedUpPlayer("bob@example.com");
+    ASSERT_TRUE(Set(annRecord, Value::MapOf({{"hearts", 5}})).IsOk());
+    const std::string before = Stored(annRecord);
+
+    const DatabaseReference annAsSeenByBob = bob.database->RootReference().Child(annRecord.Path());
+    EXPECT_EQ(Read(annAsSeenByBob).status.Error(), "Permission denied");
+    EXPECT_EQ(Set(annAsSeenByBob, Value::MapOf({{"hearts", 99}})).Error(), "Permission denied");
+    EXPECT_EQ(Set(annAsSeenByBob.Child("hearts"), 99).Error(), "Permission denied");
+    Waiter<Status> update;
+    annAsSeenByBob.UpdateChildren({{"hearts", 99}}, update.Callback());
+    EXPECT_EQ(update.Get().Error(), "Permission denied");
+    Waiter<Result<MaxResult>> max;
+    annAsSeenByBob.Child("hearts").SetMax(99, max.Callback());
+    EXPECT_EQ(max.Get().status.Error(), "Permission denied");
+    EXPECT_EQ(Read(bob.database->RootReference().Child("users")).status.Error(),
+              "Permission denied");
+    EXPECT_EQ(Stored(annRecord), before);
+}
+
+TEST_P(ServicesTest, BadKeysAreRefusedAndWriteNothing) {
+    auto [player, record] = SignedUpPlayer("ann@example.com");
+    ASSERT_TRUE(Set(record, Value::MapOf({{"hearts", 5}})).IsOk());
+    const std::string before = Stored(record);
+    const std::string keys[] = {"",       ".",   "..",
+                                "%2e%2e", "a.b", "a\x01",
+                                "$key",   "[0]", std::string(server::kMaxKeyBytes + 1, 'k')};
+    for (const std::string& key : keys) {
+        const Status status = Set(record.Child(key), 1);
+        EXPECT_TRUE(status.IsFailed()) << key;
+        EXPECT_NE(status.Error().find("Invalid key"), std::string::npos) << status.Error();
+        const Status inMap = Set(record, Value::MapOf({{key, 1}}));
+        EXPECT_TRUE(inMap.IsFailed()) << key;
+    }
+    EXPECT_TRUE(Set(record.Child("a//b"), 1).IsFailed());
+    EXPECT_EQ(Stored(record), before);
+}
+
+TEST_P(ServicesTest, MalformedAndOversizedBodiesWriteNothing) {
+    // Straight through the transport, as a broken or hostile client would send them.
+    const TransportResponse signUp = transport_->Send(
+        {"POST", "/v1/accounts", "", R"({"email":"ann@example.com","password":"correct horse"})"});
+    ASSERT_EQ(signUp.status, 201) << signUp.body;
+    const auto body = nlohmann::json::parse(signUp.body);
+    const std::string token = body["token"];
+    const std::string target = "/v1/db/users/" + body["user"]["uid"].get<std::string>();
+    ASSERT_EQ(transport_->Send({"PUT", target, token, R"({"value":{"score":1}})"}).status, 200);
+
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"cut short", "PUT", R"({"value":{"score":)", 400},
+        {"trailing comma", "PUT", R"({"value":{"score":2},})", 400},
+        {"not an object", "PUT", R"([1,2])", 400},
+        {"no value", "PUT", R"({"valu":2})", 400},
+        {"list value", "PUT", R"({"value":[2]})", 400},
+        {"boolean value", "PUT", R"({"value":{"score":true}})", 400},
+        {"bad UTF-8", "PUT", "{\"value\":\"\xff\"}", 400},
+        {"huge number", "PUT", R"({"value":1e999})", 400},
+        {"oversized", "PUT", R"({"value":")" + std::string(70 * 1024, 'x') + R"("})", 413},
+        {"children not a map", "PATCH", R"({"children":5})", 400},
+        {"unknown operation", "POST", R"({"op":"min","value":0})", 400},
+        {"max of a text", "POST", R"({"op":"max","value":"9"})", 400},
+    };
+    for (const Case& c : cases) {
+        const TransportResponse response = transport_->Send({c.method, target, token, c.body});
+        EXPECT_EQ(response.status, c.status) << c.name << ": " << response.body;
+        EXPECT_NE(response.body.find("\"error\""), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(transport_->Send({"GET", target, token, ""}).body,
+              R"({"exists":true,"value":{"score":1}})");
+}
+
+TEST_P(ServicesTest, AtomicOperationsKeepWhatTheyShould) {
+    auto [player, record] = SignedUpPlayer("ann@example.com");
+    ASSERT_TRUE(
+        Set(record, Value::MapOf({{"username", "Ann"}, {"hearts", 5}, {"score", 0}})).IsOk());
+
+    Waiter<Status> update;
+    record.UpdateChildren({{"hearts", 3}, {"score", 40}}, update.Callback());
+    ASSERT_TRUE(update.Get().IsOk());
+    EXPECT_EQ(Stored(record), R"({"username":"Ann","hearts":3,"score":40})");
+
+    const auto setMax = [&](std::int64_t value) {
+        Waiter<Result<MaxResult>> done;
+        record.Child("highscore").SetMax(value, done.Callback());
+        return done.Get();
+    };
+    EXPECT_TRUE(setMax(120).value.changed);
+    const Result<MaxResult> lower = setMax(100);
+    ASSERT_TRUE(lower.status.IsOk()) << lower.status.Error();
+    EXPECT_FALSE(lower.value.changed);
+    EXPECT_EQ(lower.value.stored, 120);
+    EXPECT_FALSE(setMax(120).value.changed);
+    EXPECT_EQ(Read(record.Child("highscore")).value.GetValue().AsInteger(), 120);
+
+    const auto createIfAbsent = [&](const DatabaseReference& ref, Value value) {
+        Waiter<Result<bool>> done;
+        ref.CreateIfAbsent(std::move(value), done.Callback());
+        return done.Get();
+    };
+    const Result<bool> kept = createIfAbsent(record, Value::MapOf({{"hearts", 5}, {"score", 0}}));
+    ASSERT_TRUE(kept.status.IsOk()) << kept.status.Error();
+    EXPECT_FALSE(kept.value);
+    EXPECT_EQ(Stored(record), R"({"username":"Ann","hearts":3,"score":40,"highscore":120})");
+
+    auto [fresh, freshRecord] = SignedUpPlayer("bob@example.com");
+    EXPECT_TRUE(createIfAbsent(freshRecord, Value::MapOf({{"hearts", 5}, {"score", 0}})).value);
+    EXPECT_EQ(Stored(freshRecord), R"({"hearts":5,"score":0})");
+}
+
+TEST_P(ServicesTest, AccessCodesWorkOnceAndExpire) {
+    auto game = SignedInGamer("Gamer");
+    Player player = NewPlayer();
+    const auto signInWith = [&](const std::string& code) {
+        Waiter<Result<UserPtr>> done;
+        player.accounts->SignInWithGameServiceCode(code, done.Callback());
+        return done.Get();
+    };
+
+    const Result<std::string> code = AccessCode(*game);
+    ASSERT_TRUE(code.status.IsOk()) << code.status.Error();
+    const Result<UserPtr> first = signInWith(code.value);
+    ASSERT_TRUE(first.status.IsOk()) << first.status.Error();
+    EXPECT_EQ(first.value->ToString(), "Gamer");
+    EXPECT_EQ(signInWith(code.value).status.Error(), "Access code is invalid or already used");
+
+    const Result<std::string> late = AccessCode(*game);
+    clock_->Advance(11 * kMinute);
+    EXPECT_EQ(signInWith(late.value).status.Error(), "Access code has expired");
+
+    const Result<UserPtr> again = signInWith(AccessCode(*game).value);
+    ASSERT_TRUE(again.status.IsOk()) << again.status.Error();
+    EXPECT_EQ(again.value->uid, first.value->uid);  // the player's linked account
+    EXPECT_EQ(signInWith("made-up-code").status.Error(), "Access code is invalid or already used");
+}
+
+TEST_P(ServicesTest, LeaderboardKeepsBestsInOrderWithTiesToTheEarlierAchiever) {
+    auto first = SignedInGamer("First");
+    auto second = SignedInGamer("Second");
+    auto third = SignedInGamer("Third");
+    const auto report = [](GameService& game, std::int64_t score, const char* board = kBoard) {
+        Waiter<Result<ScoreReport>> done;
+        game.ReportScore(board, score, done.Callback());
+        return done.Get();
+    };
+    EXPECT_TRUE(report(*first, 100).value.improved);
+    clock_->Advance(1000);
+    EXPECT_TRUE(report(*second, 100).value.improved);
+    EXPECT_TRUE(report(*third, 150).value.improved);
+    const Result<ScoreReport> lower = report(*first, 90);
+    ASSERT_TRUE(lower.status.IsOk()) << lower.status.Error();
+    EXPECT_FALSE(lower.value.improved);
+    EXPECT_EQ(lower.value.best, 100);
+    EXPECT_EQ(report(*first, 5, "some_other_board").status.Error(), "Unknown leaderboard");
+
+    Waiter<Result<std::vector<LeaderboardEntry>>> listed;
+    second->LoadTopScores(kBoard, 10, listed.Callback());
+    const auto top = listed.Get();
+    ASSERT_TRUE(top.status.IsOk()) << top.status.Error();
+    ASSERT_EQ(top.value.size(), 3u);
+    const std::pair<const char*, std::int64_t> expected[] = {
+        {"Third", 150}, {"First", 100}, {"Second", 100}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(top.value[i].rank, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(top.value[i].displayName, expected[i].first);
+        EXPECT_EQ(top.value[i].score, expected[i].second);
+        EXPECT_EQ(top.value[i].isSelf, i == 2);
+    }
+}
+
+TEST_P(ServicesTest, SessionsExpire) {
+    auto [player, record] = SignedUpPlayer("ann@example.com");
+    auto game = SignedInGamer("Gamer");
+    std::atomic<int> changes = 0;
+    [[maybe_unused]] const auto subscription =
+        player.accounts->SubscribeStateChanged([&] { ++changes; });
+    ASSERT_TRUE(Set(record, Value::MapOf({{"hearts", 5}})).IsOk());
+
+    clock_->Advance(server::BackendConfig{}.sessionLifetimeMs + kMinute);
+    EXPECT_EQ(Read(record).status.Error(), "Session expired; sign in again");
+    EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
+
+    // The game service still holds its identity and signs in again by itself.
+    Waiter<Result<ScoreReport>> reported;
+    game->ReportScore(kBoard, 10, reported.Callback());
+    EXPECT_TRUE(reported.Get().status.IsOk());
+
+    ASSERT_TRUE(SignIn(*player.accounts, "ann@example.com").status.IsOk());
+    EXPECT_EQ(Stored(record), R"({"hearts":5})");
+    EXPECT_EQ(changes.load(), 2);  // signed out by the expiry, then signed in
+}
+
+TEST_P(ServicesTest, DeviceSessionOwnsOnlyTheDeviceRecord) {
+    const std::string secret = DeviceSession::LoadOrCreateSecret(folder_.Path() / "device.secret");
+    EXPECT_EQ(DeviceSession::LoadOrCreateSecret(folder_.Path() / "device.secret"), secret);
+    auto device = std::make_shared<DeviceSession>(transport_, "device-0001", secret);
+    auto accounts = AccountService::Create(transport_);
+    auto database = CloudDatabase::Create(transport_, {accounts, device});
+    const DatabaseReference users = database->RootReference().Child("users");
+
+    ASSERT_TRUE(Set(users.Child("device-0001"), Value::MapOf({{"hearts", 5}})).IsOk());
+    EXPECT_EQ(Stored(users.Child("device-0001")), R"({"hearts":5})");
+    EXPECT_EQ(Set(users.Child("device-0002"), 1).Error(), "Permission denied");
+
+    auto impostor =
+        std::make_shared<DeviceSession>(transport_, "device-0001", std::string(40, 'x'));
+    EXPECT_EQ(impostor->Open().Error(), "Wrong device secret");
+    auto impostorDatabase = CloudDatabase::Create(transport_, {impostor});
+    const DatabaseReference stolen = impostorDatabase->RootReference().Child("users/device-0001");
+    EXPECT_EQ(Set(stolen, 1).Error(), "Wrong device secret");
+    EXPECT_EQ(Stored(users.Child("device-0001")), R"({"hearts":5})");
+
+    // An account cannot claim a device's id, nor a device an account's.
+    const Result<UserPtr> ann = SignUp(*accounts, "ann@example.com");
+    ASSERT_TRUE(ann.status.IsOk());
+    auto squatter = std::make_shared<DeviceSession>(transport_, ann.value->uid, secret);
+    EXPECT_EQ(squatter->Open().Error(), "This device id is taken");
+}
+
+TEST_P(ServicesTest, FailedSignInsSlowDownPerAddress) {
+    auto [player, record] = SignedUpPlayer("ann@example.com");
+    player.accounts->SignOut();
+    for (const char* email : {"ann@example.com", "nobody@example.com"}) {
+        for (std::int64_t i = 0; i < server::kFreeFailures; ++i) {
+            EXPECT_EQ(SignIn(*player.accounts, email, "wrong password").status.Error(),
+                      "Wrong e-mail or password");
+        }
+        EXPECT_EQ(SignIn(*player.accounts, email).status.Error(),
+                  "Too many failed sign-in attempts; try again in 1 s")
+            << email;
+    }
+    clock_->Advance(1000);
+    EXPECT_TRUE(SignIn(*player.accounts, "ann@example.com").status.IsOk());
+    // The success cleared the count: one more failure costs no delay.
+    player.accounts->SignOut();
+    EXPECT_EQ(SignIn(*player.accounts, "ann@example.com", "wrong password").status.Error(),
+              "Wrong e-mail or password");
+    EXPECT_TRUE(SignIn(*player.accounts, "ann@example.com").status.IsOk());
+}
+
+TEST_P(ServicesTest, UnsubscribedHandlersAreNotCalled) {
+    Player player = NewPlayer();
+    std::atomic<int> kept = 0;
+    std::atomic<int> dropped = 0;
+    [[maybe_unused]] const auto keep = player.accounts->SubscribeStateChanged([&] { ++kept; });
+    const auto drop = player.accounts->SubscribeStateChanged([&] { ++dropped; });
+    ASSERT_TRUE(SignUp(*player.accounts, "ann@example.com").status.IsOk());
+    player.accounts->Unsubscribe(drop);
+    ASSERT_TRUE(SignIn(*player.accounts, "ann@example.com").status.IsOk());
+    EXPECT_EQ(kept.load(), 2);
+    EXPECT_EQ(dropped.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServicesTest,
+                         ::testing::Values(TransportKind::kHttp, TransportKind::kInProcess),
+                         [](const ::testing::TestParamInfo<TransportKind>& info) {
+                             return info.param == TransportKind::kHttp ? "Http" : "InProcess";
+                         });
+
+TEST(HttpTransport, AnUnreachableServerIsANetworkError) {
+    int port = 0;
+    {
+        // A port that was free a moment ago and has nobody listening now.
+        TestServer server(true);
+        port = server.Port();
+    }
+    auto accounts = AccountService::Create(
+        std::make_shared<HttpTransport>("http://127.0.0.1:" + std::to_string(port)));
+    Waiter<Result<UserPtr>> done;
+    accounts->SignIn("ann@example.com", kPassword, done.Callback());
+    const Result<UserPtr> result = done.Get();
+    EXPECT_TRUE(result.status.IsFailed());
+    EXPECT_EQ(result.status.Error().rfind("Network error: ", 0), 0u) << result.status.Error();
+}
+
+}  // namespace
+}  // namespace grubtide::services
