@@ -1,13 +1,39 @@
 #include "engine/ComponentRegistry.h"
+#include "engine/anim/AnimClip.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
 // Every engine component that content may name. Each subsystem adds its own here.
 void RegisterEngineComponents(ComponentRegistry& registry) {
+    // drawing
+    registry.Register<Camera>("Camera");
+    registry.Register<SpriteRenderer>("SpriteRenderer");
+    registry.Register<LineRenderer>("LineRenderer");
+    // user interface
     registry.Register<Button>("Button");
+    registry.Register<Canvas>("Canvas");
+    registry.Register<EventSystem>("EventSystem");
+    registry.Register<Image>("Image");
     registry.Register<InputField>("InputField");
+    registry.Register<Panel>("Panel");
+    registry.Register<Text>("Text");
+    // animation
+    registry.Register<Animator>("Animator");
+    registry.Register<AnimClip>("AnimClip");
+    // sound
+    registry.Register<AudioSource>("AudioSource");
 }
 
 }  // namespace engine
