@@ -640,6 +640,8 @@ void Renderer::Render(Engine& engine) {
     SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.sdl, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
     SDL_RenderClear(m.sdl);
+    // Untextured shapes (plain images, lines, the caret) blend by the draw mode: blend them.
+    SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_BLEND);
 
     const Affine toPx = Affine::Scale(static_cast<float>(m.targetW) / kFieldWidth,
                                       static_cast<float>(m.targetH) / kFieldHeight);

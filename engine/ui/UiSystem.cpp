@@ -138,24 +138,6 @@ bool UiSystem::IsPointerOverControl() const {
     return !scratch_.empty();
 }
 
-std::vector<UiControl*> UiSystem::ControlsInDrawOrder() const {
-    std::vector<KeyedControl> keyed;
-    keyed.reserve(controls_.size());
-    for (UiControl* c : controls_) {
-        if (c->IsActiveAndEnabled() && c->CanvasVisible()) {
-            keyed.push_back({DrawKey(*c), c});
-        }
-    }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const KeyedControl& a, const KeyedControl& b) { return DrawLess(a.key, b.key); });
-    std::vector<UiControl*> out;
-    out.reserve(keyed.size());
-    for (const KeyedControl& k : keyed) {
-        out.push_back(k.control);
-    }
-    return out;
-}
-
 Button* UiSystem::ButtonFor(const std::vector<UiHit>& hits) const {
     if (hits.empty()) {
         return nullptr;

@@ -48,9 +48,6 @@ public:
     // Whether any control lies under Input's current pointer position.
     [[nodiscard]] bool IsPointerOverControl() const;
 
-    // Every registered control in drawing order (back to front). Used by the renderer.
-    [[nodiscard]] std::vector<UiControl*> ControlsInDrawOrder() const;
-
     // The field that receives typed text, or null.
     [[nodiscard]] InputField* Focused() const { return focused_.Get(); }
     // Moves the keyboard to a field (null: to none). The field that loses it fires onEndEdit.

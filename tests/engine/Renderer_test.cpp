@@ -30,14 +30,15 @@ struct Frame {
     [[nodiscard]] Rgba At(int x, int y) const { return rendertest::PixelAt(rgba, width, x, y); }
 };
 
+// Frames are opaque: every pixel has alpha 255 whatever was blended into it.
 ::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance = 8) {
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-        std::abs(got.b - want.b) <= tolerance) {
+        std::abs(got.b - want.b) <= tolerance && got.a == 255) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r << ", "
-           << want.g << ", " << want.b << ")";
+           << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << ") want ("
+           << want.r << ", " << want.g << ", " << want.b << ", 255)";
 }
 
 class RenderTest : public enginetest::EngineTest {
@@ -93,6 +94,9 @@ void BuildFixture(engine::Engine& eng) {
     AddSprite(eng, "Under the UI", "red", {900, 1300}, {300, 300}, 100);
     AddImage(eng, "Over the sprites", "white", {900, 1300}, {100, 100});
     AddSprite(eng, "Missing", "no_such_picture", {150, 1000}, {100, 100});
+    // A plain (pictureless) half-transparent image over the red sprite: it must blend.
+    auto& veil = AddImage(eng, "Veil", "", {200, 1530}, {200, 60});
+    veil.color = {0.0f, 0.0f, 1.0f, 0.5f};
     auto& line = *eng.CreateObject("Aim line").AddComponent<engine::LineRenderer>();
     line.points = {{100, 300, 0}, {980, 300, 0}};
     line.width = 40.0f;
@@ -127,6 +131,7 @@ const PixelCase kPixelCases[] = {
     {"UI draws over every sprite", 225, 155, {255, 255, 255}},
     {"sprite under the UI around it", 225, 125, {255, 0, 0}},
     {"missing picture shows magenta", 37, 230, {255, 0, 255}},
+    {"plain image at alpha 0.5 blends over the sprite", 40, 98, {128, 0, 128}},
     {"line colour", 135, 405, {255, 255, 0}},
     {"line width: outside it", 135, 398, {0, 0, 0}},
     {"child at parent * local (200 + 2*25, 700)", 62, 305, {0, 255, 0}},
