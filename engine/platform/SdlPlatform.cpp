@@ -414,6 +414,9 @@ bool SdlPlatform::PollEvents(Engine& engine) {
                     ReleaseFinger(e.tfinger.fingerId);
                 }
                 break;
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_->DeviceReset();
+                break;
             case SDL_KEYDOWN:
                 KeyDown(engine, e.key);
                 break;

@@ -613,6 +613,17 @@ const RenderStats& Renderer::Stats() const {
     return impl_->stats;
 }
 
+void Renderer::DeviceReset() {
+    Impl& m = *impl_;
+    m.textures.Clear();
+    m.text.Clear();
+    if (m.target != nullptr) {
+        SDL_DestroyTexture(m.target);
+        m.target = nullptr;
+    }
+    m.hasFrame = false;
+}
+
 void Renderer::Render(Engine& engine) {
     Impl& m = *impl_;
     ++m.frame;

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] int FieldHeight() const;
 
     void Render(Engine& engine) override;
+    // The render device lost every texture (phones, Direct3D): pictures, labels and the frame
+    // image are made again from the next Render on.
+    void DeviceReset();
 
     // The last frame drawn, owned by the renderer; null before the first Render.
     [[nodiscard]] SDL_Texture* FieldTexture() const;

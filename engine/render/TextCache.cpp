@@ -130,6 +130,13 @@ int TextCache::LineHeight(int pixelSize, bool bold) {
     return font != nullptr ? TTF_FontHeight(font) : pixelSize;
 }
 
+void TextCache::Clear() {
+    for (auto& [key, entry] : strings_) {
+        SDL_DestroyTexture(entry.texture);
+    }
+    strings_.clear();
+}
+
 void TextCache::Evict(std::uint64_t frame) {
     for (auto it = strings_.begin(); it != strings_.end();) {
         if (frame > it->second.lastUsed + kKeepFrames) {

@@ -43,6 +43,8 @@ public:
     // Line height in pixels.
     [[nodiscard]] int LineHeight(int pixelSize, bool bold);
     void Evict(std::uint64_t frame);
+    // Drops every rendered string (fonts stay): after the render device was reset.
+    void Clear();
     [[nodiscard]] int Count() const { return static_cast<int>(strings_.size()); }
 
 private:

@@ -12,13 +12,19 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::string spritesDir)
     : renderer_(renderer), dir_(std::move(spritesDir)) {}
 
 TextureCache::~TextureCache() {
+    Clear();
+}
+
+void TextureCache::Clear() {
     for (auto& [name, info] : textures_) {
         if (!info.placeholder && info.texture != nullptr) {
             SDL_DestroyTexture(info.texture);
         }
     }
+    textures_.clear();
     if (placeholder_ != nullptr) {
         SDL_DestroyTexture(placeholder_);
+        placeholder_ = nullptr;
     }
 }
 

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] const TextureInfo& Get(std::string_view name);
     [[nodiscard]] const std::string& Dir() const { return dir_; }
     [[nodiscard]] int Count() const { return static_cast<int>(textures_.size()); }
+    // Forgets every picture (they load again on use): after the render device was reset.
+    void Clear();
 
 private:
     SDL_Renderer* renderer_;

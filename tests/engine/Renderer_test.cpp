@@ -170,6 +170,19 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ScreenshotTest,
                              return name;
                          });
 
+TEST_F(RenderTest, AfterADeviceResetPicturesLoadAgainAndDrawTheSame) {
+    rendertest::AddFieldCamera(*eng);
+    rendertest::AddSprite(*eng, "Red", "red", {540, 960}, {400, 400});
+    StartOffscreen();
+    RunFrame();
+    ASSERT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    ASSERT_EQ(SDL_PushEvent(&reset), 1);
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
+}
+
 TEST_F(RenderTest, ScreenshotBeforeAnyFrameFailsWithAMessage) {
     StartOffscreen();
     std::string error;
