@@ -26,11 +26,23 @@ const Canvas* UiControl::GetCanvas() const {
 }
 
 bool UiControl::CanvasVisible() const {
+    const Canvas* nearest = nullptr;
+    return ResolveCanvas(&nearest);
+}
+
+bool UiControl::ResolveCanvas(const Canvas** nearest) const {
+    *nearest = nullptr;
     for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->GetTransform().Parent()) {
         for (const auto& c : o->Components()) {
-            if (auto* canvas = dynamic_cast<const Canvas*>(c.get());
-                canvas != nullptr && !canvas->Enabled()) {
+            auto* canvas = dynamic_cast<const Canvas*>(c.get());
+            if (canvas == nullptr || canvas->IsRemoved()) {
+                continue;
+            }
+            if (!canvas->Enabled()) {
                 return false;
+            }
+            if (*nearest == nullptr) {
+                *nearest = canvas;
             }
         }
     }

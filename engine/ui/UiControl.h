@@ -42,6 +42,9 @@ public:
     [[nodiscard]] const Canvas* GetCanvas() const;
     // False when any Canvas above is switched off: such controls neither draw nor take hits.
     [[nodiscard]] bool CanvasVisible() const;
+    // Both in one walk up the hierarchy: the nearest enabled Canvas (null for none) and
+    // whether no switched-off Canvas lies above.
+    [[nodiscard]] bool ResolveCanvas(const Canvas** nearest) const;
 
     // Registration with the engine's UI system; subclasses use the hooks below instead.
     void OnEnable() final;

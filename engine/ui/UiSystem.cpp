@@ -46,9 +46,8 @@ OrderKey HierarchyKey(const GameObject& object) {
     return key;
 }
 
-OrderKey DrawKey(const UiControl& control) {
+OrderKey DrawKey(const UiControl& control, const Canvas* canvas) {
     OrderKey key = HierarchyKey(control.GetGameObject());
-    const Canvas* canvas = control.GetCanvas();
     key.canvasOrder = canvas != nullptr ? canvas->sortingOrder : 0;
     key.order = control.sortingOrder;
     return key;
@@ -107,11 +106,12 @@ void UiSystem::HitTest(Vec2 screenPoint, std::vector<UiHit>& out) const {
     const Vec2 fieldPoint{screenPoint.x, kFieldHeight - screenPoint.y};
     bool haveWorldPoint = false;
     Vec2 worldPoint;
+    // Registered controls are active and enabled: OnDisable takes them out.
     for (UiControl* c : controls_) {
-        if (!c->raycastTarget || !c->IsActiveAndEnabled() || !c->CanvasVisible()) {
+        const Canvas* canvas = nullptr;
+        if (!c->raycastTarget || !c->ResolveCanvas(&canvas)) {
             continue;
         }
-        const Canvas* canvas = c->GetCanvas();
         Vec2 p = fieldPoint;
         if (canvas != nullptr && canvas->worldSpace) {
             if (!haveWorldPoint) {
@@ -121,7 +121,7 @@ void UiSystem::HitTest(Vec2 screenPoint, std::vector<UiHit>& out) const {
             p = worldPoint;
         }
         if (c->Rect().Contains(p)) {
-            hits.push_back({DrawKey(*c), c});
+            hits.push_back({DrawKey(*c, canvas), c});
         }
     }
     // Front to back: the reverse of drawing order.
