@@ -155,11 +155,20 @@ TEST_P(ScreenshotTest, FixtureSceneShowsEachThingWhereAndHowItShould) {
     for (const PixelCase& c : kPixelCases) {
         EXPECT_TRUE(Near(f.At(c.x, c.y), c.want)) << c.what << " at " << c.x << "," << c.y;
     }
-    EXPECT_EQ(log.Count("Sprite \"no_such_picture\" is missing (" + assets +
-                        "/sprites/no_such_picture.png): " + "Couldn't open " + assets +
-                        "/sprites/no_such_picture.png" + "; drawing a placeholder"),
-              1)
-        << ::testing::PrintToString(log.Texts());
+    // One warning over two frames, naming the picture and the file (SDL_image's reason between).
+    const std::string head =
+        "Sprite \"no_such_picture\" is missing (" + assets + "/sprites/no_such_picture.png): ";
+    const std::string tail = "; drawing a placeholder";
+    int warnings = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        if (line.text.find("no_such_picture") != std::string::npos) {
+            ++warnings;
+            EXPECT_EQ(line.level, engine::LogLevel::Warning);
+            EXPECT_EQ(line.text.rfind(head, 0), 0u) << line.text;
+            EXPECT_TRUE(line.text.ends_with(tail)) << line.text;
+        }
+    }
+    EXPECT_EQ(warnings, 1) << ::testing::PrintToString(log.Texts());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ScreenshotTest,
