@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Settings.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -38,7 +39,8 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       registry_(std::make_unique<ComponentRegistry>()),
-      audio_(std::make_unique<Audio>()) {
+      audio_(std::make_unique<Audio>()),
+      ui_(std::make_unique<UiSystem>(*this)) {
     if (config_.prefDir.empty()) {
         config_.prefDir = Settings::DefaultDir();
     }
@@ -688,6 +690,7 @@ void Engine::Frame(double frameSeconds) {
     time_.scaledTime_ += time_.deltaTime_;
     // 2. input
     input_.BeginFrame();
+    ui_->Update();
     // 3. work posted from other threads
     RunDispatched();
     // 4. physics steps

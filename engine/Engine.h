@@ -3,7 +3,8 @@
 //
 // One frame (Engine::Frame), always in this order:
 //   1. time: advance frame, scaled and real time
-//   2. input: apply the platform's or script's events, compute touch phases
+//   2. input: apply the platform's or script's events, compute touch phases; then the UI system
+//      turns the first finger's taps into button clicks and field focus, and applies keys
 //   3. dispatched work: run callbacks posted from other threads (service completions)
 //   4. physics steps, while the time scale is above 0 and a fixed step of scaled time is due
 //      (the scale is read before each step, so a step that sets it to 0 ends that frame's steps):
@@ -42,6 +43,7 @@ class ComponentRegistry;
 class Content;
 class Physics;
 class Settings;
+class UiSystem;
 struct Template;
 
 // Draws a frame; the null renderer (none set) draws nothing.
@@ -152,6 +154,9 @@ public:
     [[nodiscard]] Physics& GetPhysics() { return *physics_; }
     [[nodiscard]] Settings& GetSettings() { return *settings_; }
     [[nodiscard]] Audio& GetAudio() { return *audio_; }
+    // Controls, the pointer test and keyboard focus (engine/ui/UiSystem.h).
+    [[nodiscard]] UiSystem& GetUi() { return *ui_; }
+    [[nodiscard]] const UiSystem& GetUi() const { return *ui_; }
     void SetRenderBackend(RenderBackend* renderer) { renderer_ = renderer; }
 
     [[nodiscard]] int TargetFrameRate() const { return config_.targetFrameRate; }
@@ -232,6 +237,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<UiSystem> ui_;
     RenderBackend* renderer_ = nullptr;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // in id order

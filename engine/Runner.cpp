@@ -131,9 +131,9 @@ std::string FirstExistingDir(const std::vector<std::string>& dirs) {
 
 std::unique_ptr<Platform> CreateWindowPlatform(const RunnerOptions& options, std::string* error) {
 #ifdef GRUBTIDE_HAS_WINDOW
-    (void)options;
     (void)error;
     WindowOptions window{};
+    window.assetsDir = options.assetsDir;
     return CreateSdlPlatform(window);
 #else
     (void)options;
@@ -309,6 +309,9 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
     }
 
     // Everything that can fail on its own comes before the engine starts.
+    if (options.assetsDir.empty()) {
+        options.assetsDir = FirstExistingDir(setup.assetsDirs);
+    }
     std::unique_ptr<Platform> platform;
     if (options.headless) {
         Script script;
@@ -325,9 +328,6 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
         if (!platform) {
             return Failed(error);
         }
-    }
-    if (options.assetsDir.empty()) {
-        options.assetsDir = FirstExistingDir(setup.assetsDirs);
     }
     LogFileGuard logGuard;
     if (!options.logPath.empty()) {

@@ -1,0 +1,164 @@
+#include "engine/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+void Animator::OnLoad() {
+    if (whenTrue.size() > parameters.size() || whenFalse.size() > parameters.size()) {
+        Log::Error("Animator on \"" + GetGameObject().name +
+                   "\": whenTrue and whenFalse may not list more clips than parameters");
+    }
+}
+
+void Animator::OnStart() {
+    if (!playOnStart.empty()) {
+        Play(playOnStart);
+    }
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    const auto it = std::find(parameters.begin(), parameters.end(), name);
+    if (it == parameters.end()) {
+        if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
+            warned_.emplace_back(name);
+            Log::Warning("Animator on \"" + GetGameObject().name + "\" has no parameter \"" +
+                         std::string(name) + "\"");
+        }
+        values_[std::string(name)] = value;
+        return;
+    }
+    auto value_it = values_.find(name);
+    const bool before = value_it != values_.end() && value_it->second;
+    values_[std::string(name)] = value;
+    if (before == value) {
+        return;
+    }
+    const auto index = static_cast<size_t>(it - parameters.begin());
+    const std::vector<std::string>& clips = value ? whenTrue : whenFalse;
+    Play(index < clips.size() ? clips[index] : std::string());
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const auto it = values_.find(name);
+    return it != values_.end() && it->second;
+}
+
+void Animator::Play(std::string_view clip) {
+    running_.clear();
+    current_ = std::string(clip);
+    if (!clip.empty()) {
+        for (const auto& c : GetGameObject().Components()) {
+            auto* a = dynamic_cast<AnimClip*>(c.get());
+            if (a == nullptr || a->IsRemoved() || a->name != clip) {
+                continue;
+            }
+            Running r;
+            if (a->Parse(&r.kind, &r.ease)) {
+                r.clip = a;
+                running_.push_back(r);
+            }
+        }
+        if (running_.empty()) {
+            Log::Warning("Animator on \"" + GetGameObject().name + "\" has no clip \"" + current_ +
+                         "\"");
+        }
+    }
+    Apply();
+}
+
+bool Animator::IsPlaying() const {
+    return std::any_of(running_.begin(), running_.end(), [](const Running& r) {
+        const AnimClip* c = r.clip.Get();
+        return c != nullptr && !c->Finished(r.time);
+    });
+}
+
+void Animator::OnFrame() {
+    if (running_.empty()) {
+        return;
+    }
+    const Time& time = GetEngine().GetTime();
+    for (Running& r : running_) {
+        if (const AnimClip* c = r.clip.Get()) {
+            r.time += c->unscaledTime ? time.UnscaledDeltaTime() : time.DeltaTime();
+        }
+    }
+    Apply();
+}
+
+void Animator::Apply() {
+    Vec3 offset;
+    float scale = 1.0f;
+    bool movesPosition = false;
+    bool movesScale = false;
+    AnimLook look;
+    for (const Running& r : running_) {
+        const AnimClip* c = r.clip.Get();
+        if (c == nullptr) {
+            continue;
+        }
+        const float p = c->Progress(r.time, r.ease);
+        const float v = c->from + (c->to - c->from) * p;
+        switch (r.kind) {
+            case ClipKind::Pulse:
+                scale *= v;
+                movesScale = true;
+                break;
+            case ClipKind::Fade:
+                look.alpha *= v;
+                break;
+            case ClipKind::Slide:
+                offset = offset + c->offsetFrom + (c->offsetTo - c->offsetFrom) * p;
+                movesPosition = true;
+                break;
+            case ClipKind::Shake: {
+                // Dies out over the clip; two unrelated sines keep it from looking like a line.
+                const float fade = c->Finished(r.time) ? 0.0f : 1.0f - p;
+                const double phase = 2.0 * std::numbers::pi * c->frequency * r.time;
+                offset.x += c->amplitude * fade * static_cast<float>(std::sin(phase));
+                offset.y += c->amplitude * fade * static_cast<float>(std::sin(phase * 1.37 + 1.0));
+                movesPosition = true;
+                break;
+            }
+            case ClipKind::Flash:
+                if (v > look.flashMix) {
+                    look.flashMix = v;
+                    look.flash = c->color;
+                }
+                break;
+        }
+    }
+    Transform& t = GetTransform();
+    if (movesPosition && !movedPosition_) {
+        restPosition_ = t.LocalPosition();
+    }
+    if (movesScale && !movedScale_) {
+        restScale_ = t.LocalScale();
+    }
+    if (movesPosition || movedPosition_) {
+        t.SetLocalPosition(restPosition_ + offset);
+    }
+    if (movesScale || movedScale_) {
+        t.SetLocalScale(restScale_ * scale);
+    }
+    movedPosition_ = movesPosition;
+    movedScale_ = movesScale;
+    look.flashMix = std::clamp(look.flashMix, 0.0f, 1.0f);
+    look_ = look;
+}
+
+void Animator::Reflect(Fields& f) {
+    f.Field("parameters", parameters);
+    f.Field("whenTrue", whenTrue);
+    f.Field("whenFalse", whenFalse);
+    f.Field("playOnStart", playOnStart);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+// Draws a picture at its object's transform.
+//
+// The picture is named by its file stem under the assets' sprites folder ("food_3p" draws
+// sprites/food_3p.png). It is drawn `size` world units large (the picture's own pixel size
+// when size is 0,0), times the object's lossy scale, rotated with the transform, tinted by
+// `color` (alpha 0 hides it). A missing picture draws a magenta placeholder and logs a warning
+// once. World sprites draw before every UI control, ordered by sortingLayer, then sortingOrder
+// (higher on top), then picture, then hierarchy order.
+// Main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class SpriteRenderer : public Component {
+public:
+    std::string sprite;  // file stem; empty draws nothing
+    Color color;         // multiplies the picture; alpha 0..1
+    Vec2 size;           // world units before scaling; 0,0 = the picture's pixel size
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+    bool flipX = false;
+    bool flipY = false;
+
+    // Changes only the alpha, keeping red, green and blue (what flashing code wants).
+    void SetAlpha(float alpha) { color.a = alpha; }
+
+    void Reflect(Fields& f) override;
+};
+
+}  // namespace engine

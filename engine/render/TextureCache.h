@@ -1,0 +1,44 @@
+// Pictures by name for one SDL renderer: sprites/<name>.png under the assets folder, loaded
+// once on first use and kept until the cache goes. A missing or unreadable picture gets a
+// magenta placeholder and one warning. Internal to the SDL renderer; main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct TextureInfo {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    int id = 0;  // load order, from 1: a stable key for batching (never the pointer)
+    bool placeholder = false;
+};
+
+class TextureCache {
+public:
+    TextureCache(SDL_Renderer* renderer, std::string spritesDir);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The picture for a name; the placeholder if it cannot be loaded. Never null.
+    [[nodiscard]] const TextureInfo& Get(std::string_view name);
+    [[nodiscard]] const std::string& Dir() const { return dir_; }
+    [[nodiscard]] int Count() const { return static_cast<int>(textures_.size()); }
+    // Forgets every picture (they load again on use): after the render device was reset.
+    void Clear();
+
+private:
+    SDL_Renderer* renderer_;
+    std::string dir_;
+    std::map<std::string, TextureInfo, std::less<>> textures_;
+    SDL_Texture* placeholder_ = nullptr;
+    int nextId_ = 1;
+};
+
+}  // namespace engine

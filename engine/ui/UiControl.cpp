@@ -1,0 +1,68 @@
+#include "engine/ui/UiControl.h"
+
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+UiRect UiControl::Rect() const {
+    const Vec3 position = GetTransform().Position();
+    const Vec3 scale = GetTransform().LossyScale();
+    return {position.XY(),
+            {std::fabs(size.x * scale.x) * 0.5f, std::fabs(size.y * scale.y) * 0.5f}};
+}
+
+const Canvas* UiControl::GetCanvas() const {
+    for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->GetTransform().Parent()) {
+        if (const Canvas* c = o->GetComponent<Canvas>()) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+bool UiControl::CanvasVisible() const {
+    const Canvas* nearest = nullptr;
+    return ResolveCanvas(&nearest);
+}
+
+bool UiControl::ResolveCanvas(const Canvas** nearest) const {
+    *nearest = nullptr;
+    for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->GetTransform().Parent()) {
+        for (const auto& c : o->Components()) {
+            auto* canvas = dynamic_cast<const Canvas*>(c.get());
+            if (canvas == nullptr || canvas->IsRemoved()) {
+                continue;
+            }
+            if (!canvas->Enabled()) {
+                return false;
+            }
+            if (*nearest == nullptr) {
+                *nearest = canvas;
+            }
+        }
+    }
+    return true;
+}
+
+void UiControl::OnEnable() {
+    GetEngine().GetUi().Register(*this);
+    OnControlEnable();
+}
+
+void UiControl::OnDisable() {
+    OnControlDisable();
+    GetEngine().GetUi().Unregister(*this);
+}
+
+void UiControl::Reflect(Fields& f) {
+    f.Field("size", size);
+    f.Field("raycastTarget", raycastTarget);
+    f.Field("sortingOrder", sortingOrder);
+}
+
+}  // namespace engine

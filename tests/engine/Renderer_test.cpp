@@ -1,0 +1,383 @@
+// Drawing: a fixture scene's screenshot checked pixel by pixel, fill amounts, and the same
+// scene run headless and offscreen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "EngineFixture.h"
+#include "RenderFixture.h"
+#include "engine/anim/AnimClip.h"
+#include "engine/anim/Animator.h"
+#include "engine/platform/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
+
+using rendertest::Rgba;
+
+namespace {
+
+// The frame is a quarter of the field: world (x, y) lands on pixel (x / 4, (1920 - y) / 4).
+constexpr int kW = 270;
+constexpr int kH = 480;
+
+struct Frame {
+    std::vector<std::uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    [[nodiscard]] Rgba At(int x, int y) const { return rendertest::PixelAt(rgba, width, x, y); }
+};
+
+// Frames are opaque: every pixel has alpha 255 whatever was blended into it.
+::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance = 8) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance && got.a == 255) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << ") want ("
+           << want.r << ", " << want.g << ", " << want.b << ", 255)";
+}
+
+class RenderTest : public enginetest::EngineTest {
+protected:
+    RenderTest() {
+        assets = enginetest::TempDir("assets");
+        rendertest::WriteFixtureSprites(assets);
+    }
+    ~RenderTest() override {
+        platform.reset();  // before the engine it draws for
+        std::filesystem::remove_all(assets);
+    }
+    void StartOffscreen() {
+        engine::WindowOptions options;
+        options.assetsDir = assets;
+        options.offscreen = true;
+        options.width = kW;
+        options.height = kH;
+        platform = engine::CreateSdlPlatform(options);
+        std::string error;
+        ASSERT_TRUE(platform->Start(*eng, &error)) << error;
+    }
+    void RunFrame() {
+        ASSERT_TRUE(platform->PollEvents(*eng));
+        eng->Frame(platform->FrameTime(*eng));
+        platform->EndFrame(*eng);
+    }
+    Frame Shot() {
+        Frame f;
+        const std::string path = prefDir + "/shot.png";
+        std::string error;
+        EXPECT_TRUE(platform->Screenshot(*eng, path, &error)) << error;
+        EXPECT_TRUE(rendertest::LoadPng(path, f.rgba, f.width, f.height)) << path;
+        return f;
+    }
+
+    std::string assets;
+    std::unique_ptr<engine::Platform> platform;
+};
+
+// One scene with one thing to look at per case; the table below names a pixel of each.
+void BuildFixture(engine::Engine& eng) {
+    using rendertest::AddImage;
+    using rendertest::AddSprite;
+    rendertest::AddFieldCamera(eng);
+    AddSprite(eng, "Red", "red", {200, 1600}, {200, 200});
+    AddSprite(eng, "Half white", "white", {800, 1600}, {200, 200}).color.a = 0.5f;
+    AddSprite(eng, "Half blue", "blue", {300, 1600}, {200, 200}, 1).color.a = 0.5f;
+    AddSprite(eng, "Big red", "red", {540, 1000}, {300, 300}, 1);
+    AddSprite(eng, "Small green", "green", {540, 1000}, {200, 200}, 2);
+    AddSprite(eng, "Turned", "white", {540, 500}, {200, 200}).GetTransform().SetRotation(45.0f);
+    AddSprite(eng, "Hidden", "red", {900, 1000}, {200, 200}).GetGameObject().SetActive(false);
+    AddSprite(eng, "Under the UI", "red", {900, 1300}, {300, 300}, 100);
+    AddImage(eng, "Over the sprites", "white", {900, 1300}, {100, 100});
+    AddSprite(eng, "Missing", "no_such_picture", {150, 1000}, {100, 100});
+    // A plain (pictureless) half-transparent image over the red sprite: it must blend.
+    auto& veil = AddImage(eng, "Veil", "", {200, 1530}, {200, 60});
+    veil.color = {0.0f, 0.0f, 1.0f, 0.5f};
+    auto& line = *eng.CreateObject("Aim line").AddComponent<engine::LineRenderer>();
+    line.points = {{100, 300, 0}, {980, 300, 0}};
+    line.width = 40.0f;
+    line.color = {1.0f, 1.0f, 0.0f, 1.0f};
+    // Child sprites move and scale with their parent.
+    engine::GameObject& parent = eng.CreateObject("Parent");
+    parent.GetTransform().SetPosition({200, 700, 0});
+    parent.GetTransform().SetLocalScale({2, 2, 1});
+    auto& child = AddSprite(eng, "Child", "green", {0, 0}, {50, 50});
+    child.GetGameObject().GetTransform().SetParent(&parent, false);
+    child.GetGameObject().GetTransform().SetLocalPosition({25, 0, 0});
+}
+
+struct PixelCase {
+    const char* what;
+    int x;
+    int y;
+    Rgba want;
+};
+
+const PixelCase kPixelCases[] = {
+    {"sprite colour", 40, 80, {255, 0, 0}},
+    {"alpha 0.5 over the black background", 200, 80, {128, 128, 128}},
+    {"alpha 0.5 blue over red", 68, 80, {128, 0, 128}},
+    {"alpha 0.5 blue over black", 88, 80, {0, 0, 128}},
+    {"higher sortingOrder on top", 135, 230, {0, 255, 0}},
+    {"lower sortingOrder shows around it", 166, 230, {255, 0, 0}},
+    {"rotated square: centre", 135, 355, {255, 255, 255}},
+    {"rotated square: former corner is empty", 157, 333, {0, 0, 0}},
+    {"rotated square: tip beyond the old edge", 135, 322, {255, 255, 255}},
+    {"inactive object not drawn", 225, 230, {0, 0, 0}},
+    {"UI draws over every sprite", 225, 155, {255, 255, 255}},
+    {"sprite under the UI around it", 225, 125, {255, 0, 0}},
+    {"missing picture shows magenta", 37, 230, {255, 0, 255}},
+    {"plain image at alpha 0.5 blends over the sprite", 40, 98, {128, 0, 128}},
+    {"line colour", 135, 405, {255, 255, 0}},
+    {"line width: outside it", 135, 398, {0, 0, 0}},
+    {"child at parent * local (200 + 2*25, 700)", 62, 305, {0, 255, 0}},
+    {"child scaled by its parent: 100 wide", 50, 305, {0, 255, 0}},
+    {"beyond the scaled child", 76, 305, {0, 0, 0}},
+};
+
+class ScreenshotTest : public RenderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenshotTest, FixtureSceneShowsEachThingWhereAndHowItShould) {
+    // Each video set-up CI may meet: SDL's dummy and offscreen drivers, and none at all.
+    rendertest::ScopedEnv driver("SDL_VIDEODRIVER", GetParam());
+    BuildFixture(*eng);
+    engine::LogCapture log;
+    StartOffscreen();
+    RunFrame();
+    RunFrame();
+    const Frame f = Shot();
+    ASSERT_EQ(f.width, kW);
+    ASSERT_EQ(f.height, kH);
+    for (const PixelCase& c : kPixelCases) {
+        EXPECT_TRUE(Near(f.At(c.x, c.y), c.want)) << c.what << " at " << c.x << "," << c.y;
+    }
+    // One warning over two frames, naming the picture and the file (SDL_image's reason between).
+    const std::string head =
+        "Sprite \"no_such_picture\" is missing (" + assets + "/sprites/no_such_picture.png): ";
+    const std::string tail = "; drawing a placeholder";
+    int warnings = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        if (line.text.find("no_such_picture") != std::string::npos) {
+            ++warnings;
+            EXPECT_EQ(line.level, engine::LogLevel::Warning);
+            EXPECT_EQ(line.text.rfind(head, 0), 0u) << line.text;
+            EXPECT_TRUE(line.text.ends_with(tail)) << line.text;
+        }
+    }
+    EXPECT_EQ(warnings, 1) << ::testing::PrintToString(log.Texts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ScreenshotTest,
+                         ::testing::Values("dummy", "offscreen", "no-such-driver"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+TEST_F(RenderTest, AfterADeviceResetPicturesLoadAgainAndDrawTheSame) {
+    rendertest::AddFieldCamera(*eng);
+    rendertest::AddSprite(*eng, "Red", "red", {540, 960}, {400, 400});
+    StartOffscreen();
+    RunFrame();
+    ASSERT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    ASSERT_EQ(SDL_PushEvent(&reset), 1);
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
+}
+
+TEST_F(RenderTest, ScreenshotBeforeAnyFrameFailsWithAMessage) {
+    StartOffscreen();
+    std::string error;
+    EXPECT_FALSE(platform->Screenshot(*eng, prefDir + "/none.png", &error));
+    EXPECT_EQ(error, "no frame has been drawn yet");
+    EXPECT_FALSE(std::filesystem::exists(prefDir + "/none.png"));
+}
+
+// A 400 x 400 image in the middle of the field covers pixels 85..185 x 190..290.
+struct FillCase {
+    const char* method;
+    int origin;
+    bool clockwise;
+    float amount;
+    std::vector<std::pair<int, int>> filled;
+    std::vector<std::pair<int, int>> empty;
+};
+
+TEST_F(RenderTest, FillAmountDrawsOnlyTheFilledShare) {
+    const FillCase cases[] = {
+        {"None", 0, true, 0.1f, {{90, 195}, {180, 285}}, {{80, 240}}},
+        {"Horizontal", 0, true, 0.25f, {{95, 240}, {105, 200}}, {{115, 240}, {170, 240}}},
+        {"Horizontal", 1, true, 0.25f, {{175, 240}}, {{155, 240}, {100, 240}}},
+        {"Vertical", 0, true, 0.5f, {{135, 270}, {100, 285}}, {{135, 235}, {135, 210}}},
+        {"Vertical", 1, true, 0.5f, {{135, 210}}, {{135, 245}, {135, 270}}},
+        {"Radial360", 2, true, 0.25f, {{160, 215}}, {{110, 215}, {160, 265}, {110, 265}}},
+        {"Radial360", 0, true, 0.5f, {{110, 240}, {110, 200}}, {{160, 240}, {160, 200}}},
+        {"Radial360", 0, false, 0.5f, {{160, 240}}, {{110, 240}}},
+        {"Radial360", 1, true, 0.75f, {{160, 265}, {110, 265}, {110, 215}}, {{160, 215}}},
+        {"Horizontal", 0, true, 0.0f, {}, {{90, 240}, {135, 240}}},
+        {"Vertical", 0, true, 1.5f, {{135, 195}, {135, 285}}, {}},
+    };
+    rendertest::AddFieldCamera(*eng);
+    auto& img = rendertest::AddImage(*eng, "Bar", "green", {540, 960}, {400, 400});
+    StartOffscreen();
+    for (const FillCase& c : cases) {
+        img.fillMethod = c.method;
+        img.fillOrigin = c.origin;
+        img.fillClockwise = c.clockwise;
+        img.fillAmount = c.amount;
+        RunFrame();
+        const Frame f = Shot();
+        const std::string what = std::string(c.method) + " origin " + std::to_string(c.origin) +
+                                 (c.clockwise ? " cw " : " ccw ") + std::to_string(c.amount);
+        for (auto [x, y] : c.filled) {
+            EXPECT_TRUE(Near(f.At(x, y), {0, 255, 0})) << what << ": filled at " << x << "," << y;
+        }
+        for (auto [x, y] : c.empty) {
+            EXPECT_TRUE(Near(f.At(x, y), {0, 0, 0})) << what << ": empty at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RenderTest, ButtonLookFollowsInteractableAndThePressingFinger) {
+    rendertest::AddFieldCamera(*eng);
+    auto& img = rendertest::AddImage(*eng, "Play", "white", {540, 960}, {400, 400});
+    auto* button = img.GetGameObject().AddComponent<engine::Button>();
+    button->pressedColor = {0.5f, 0.5f, 0.5f, 1.0f};
+    button->disabledColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    StartOffscreen();
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 255, 255})) << "normal";
+    eng->GetInput().PointerDown(0, {540, 960});
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {128, 128, 128})) << "held";
+    eng->GetInput().PointerMove(0, {100, 100});
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 255, 255})) << "finger slid off";
+    eng->GetInput().PointerUp(0);
+    RunFrame();
+    button->interactable = false;
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0})) << "not interactable";
+}
+
+TEST_F(RenderTest, FadeAndFlashOfAnAnimatorReachTheChildren) {
+    rendertest::AddFieldCamera(*eng);
+    engine::GameObject& panel = eng->CreateObject("Panel");
+    auto* fade = panel.AddComponent<engine::AnimClip>();
+    fade->name = "Dim";
+    fade->kind = "fade";
+    fade->from = 0.5f;
+    fade->to = 0.5f;
+    auto* flash = panel.AddComponent<engine::AnimClip>();
+    flash->name = "Dim";
+    flash->kind = "flash";
+    flash->from = 1.0f;
+    flash->to = 1.0f;
+    flash->color = {0.0f, 0.0f, 1.0f, 1.0f};
+    auto* animator = panel.AddComponent<engine::Animator>();
+    auto& child = rendertest::AddSprite(*eng, "Child", "white", {540, 960}, {400, 400});
+    child.GetGameObject().GetTransform().SetParent(&panel);
+    StartOffscreen();
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {255, 255, 255}));
+    animator->Play("Dim");
+    RunFrame();
+    EXPECT_TRUE(Near(Shot().At(135, 240), {0, 0, 128})) << "blue at half alpha over black";
+}
+
+// Moves a sprite a little each frame and counts clicks: the state a run leaves behind.
+class Mover : public engine::Component {
+public:
+    void OnFrame() override {
+        auto p = GetTransform().Position();
+        GetTransform().SetPosition({p.x + 5.0f, p.y, p.z});
+    }
+};
+
+struct RunResult {
+    std::vector<std::tuple<std::string, float, float, float>> objects;
+    int clicks = 0;
+};
+
+RunResult BuildAndRun(engine::Engine& eng, engine::Platform* platform) {
+    rendertest::AddFieldCamera(eng);
+    auto& s = rendertest::AddSprite(eng, "Runner", "red", {100, 1000}, {100, 100});
+    s.GetGameObject().AddComponent<Mover>();
+    auto& panel = rendertest::AddImage(eng, "Pause Panel", "white", {540, 400}, {300, 200});
+    auto* slide = panel.GetGameObject().AddComponent<engine::AnimClip>();
+    slide->name = "In";
+    slide->kind = "slide";
+    slide->duration = 0.25f;
+    slide->offsetFrom = {0, -300, 0};
+    auto* animator = panel.GetGameObject().AddComponent<engine::Animator>();
+    animator->parameters = {"IsPaused"};
+    animator->whenTrue = {"In"};
+    auto& buttonImage = rendertest::AddImage(eng, "PauseBtn", "blue", {900, 1800}, {120, 120});
+    auto* button = buttonImage.GetGameObject().AddComponent<engine::Button>();
+    RunResult result;
+    button->onClick.AddListener([&result, animator] {
+        ++result.clicks;
+        animator->SetBool("IsPaused", true);
+    });
+    std::string error;
+    if (platform != nullptr && !platform->Start(eng, &error)) {
+        ADD_FAILURE() << error;
+        return result;
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        if (frame == 3) {
+            eng.GetInput().PointerDown(0, {900, 120});  // the button, in screen coordinates
+        }
+        if (frame == 5) {
+            eng.GetInput().PointerUp(0);
+        }
+        if (platform != nullptr) {
+            EXPECT_TRUE(platform->PollEvents(eng));
+            eng.Frame(platform->FrameTime(eng));
+            platform->EndFrame(eng);
+        } else {
+            eng.Frame(1.0 / 60.0);
+        }
+    }
+    for (const auto& o : eng.Objects()) {
+        const auto p = o->GetTransform().Position();
+        result.objects.emplace_back(o->name, p.x, p.y, o->GetTransform().LocalScale().x);
+    }
+    return result;
+}
+
+TEST_F(RenderTest, TheSameSceneRunsHeadlessAndOffscreenToTheSameState) {
+    const RunResult headless = BuildAndRun(*eng, nullptr);
+    engine::EngineConfig config;
+    config.prefDir = prefDir;
+    engine::Engine drawn(config);
+    engine::WindowOptions options;
+    options.assetsDir = assets;
+    options.offscreen = true;
+    options.width = kW;
+    options.height = kH;
+    auto offscreen = engine::CreateSdlPlatform(options);
+    const RunResult windowed = BuildAndRun(drawn, offscreen.get());
+    EXPECT_EQ(headless.clicks, 1);
+    EXPECT_EQ(windowed.clicks, headless.clicks);
+    EXPECT_EQ(windowed.objects, headless.objects);
+    // And what was drawn is that state: the runner moved 40 * 5 units to x = 300.
+    const std::string path = prefDir + "/run.png";
+    std::string error;
+    ASSERT_TRUE(offscreen->Screenshot(drawn, path, &error)) << error;
+    Frame f;
+    ASSERT_TRUE(rendertest::LoadPng(path, f.rgba, f.width, f.height));
+    EXPECT_TRUE(Near(f.At(300 / 4, (1920 - 1000) / 4), {255, 0, 0}));
+    EXPECT_TRUE(Near(f.At(100 / 4 - 5, (1920 - 1000) / 4), {0, 0, 0}));
+    EXPECT_TRUE(Near(f.At(540 / 4, (1920 - 400) / 4), {255, 255, 255})) << "panel slid in";
+    offscreen.reset();
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The SDL platform's input: mouse and touches become engine touches in field coordinates
+// through the letterbox, keys reach the focused field, Escape is "back", closing ends the run.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "EngineFixture.h"
+#include "RenderFixture.h"
+#include "engine/platform/Letterbox.h"
+#include "engine/platform/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiSystem.h"
+
+using engine::TouchPhase;
+using enginetest::EngineTest;
+
+namespace {
+
+TEST(LetterboxTest, FitsThePortraitFieldAndMapsPointsBothWays) {
+    struct Case {
+        float w, h;
+        float wantX, wantY, wantW, wantH;
+    };
+    const Case cases[] = {
+        {540, 960, 0, 0, 540, 960},              // exactly portrait
+        {1000, 1000, 218.75f, 0, 562.5f, 1000},  // square: bars left and right
+        {540, 1920, 0, 480, 540, 960},           // tall: bars above and below
+        {0, 0, 0.21875f, 0, 0.5625f, 1},         // a zero window counts as 1x1: still finite
+    };
+    for (const Case& c : cases) {
+        const engine::Letterbox box = engine::Letterbox::Fit(c.w, c.h);
+        EXPECT_NEAR(box.x, c.wantX, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_NEAR(box.y, c.wantY, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_NEAR(box.width, c.wantW, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_NEAR(box.height, c.wantH, 1e-3f) << c.w << "x" << c.h;
+        const engine::Vec2 p = box.ToField(box.FromField({300, 1500}));
+        EXPECT_NEAR(p.x, 300.0f, 1e-3f);
+        EXPECT_NEAR(p.y, 1500.0f, 1e-3f);
+    }
+    const engine::Letterbox square = engine::Letterbox::Fit(1000, 1000);
+    EXPECT_NEAR(square.ToField({218.75f, 0}).x, 0.0f, 1e-3f);
+    EXPECT_NEAR(square.ToField({500, 500}).x, 540.0f, 1e-3f);
+    EXPECT_NEAR(square.ToField({500, 500}).y, 960.0f, 1e-3f);
+    EXPECT_LT(square.ToField({100, 500}).x, 0.0f) << "a point in the bar stays outside the field";
+}
+
+TEST(CameraTest, ConvertsBetweenScreenAndWorld) {
+    engine::Log::SetStderr(false);
+    engine::EngineConfig config;
+    config.prefDir = enginetest::TempDir("camera");
+    engine::Engine eng(config);
+    // No camera: world is the field with y up.
+    EXPECT_EQ(engine::ScreenToWorld(eng, {100, 1820, 0}), (engine::Vec3{100, 100, 0}));
+    engine::GameObject& o = eng.CreateObject("Other camera");
+    o.GetTransform().SetPosition({0, 0, -10});
+    o.AddComponent<engine::Camera>()->orthographicSize = 480.0f;  // twice the zoom, at the origin
+    engine::GameObject& main = eng.CreateObject("Main Camera");
+    main.tag = "MainCamera";
+    main.GetTransform().SetPosition({540, 960, -10});
+    auto* mainCamera = main.AddComponent<engine::Camera>();
+    EXPECT_EQ(engine::Camera::Main(eng), mainCamera) << "the tagged camera wins";
+    EXPECT_EQ(engine::ScreenToWorld(eng, {540, 0, 0}), (engine::Vec3{540, 1920, 0}));
+    main.SetActive(false);
+    ASSERT_NE(engine::Camera::Main(eng), nullptr);
+    EXPECT_EQ(engine::ScreenToWorld(eng, {640, 860, 0}), (engine::Vec3{50, 50, 0}));
+    EXPECT_EQ(engine::WorldToScreen(eng, {50, 50, 3}), (engine::Vec3{640, 860, 3}));
+    std::filesystem::remove_all(config.prefDir);
+}
+
+class SdlPlatformTest : public EngineTest {
+protected:
+    SdlPlatformTest() : driver_("SDL_VIDEODRIVER", "dummy") {
+        engine::WindowOptions options;
+        options.assetsDir = prefDir;
+        options.offscreen = true;
+        options.width = 270;  // a quarter of the field: window point * 4 = field unit
+        options.height = 480;
+        platform = engine::CreateSdlPlatform(options);
+        std::string error;
+        EXPECT_TRUE(platform->Start(*eng, &error)) << error;
+    }
+    ~SdlPlatformTest() override { platform.reset(); }
+
+    bool Step() {
+        const bool open = platform->PollEvents(*eng);
+        eng->Frame(platform->FrameTime(*eng));
+        platform->EndFrame(*eng);
+        return open;
+    }
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.which = which;
+        } else {
+            e.button.x = x;
+            e.button.y = y;
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+        }
+        Push(e);
+    }
+    static void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    }
+    static void Key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        Push(e);
+    }
+
+    std::unique_ptr<engine::Platform> platform;
+
+private:
+    rendertest::ScopedEnv driver_;
+};
+
+TEST_F(SdlPlatformTest, TheLeftMouseButtonIsFingerZeroInFieldCoordinates) {
+    engine::Input& in = eng->GetInput();
+    Mouse(SDL_MOUSEMOTION, 10, 20);
+    Step();
+    EXPECT_EQ(in.PointerPosition(), (engine::Vec2{40, 80})) << "motion moves the pointer";
+    EXPECT_EQ(in.TouchCount(), 0) << "but touches nothing";
+
+    Mouse(SDL_MOUSEBUTTONDOWN, 135, 240);
+    Step();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).fingerId, 0);
+    EXPECT_EQ(in.GetTouch(0).position, (engine::Vec2{540, 960}));
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+
+    Mouse(SDL_MOUSEMOTION, 200, 240);
+    Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID);  // made from a touch: ignored
+    Step();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(in.GetTouch(0).position, (engine::Vec2{800, 960}));
+
+    Mouse(SDL_MOUSEBUTTONUP, 200, 240);
+    Step();
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+    Step();
+    EXPECT_EQ(in.TouchCount(), 0);
+}
+
+TEST_F(SdlPlatformTest, TouchesGetSmallFingerIdsAndNormalisedPositions) {
+    engine::Input& in = eng->GetInput();
+    Finger(SDL_FINGERDOWN, 7001, 0.5f, 0.25f);
+    Step();
+    Finger(SDL_FINGERDOWN, 9002, 0.25f, 0.75f);
+    Finger(SDL_FINGERMOTION, 7001, 0.5f, 0.5f);
+    Step();
+    ASSERT_EQ(in.TouchCount(), 2);
+    EXPECT_EQ(in.GetTouch(0).fingerId, 0);
+    EXPECT_EQ(in.GetTouch(0).position, (engine::Vec2{540, 960}));
+    EXPECT_EQ(in.GetTouch(1).fingerId, 1);
+    EXPECT_EQ(in.GetTouch(1).position, (engine::Vec2{270, 1440}));
+    Finger(SDL_FINGERUP, 7001, 0.5f, 0.5f);
+    Step();
+    Step();
+    Finger(SDL_FINGERDOWN, 5003, 0.0f, 0.0f);  // takes the freed id 0 again
+    Step();
+    ASSERT_EQ(in.TouchCount(), 2);
+    EXPECT_EQ(in.GetTouch(0).fingerId, 1);
+    EXPECT_EQ(in.GetTouch(1).fingerId, 0);
+    EXPECT_EQ(in.GetTouch(1).position, (engine::Vec2{0, 0}));
+}
+
+TEST_F(SdlPlatformTest, KeysGoToTheFocusedFieldEscapeIsBackAndQuitEndsTheRun) {
+    auto* field = eng->CreateObject("Email").AddComponent<engine::InputField>();
+    field->size = {600, 100};
+    field->Focus();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "h\xc3\xa9!", sizeof(text.text.text));
+    Push(text);
+    Key(SDLK_BACKSPACE);
+    Step();
+    EXPECT_EQ(field->text, "h\xc3\xa9");
+    EXPECT_FALSE(eng->GetInput().BackPressed());
+
+    Key(SDLK_ESCAPE);
+    Step();
+    EXPECT_TRUE(eng->GetInput().BackPressed());
+    EXPECT_TRUE(Step());
+    EXPECT_FALSE(eng->GetInput().BackPressed()) << "back belongs to one frame";
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_FALSE(Step());
+}
+
+}  // namespace
