@@ -130,15 +130,15 @@ std::string ReadProject(const Json& root, ProjectSettings& out) {
     return {};
 }
 
-// The *.json files of a folder, sorted by path so checks run in a fixed order. A missing
-// folder holds no files.
+// The *.json files of a folder and its subfolders (content groups templates by kind), sorted by
+// path so checks run in a fixed order. A missing folder holds no files.
 std::string ListJsonFiles(const fs::path& folder, std::vector<std::string>& out) {
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         return {};
     }
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    fs::recursive_directory_iterator it(folder, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() == ".json" && it->is_regular_file(ec)) {
             out.push_back(it->path().string());
         }

@@ -575,6 +575,7 @@ void Engine::RunPhysicsSteps() {
     }
     if (time_.timeScale_ <= 0.0) {
         time_.accumulator_ = std::min(time_.accumulator_, Time::kFixedStep);
+        input_.MarkFrozenFrame();
     }
 }
 

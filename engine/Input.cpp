@@ -45,11 +45,15 @@ void Input::PointerUp(int fingerId) {
 }
 
 void Input::BeginFrame() {
-    // A release that no physics step saw is handed to the next step, once.
-    if (stepsThisFrame_ == 0 && !frame_.empty() && frame_.front().phase == TouchPhase::Ended) {
+    // A release that no physics step saw is handed to the next frame's first step, once; an
+    // unused carry does not outlive that frame.
+    carried_.reset();
+    if (stepsThisFrame_ == 0 && !frozen_ && !frame_.empty() &&
+        frame_.front().phase == TouchPhase::Ended) {
         carried_ = frame_.front();
     }
     stepsThisFrame_ = 0;
+    frozen_ = false;
     releaseSeen_ = false;
     back_ = backPending_;
     backPending_ = false;

@@ -6,8 +6,9 @@
 //
 // Phases belong to the frame. Physics-step code sees each phase change once: a release in a
 // frame without a physics step is shown to the next frame's first step as touch 0 in phase
-// Ended, and when one frame runs two steps only the first sees the release. Only the release is
-// carried over; nothing else is buffered. Main thread only.
+// Ended (once; not when the frame ran no step because the time scale was 0), and when one frame
+// runs two steps only the first sees the release. Only the release is carried over; nothing
+// else is buffered. Main thread only.
 #pragma once
 
 #include <optional>
@@ -46,6 +47,9 @@ public:
     void BeginFrame();
     void BeginStep();
     void EndStep() { inStep_ = false; }
+    // The frame ran no step because time stood still: its release is not carried over (a
+    // finger lifted while the game is frozen drops nothing later).
+    void MarkFrozenFrame() { frozen_ = true; }
 
 private:
     struct Finger {
@@ -67,6 +71,7 @@ private:
     int stepsThisFrame_ = 0;
     bool releaseSeen_ = false;
     bool inStep_ = false;
+    bool frozen_ = false;
     bool backPending_ = false;
     bool back_ = false;
 };

@@ -1,4 +1,4 @@
-// Headless frames per second of the shipped sandbox scene (balls and boxes in a container), the
+// Headless frames per second of the engine's sandbox sample (balls and boxes in a container), the
 // way `grubtide --headless` runs it: loaded from content, fixed 1/60 s frames, null backends.
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ void BM_SandboxHeadlessFrames(benchmark::State& state) {
     config.prefDir = (std::filesystem::temp_directory_path() / "grubtide-bench-sandbox").string();
     engine::Engine eng(config);
     std::string error;
-    auto content = engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng.Registry(), &error);
+    auto content = engine::Content::Load(GRUBTIDE_SANDBOX_CONTENT_DIR, eng.Registry(), &error);
     if (content == nullptr) {
         state.SkipWithError(error.c_str());
         return;

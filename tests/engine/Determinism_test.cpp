@@ -1,4 +1,4 @@
-// The shipped sandbox scene, played headless twice from one seed, gives byte-identical dumps,
+// The engine's sandbox sample, played headless twice from one seed, gives byte-identical dumps,
 // and the dump's hash matches the one recorded when the physics was last changed on purpose.
 // A changed hash means the simulation changed: check why before updating kGoldenHash.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ std::string RunSandbox(const std::string& dir, const std::string& tag) {
                                            "--pref-dir",
                                            dir + "/" + tag,
                                            "--content",
-                                           GRUBTIDE_SOURCE_CONTENT_DIR};
+                                           GRUBTIDE_SANDBOX_CONTENT_DIR};
     engine::RunnerSetup setup;
     const engine::RunResult result = engine::Run(args, setup);
     EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;

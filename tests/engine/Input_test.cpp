@@ -63,6 +63,20 @@ TEST(InputTest, FirstFingerStaysTouchZeroAndATapInOneFrameIsNotLost) {
 
 class InputLatchTest : public EngineTest {};
 
+TEST_F(InputLatchTest, ReleaseWhileTimeIsFrozenIsNotCarriedOver) {
+    auto* w = eng->CreateObject("w").AddComponent<StepWatcher>();
+    eng->GetInput().PointerDown(0, {100, 100});
+    Frames(3);
+    eng->GetTime().SetTimeScale(0.0);
+    eng->GetInput().PointerUp(0);
+    Frames(1);
+    eng->GetTime().SetTimeScale(1.0);
+    Frames(5);
+    for (auto& s : w->seen) {
+        EXPECT_FALSE(s.ends_with(":ended")) << s;
+    }
+}
+
 TEST_F(InputLatchTest, ReleaseReachesExactlyOnePhysicsStep) {
     // At 60 fps and 50 steps per second, frames 1, 7, 13... have no step and the others one;
     // at 25 fps every frame has two steps.
