@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Runner.h"
+#include "game/GameComponents.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
                          GRUBTIDE_SOURCE_CONTENT_DIR};
     setup.assetsDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/assets",
                         GRUBTIDE_BUILD_ASSETS_DIR};
-    // TODO(game): setup.registerComponents = RegisterGameComponents; once the game library exists.
+    setup.registerComponents = grubtide::RegisterGameComponents;
 
     const engine::RunResult result = engine::Run(args, setup);
     if (!result.message.empty()) {

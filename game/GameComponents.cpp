@@ -1,0 +1,66 @@
+#include "game/GameComponents.h"
+
+#include "engine/ComponentRegistry.h"
+#include "game/abilities/Bomb_Controller.h"
+#include "game/abilities/RandomAbility.h"
+#include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/drop/AimLine.h"
+#include "game/drop/Destroy.h"
+#include "game/drop/Food10Controller.h"
+#include "game/drop/Food11Controller.h"
+#include "game/drop/Food1Controller.h"
+#include "game/drop/Food2Controller.h"
+#include "game/drop/Food3Controller.h"
+#include "game/drop/Food4Controller.h"
+#include "game/drop/Food5Controller.h"
+#include "game/drop/Food6Controller.h"
+#include "game/drop/Food7Controller.h"
+#include "game/drop/Food8Controller.h"
+#include "game/drop/Food9Controller.h"
+#include "game/drop/FoodDrop.h"
+#include "game/drop/Hierarchy.h"
+#include "game/drop/Score.h"
+#include "game/flow/AudioManager.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MuteManager.h"
+#include "game/flow/PauseMenu.h"
+#include "game/loss/Bounds.h"
+#include "game/loss/FoodDetection.h"
+#include "game/loss/FoodHeightMarker.h"
+
+namespace grubtide {
+
+void RegisterGameComponents(engine::ComponentRegistry& r) {
+    // drop and merge
+    r.Register<FoodDrop>("FoodDrop");
+    r.Register<Food1Controller>("Food1Controller");
+    r.Register<Food2Controller>("Food2Controller");
+    r.Register<Food3Controller>("Food3Controller");
+    r.Register<Food4Controller>("Food4Controller");
+    r.Register<Food5Controller>("Food5Controller");
+    r.Register<Food6Controller>("Food6Controller");
+    r.Register<Food7Controller>("Food7Controller");
+    r.Register<Food8Controller>("Food8Controller");
+    r.Register<Food9Controller>("Food9Controller");
+    r.Register<Food10Controller>("Food10Controller");
+    r.Register<Food11Controller>("Food11Controller");
+    r.Register<Score>("Score");
+    r.Register<AimLine>("AimLine");
+    r.Register<Hierarchy>("Hierarchy");
+    r.Register<Destroy>("Destroy");
+    // loss
+    r.Register<Bounds>("Bounds");
+    r.Register<FoodDetection>("FoodDetection");
+    r.Register<FoodHeightMarker>("FoodHeightMarker");
+    // abilities
+    r.Register<Bomb_Controller>("Bomb_Controller");
+    r.Register<RandomAbility>("RandomAbility");
+    r.Register<SpecialFoodUpgrade>("SpecialFoodUpgrade");
+    // flow
+    r.Register<GameManager>("GameManager");
+    r.Register<PauseMenu>("PauseMenu");
+    r.Register<AudioManager>("AudioManager");
+    r.Register<MuteManager>("MuteManager");
+}
+
+}  // namespace grubtide

@@ -1,0 +1,303 @@
+#include "game/drop/FoodDrop.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/UiSystem.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
+#include "game/flow/AudioManager.h"
+#include "game/flow/PauseMenu.h"
+#include "game/loss/Bounds.h"
+
+namespace grubtide {
+
+using engine::GameObject;
+namespace Log = engine::Log;
+using engine::Routine;
+
+void FoodDrop::Reflect(engine::Fields& f) {
+    f.Field("listSize", listSize);
+    f.Field("smoothSpeed", smoothSpeed);
+    f.Field("foodList", foodList);
+    f.Field("dropObjects", dropObjects);
+    f.Field("spawnFirst", spawnFirst_);
+    f.Field("spawnSecond", spawnSecond_);
+    f.Field("spawnThird", spawnThird_);
+    f.Field("spawnSecondSprite", spawnSecondSprite_);
+    f.Field("bounds", bounds_);
+    f.Method("ButtonClick", [this] { ButtonClick(); });
+    f.Method("DeleteNextFoods", [this] { DeleteNextFoods(); });
+    f.Method("DestroyFoods", [this] { DestroyFoods(); });
+    f.Method("UnloadUnusedAssets", [this] { UnloadUnusedAssets(); });
+}
+
+void FoodDrop::WriteState(nlohmann::json& state) const {
+    nlohmann::json queue = nlohmann::json::array();
+    for (const auto& t : foodList) {
+        queue.push_back(t ? t.Name() : std::string());
+    }
+    state["queue"] = queue;
+    state["canDrop"] = canDrop;
+    state["foodRange"] = randomFoodRange_;
+}
+
+void FoodDrop::OnLoad() {
+    engine::Engine& e = GetEngine();
+    e.GetTime().SetTimeScale(1.0);
+    audioManager = FindComponent<AudioManager>(e, Objects::kAudioManager);
+    randomFoodRange_ = 1;
+    for (int i = 0; i < listSize; ++i) {
+        Log::Info("Adding food at index: " + std::to_string(i));
+        AddFoodToList();
+    }
+    pauseMenu = FindComponent<PauseMenu>(e, Objects::kPauseBtn);
+    if (pauseMenu) {
+        pauseMenu->SetEnabled(false);
+    }
+    canDrop = true;
+}
+
+void FoodDrop::AddFoodToList() {
+    if (dropObjects.empty()) {
+        foodList.emplace_back();  // dropping it logs "Null"
+        return;
+    }
+    const int range = std::min<int>(randomFoodRange_, static_cast<int>(dropObjects.size()));
+    const int r = GetEngine().GetRandom().Range(0, range);
+    foodList.push_back(dropObjects[static_cast<size_t>(r)]);
+}
+
+void FoodDrop::OnFrame() {
+    ShowFoods();
+    engine::Engine& e = GetEngine();
+    struct Unlock {
+        int tier;
+        bool* flag;
+    };
+    const Unlock unlocks[] = {{2, &secondFoodActivate_},
+                              {3, &thirdFoodActivate_},
+                              {4, &fourthFoodActivate_},
+                              {5, &fifthFoodActivate_}};
+    for (const auto& u : unlocks) {
+        if (!*u.flag && e.FindWithTag(FoodTag(u.tier)) != nullptr) {
+            randomFoodRange_ = u.tier;
+            *u.flag = true;
+        }
+    }
+    if (GameObject* third = currentThirdFood_.Get()) {
+        if (auto* sprite = third->GetComponent<engine::SpriteRenderer>()) {
+            sprite->color.a = 0.0f;
+        }
+    }
+}
+
+namespace {
+
+engine::Vec3 PositionOf(const engine::Ref<GameObject>& point, const GameObject& fallback) {
+    return point ? point->GetTransform().Position() : fallback.GetTransform().Position();
+}
+
+void SetAlpha(GameObject& o, float alpha) {
+    if (auto* sprite = o.GetComponent<engine::SpriteRenderer>()) {
+        sprite->color.a = alpha;
+    }
+}
+
+}  // namespace
+
+void FoodDrop::ShowFoods() {
+    engine::Engine& e = GetEngine();
+    GameObject& self = GetGameObject();
+    auto entry = [&](size_t i) {
+        return i < foodList.size() ? foodList[i] : engine::TemplateRef{};
+    };
+    // A preview picture for the preview area: the lookup finds no food picture, so the area
+    // shows none (the next food reaches the player through the tier ring).
+    auto handPicture = [&] {
+        if (spawnSecondSprite_) {
+            spawnSecondSprite_->sprite.clear();
+        }
+    };
+
+    if (!currentFirstFood_) {
+        if (auto t = entry(0)) {
+            currentFirstFood_ = e.Instantiate(t, PositionOf(spawnFirst_, self));
+        }
+    } else {
+        currentFirstFood_->GetTransform().SetPosition(PositionOf(spawnFirst_, self));
+        currentFirstFood_->SetActive(true);
+    }
+
+    if (!currentSecondFood) {
+        if (auto t = entry(1)) {
+            currentSecondFood = e.Instantiate(t, PositionOf(spawnSecond_, self));
+            handPicture();
+            if (currentSecondFood) {
+                currentSecondFood->SetActive(false);
+            }
+        }
+    } else {
+        currentSecondFood->GetTransform().SetPosition(PositionOf(spawnSecond_, self));
+        currentSecondFood->SetActive(true);
+        SetAlpha(*currentSecondFood, 0.0f);
+    }
+
+    if (!currentThirdFood_) {
+        if (auto t = entry(2)) {
+            currentThirdFood_ = e.Instantiate(t, PositionOf(spawnThird_, self));
+            handPicture();
+            if (currentSecondFood) {
+                currentSecondFood->SetActive(false);
+            }
+        }
+    } else {
+        currentThirdFood_->GetTransform().SetPosition(PositionOf(spawnThird_, self));
+        currentThirdFood_->SetActive(true);
+    }
+
+    for (auto* preview :
+         {currentFirstFood_.Get(), currentSecondFood.Get(), currentThirdFood_.Get()}) {
+        if (preview != nullptr) {
+            if (auto* body = preview->GetComponent<engine::Rigidbody2D>()) {
+                body->SetSimulated(false);
+            }
+        }
+    }
+}
+
+bool FoodDrop::GateOpen() const {
+    return !bounds_ || bounds_->canClick;
+}
+
+bool FoodDrop::Paused() const {
+    return pauseMenu && pauseMenu->isPaused;
+}
+
+void FoodDrop::OnPhysicsStep() {
+    if (canDrop && GateOpen() && !IsPointerOverUIObject()) {
+        MoveDP();
+    }
+}
+
+void FoodDrop::MoveDP() {
+    engine::Engine& e = GetEngine();
+    const engine::Input& input = e.GetInput();
+    if (IsPointerOverUIObject() || input.TouchCount() == 0 || Paused() ||
+        e.GetTime().TimeScale() != 1.0) {
+        return;
+    }
+    const engine::Touch touch = input.GetTouch(0);
+    const bool held = touch.phase == engine::TouchPhase::Began ||
+                      touch.phase == engine::TouchPhase::Moved ||
+                      touch.phase == engine::TouchPhase::Stationary;
+    if (held && canDrop) {
+        const engine::Vec3 world =
+            engine::ScreenToWorld(e, {touch.position.x, touch.position.y, 0.0f});
+        engine::Transform& t = GetTransform();
+        const engine::Vec3 current = t.Position();
+        targetPosition_ = {world.x, current.y, current.z};
+        t.SetPosition(current + (targetPosition_ - current) * smoothSpeed);
+    }
+    if (!IsPointerOverUIObject() && touch.phase == engine::TouchPhase::Ended && GateOpen()) {
+        ButtonClick();
+    }
+}
+
+bool FoodDrop::IsPointerOverUIObject() const {
+    engine::Engine& e = GetEngine();
+    const engine::Input& input = e.GetInput();
+    const engine::Vec2 pointer =
+        input.TouchCount() > 0 ? input.GetTouch(0).position : input.PointerPosition();
+    e.GetUi().HitTest(pointer, hits_);
+    for (const auto& hit : hits_) {
+        if (hit.object != nullptr && hit.object->CompareTag(Tags::kButton)) {
+            Log::Info("Clicked on UI");
+            return true;
+        }
+    }
+    return false;
+}
+
+void FoodDrop::ButtonClick() {
+    if (foodList.empty() || !canDrop || IsPointerOverUIObject()) {
+        return;
+    }
+    DropFood(foodList.front());
+    foodList.erase(foodList.begin());
+    AddFoodToList();
+    DeleteNextFoods();
+}
+
+void FoodDrop::DropFood(engine::TemplateRef food) {
+    if (!canDrop) {
+        return;
+    }
+    canDrop = false;
+    if (!food) {
+        Log::Info("Null");
+        return;
+    }
+    const engine::Vec3 p = GetTransform().Position();
+    GetEngine().Instantiate(food, {p.x, p.y, 0.0f});
+    if (audioManager && audioManager->audioSource) {
+        audioManager->audioSource->PlayOneShot(audioManager->drop);
+    }
+    StartRoutine(UnloadResources());
+    StartRoutine(DelayedAction());
+}
+
+void FoodDrop::DeleteNextFoods() {
+    for (auto* preview :
+         {currentFirstFood_.Get(), currentSecondFood.Get(), currentThirdFood_.Get()}) {
+        if (preview != nullptr) {
+            GetEngine().Destroy(*preview);
+        }
+    }
+}
+
+void FoodDrop::DestroyFoods() {
+    engine::Engine& e = GetEngine();
+    const int foodLayer = e.NameToLayer(Layers::kFood);
+    std::vector<GameObject*> foods = e.FindAllInLayer(foodLayer);
+    const size_t n = std::min<size_t>(5, foods.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int pick = e.GetRandom().Range(0, static_cast<int>(foods.size()));
+        e.Destroy(*foods[static_cast<size_t>(pick)]);
+        foods.erase(foods.begin() + pick);
+    }
+}
+
+Routine FoodDrop::DelayedAction() {
+    co_await engine::BindTo{this};
+    co_await engine::WaitSeconds{1.5};
+    canDrop = true;
+}
+
+Routine FoodDrop::ResumeWait() {
+    co_await engine::BindTo{this};
+    co_await engine::WaitSeconds{0.1};
+    canDrop = true;
+    if (bounds_) {
+        bounds_->canClick = true;
+    }
+}
+
+void FoodDrop::UnloadUnusedAssets() {
+    StartRoutine(UnloadResources());
+}
+
+Routine FoodDrop::UnloadResources() {
+    co_await engine::BindTo{this};
+    Log::Info("Starting to unload unused assets.");
+    engine::AsyncOp op = GetEngine().UnloadUnusedAssets();
+    co_await engine::WaitFor{op};
+    Log::Info("Unused assets unloaded successfully.");
+}
+
+}  // namespace grubtide

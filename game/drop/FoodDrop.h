@@ -1,0 +1,82 @@
+// The drop controller on "Capsule": keeps the food queue and its previews, moves the dropper
+// toward the first finger every physics step, drops the first queued food on release and then
+// blocks dropping for 1.5 s. The game's main loop.
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+#include "engine/Math.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+namespace grubtide {
+
+class AudioManager;
+class Bounds;
+class PauseMenu;
+
+class FoodDrop : public engine::Component {
+public:
+    int listSize = 3;
+    float smoothSpeed = 0.1f;
+    std::vector<engine::TemplateRef> foodList;
+    std::vector<engine::TemplateRef> dropObjects;
+    bool canDrop = false;
+    engine::Ref<engine::GameObject> currentSecondFood;
+    engine::Ref<PauseMenu> pauseMenu;
+    engine::Ref<AudioManager> audioManager;
+
+    void OnLoad() override;
+    void OnFrame() override;
+    void OnPhysicsStep() override;
+    void Reflect(engine::Fields& f) override;
+    void WriteState(nlohmann::json& state) const override;
+
+    // Drops the first queued food now, if allowed. Called on release of a touch.
+    void ButtonClick();
+    // Destroys the preview copies that exist.
+    void DeleteNextFoods();
+    // Removes up to five random foods (objects of the layer "Food").
+    void DestroyFoods();
+    // Waits 0.1 s of game time, then opens dropping and the input gate. The caller starts it on
+    // its own component, so it ends early if the caller goes away.
+    engine::Routine ResumeWait();
+    void UnloadUnusedAssets();
+
+    [[nodiscard]] int RandomFoodRange() const { return randomFoodRange_; }
+    [[nodiscard]] engine::GameObject* CurrentFirstFood() const { return currentFirstFood_.Get(); }
+    [[nodiscard]] engine::GameObject* CurrentThirdFood() const { return currentThirdFood_.Get(); }
+
+private:
+    void AddFoodToList();
+    void ShowFoods();
+    void MoveDP();
+    [[nodiscard]] bool IsPointerOverUIObject() const;
+    [[nodiscard]] bool GateOpen() const;
+    [[nodiscard]] bool Paused() const;
+    void DropFood(engine::TemplateRef food);
+    engine::Routine DelayedAction();
+    engine::Routine UnloadResources();
+
+    engine::Vec3 targetPosition_;
+    int randomFoodRange_ = 1;
+    bool secondFoodActivate_ = false;
+    bool thirdFoodActivate_ = false;
+    bool fourthFoodActivate_ = false;
+    bool fifthFoodActivate_ = false;
+    engine::Ref<engine::GameObject> spawnFirst_;
+    engine::Ref<engine::GameObject> spawnSecond_;
+    engine::Ref<engine::GameObject> spawnThird_;
+    engine::Ref<engine::SpriteRenderer> spawnSecondSprite_;
+    engine::Ref<engine::GameObject> currentFirstFood_;
+    engine::Ref<engine::GameObject> currentThirdFood_;
+    engine::Ref<Bounds> bounds_;
+    mutable std::vector<engine::UiHit> hits_;  // reused by the pointer test
+};
+
+}  // namespace grubtide

@@ -1,0 +1,29 @@
+// Moves the tier ring over the tier-strip entry that pictures the next food (the drop
+// controller's second preview).
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+
+namespace grubtide {
+
+class FoodDrop;
+
+class Hierarchy : public engine::Component {
+public:
+    // The tier strip: five objects picturing tiers 1 to 5, in tier order.
+    std::vector<engine::Ref<engine::GameObject>> foods;
+    engine::Ref<FoodDrop> foodDrop;
+    engine::Ref<engine::GameObject> secondFood;
+    engine::Ref<engine::GameObject> circle;
+
+    void OnFrame() override;
+    void Reflect(engine::Fields& f) override;
+
+    // The droppable tier (1..5) whose template copy has this name, or 0.
+    [[nodiscard]] static int TierOfCopyName(std::string_view name);
+};
+
+}  // namespace grubtide

@@ -1,0 +1,29 @@
+// The score counter on "ScoreHeading": merges add to score; its label follows every frame.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+
+namespace engine {
+class Text;
+}
+
+namespace grubtide {
+
+class GameManager;
+
+class Score : public engine::Component {
+public:
+    int score = 0;
+    engine::Ref<engine::Text> scoreText;
+
+    void OnStart() override;
+    void OnFrame() override;
+    void Reflect(engine::Fields& f) override;
+    void WriteState(nlohmann::json& state) const override;
+
+private:
+    engine::Ref<GameManager> gm_;
+};
+
+}  // namespace grubtide

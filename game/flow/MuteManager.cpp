@@ -1,0 +1,19 @@
+#include "game/flow/MuteManager.h"
+
+#include "engine/Engine.h"
+
+namespace grubtide {
+
+engine::Ref<MuteManager> MuteManager::Instance;
+bool MuteManager::isMuted = false;
+
+void MuteManager::OnLoad() {
+    if (!Instance) {
+        Instance = this;
+        GetEngine().DontDestroyOnLoad(GetGameObject());
+    } else {
+        GetEngine().Destroy(GetGameObject());
+    }
+}
+
+}  // namespace grubtide

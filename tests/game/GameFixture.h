@@ -1,0 +1,87 @@
+// A play scene of the shipped content, loaded headless, with helpers to place foods, touch the
+// screen and run frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Content.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "game/GameComponents.h"
+#include "game/SceneContract.h"
+
+namespace gametest {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        prefDir = (std::filesystem::temp_directory_path() /
+                   ("grubtide-game-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                      .string();
+        std::filesystem::remove_all(prefDir);
+        engine::EngineConfig config;
+        config.prefDir = prefDir;
+        config.seed = 1;
+        eng = std::make_unique<engine::Engine>(config);
+        grubtide::RegisterGameComponents(eng->Registry());
+        std::string error;
+        auto content = engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng->Registry(), &error);
+        ASSERT_NE(content, nullptr) << error;
+        eng->SetContent(std::move(content));
+    }
+    void TearDown() override {
+        eng.reset();
+        std::filesystem::remove_all(prefDir);
+    }
+
+    void Load(const std::string& scene) {
+        std::string error;
+        ASSERT_TRUE(eng->LoadSceneNow(scene, &error)) << error;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            eng->Frame(1.0 / 60.0);
+        }
+    }
+    // Runs frames until one with a physics step has run (the current frame may have none).
+    void FramesUntilStep() {
+        for (int i = 0; i < 3; ++i) {
+            Frames(1);
+        }
+    }
+    engine::GameObject* Spawn(const std::string& templ, float x, float y) {
+        return eng->Instantiate(templ, {x, y, 0.0f});
+    }
+    template <class T>
+    T* Get(std::string_view objectName) {
+        engine::GameObject* o = eng->Find(objectName);
+        return o != nullptr ? o->GetComponent<T>() : nullptr;
+    }
+    // Screen coordinates (origin top left) of a world point.
+    static engine::Vec2 Screen(float worldX, float worldY) {
+        return {worldX, engine::kFieldHeight - worldY};
+    }
+    int CountNamed(const std::string& name) const {
+        int n = 0;
+        for (auto& o : eng->Objects()) {
+            n += (o->name == name && !o->IsDestroying()) ? 1 : 0;
+        }
+        return n;
+    }
+    int CountTagged(std::string_view tag) const {
+        return static_cast<int>(eng->FindAllWithTag(tag).size());
+    }
+
+    std::string prefDir;
+    std::unique_ptr<engine::Engine> eng;
+};
+
+}  // namespace gametest

@@ -1,0 +1,237 @@
+// Merges, the score, the grow-in, charges, the tier ring, the aim line and effect clean-up.
+#include <cmath>
+
+#include "GameFixture.h"
+#include "engine/Audio.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/LineRenderer.h"
+#include "game/abilities/Bomb_Controller.h"
+#include "game/abilities/RandomAbility.h"
+#include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/drop/AimLine.h"
+#include "game/drop/Food1Controller.h"
+#include "game/drop/Food4Controller.h"
+#include "game/drop/FoodDrop.h"
+#include "game/drop/Hierarchy.h"
+#include "game/drop/Score.h"
+#include "game/loss/FoodDetection.h"
+#include "game/loss/FoodHeightMarker.h"
+
+using gametest::GameTest;
+
+namespace {
+
+constexpr float kFloorTop = 380.0f;
+
+float RadiusOf(engine::GameObject* food) {
+    return food->GetComponent<engine::CircleCollider2D>()->Radius();
+}
+
+class MergeTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Load("TestScene");
+        Frames(1);
+        score = Get<grubtide::Score>("ScoreHeading");
+        ASSERT_NE(score, nullptr);
+    }
+    // A row of same-template foods resting on the floor, each just touching the next.
+    std::vector<engine::Ref<engine::GameObject>> Row(const std::string& templ, int n, float x0) {
+        std::vector<engine::Ref<engine::GameObject>> out;
+        float x = x0;
+        for (int i = 0; i < n; ++i) {
+            engine::GameObject* f = Spawn(templ, x, 0);
+            const float r = RadiusOf(f);
+            f->GetTransform().SetPosition({x, kFloorTop + r + 1, 0});
+            out.emplace_back(f);
+            x += 2 * r - 1;
+        }
+        return out;
+    }
+    int Count(const std::string& templ) const { return CountNamed(templ + "(Clone)"); }
+    grubtide::Score* score = nullptr;
+};
+
+TEST_F(MergeTest, TwoSameTierFoodsMergeOnceAndTheSmallerIdentityPerforms) {
+    auto pair = Row("Food 2", 2, 400);
+    engine::LogCapture log;
+    FramesUntilStep();
+    EXPECT_EQ(Count("Food 3"), 1);
+    EXPECT_EQ(score->score, 20);
+    auto* first = pair[0]->GetComponent<grubtide::Food1Controller>();
+    auto* second = pair[1]->GetComponent<grubtide::Food1Controller>();
+    ASSERT_LT(pair[0]->Id(), pair[1]->Id());
+    EXPECT_TRUE(first->IsMerged());
+    EXPECT_FALSE(second->IsMerged());
+    EXPECT_EQ(log.Count("new food scale: 111"), 1);
+    EXPECT_EQ(eng->GetAudio().PlayedCount("munch"), 1);
+    // Both old foods go 0.4 s after the merge.
+    Frames(30);
+    EXPECT_FALSE(pair[0]);
+    EXPECT_FALSE(pair[1]);
+    EXPECT_EQ(score->score, 20);
+}
+
+TEST_F(MergeTest, ThreeTouchingFoodsGiveOneMergeAndTheThirdStays) {
+    // Three in a row touch pairwise in the same step: only one food may perform, once.
+    auto row = Row("Food 2", 3, 400);
+    FramesUntilStep();
+    EXPECT_EQ(Count("Food 3"), 1);
+    EXPECT_EQ(score->score, 20);
+    Frames(30);
+    int left = 0;
+    for (auto& f : row) {
+        left += f ? 1 : 0;
+    }
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(MergeTest, TopTierNeverMerges) {
+    Row("Food 11", 2, 360);
+    Frames(20);
+    EXPECT_EQ(Count("Food 11"), 2);
+    EXPECT_EQ(score->score, 0);
+}
+
+TEST_F(MergeTest, NewFoodGrowsInFromATenthOverPointThreeSeconds) {
+    Row("Food 1", 2, 400);
+    engine::Ref<engine::GameObject> grown;
+    for (int i = 0; i < 3 && !grown; ++i) {
+        Frames(1);
+        grown = eng->Find("Food 2(Clone)");
+    }
+    ASSERT_TRUE(grown);
+    // Scale 1 until the next frame, then from 0.1 upwards, reaching the template scale.
+    EXPECT_FLOAT_EQ(grown->GetTransform().LocalScale().x, 1.0f);
+    EXPECT_EQ(grown->GetComponent<grubtide::FoodHeightMarker>(), nullptr);
+    Frames(1);
+    float last = grown->GetTransform().LocalScale().x;
+    // The first step ran inside the contact call of a physics step, so it counted 0.02 s.
+    EXPECT_NEAR(last, 0.1f + 0.9f * 0.02f / 0.3f, 1e-4);
+    for (int i = 0; i < 25; ++i) {
+        Frames(1);
+        const float s = grown->GetTransform().LocalScale().x;
+        EXPECT_GE(s, last);
+        last = s;
+    }
+    EXPECT_FLOAT_EQ(last, 1.0f);
+}
+
+TEST_F(MergeTest, GrowthStopsWhenTheNewFoodIsRemoved) {
+    Row("Food 1", 2, 400);
+    FramesUntilStep();
+    engine::GameObject* grown = eng->Find("Food 2(Clone)");
+    ASSERT_NE(grown, nullptr);
+    eng->Destroy(*grown);
+    Frames(30);  // the routine must not write to the gone food (ASan would catch it)
+    EXPECT_EQ(eng->Find("Food 2(Clone)"), nullptr);
+}
+
+TEST_F(MergeTest, EveryGeneralMergeAddsTenToEachChargeAndCountsDown) {
+    auto* bomb = Get<grubtide::Bomb_Controller>("BombManager");
+    auto* random = Get<grubtide::RandomAbility>("RandomAbility");
+    auto* upgrade = Get<grubtide::SpecialFoodUpgrade>("SpecialUpgradeManager");
+    auto* detection = Get<grubtide::FoodDetection>("Container Top");
+    ASSERT_TRUE(bomb != nullptr && random != nullptr && upgrade != nullptr && detection);
+    const int countBefore = detection->itemCount;
+    Row("Food 4", 2, 420);
+    Row("Food 1", 2, 700);
+    FramesUntilStep();
+    EXPECT_EQ(score->score, 40 + 10);
+    EXPECT_FLOAT_EQ(bomb->currentTntScore, 20.0f);
+    EXPECT_FLOAT_EQ(random->currentRandomScore, 20.0f);
+    EXPECT_FLOAT_EQ(upgrade->currentUpgradeScore, 20.0f);
+    EXPECT_EQ(detection->itemCount, countBefore - 2);
+}
+
+TEST_F(MergeTest, FixedFamilyMergesAtOnceWithoutGrowth) {
+    auto make = [&](float x) {
+        engine::GameObject& f = eng->CreateObject("Fixed 4");
+        f.tag = "Food4";
+        f.SetLayer(eng->NameToLayer("Food"));
+        f.GetTransform().SetPosition({x, kFloorTop + 41, 0});
+        f.AddComponent<engine::Rigidbody2D>();
+        f.AddComponent<engine::CircleCollider2D>()->SetRadius(40);
+        auto* c = f.AddComponent<grubtide::Food4Controller>();
+        c->blueprint = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 5")};
+        return engine::Ref<engine::GameObject>(f);
+    };
+    auto a = make(400);
+    auto b = make(479);
+    auto c = make(558);  // a third one touching: still one merge
+    FramesUntilStep();
+    Frames(1);
+    EXPECT_EQ(score->score, 40);
+    EXPECT_EQ(Count("Food 5"), 1);
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(c);
+    // Created at its template scale, with no grow-in.
+    EXPECT_FLOAT_EQ(eng->Find("Food 5(Clone)")->GetTransform().LocalScale().x, 1.0f);
+}
+
+TEST_F(MergeTest, RingFollowsTheNextFoodAndStaysForOtherItems) {
+    auto* drop = Get<grubtide::FoodDrop>("Capsule");
+    engine::GameObject* ring = eng->Find("Ring");
+    Spawn("Food 3", 300, 600);  // unlock tiers up to 3
+    drop->foodList[1] = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 3")};
+    drop->DeleteNextFoods();
+    Frames(2);
+    EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 3")->GetTransform().Position().x);
+    // A next item that is not a droppable food leaves the ring where it is.
+    drop->foodList[1] = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 7")};
+    drop->DeleteNextFoods();
+    Frames(2);
+    EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 3")->GetTransform().Position().x);
+}
+
+TEST(HierarchyTest, CopyNamesOfEveryFamilyMapToTheirTier) {
+    struct Case {
+        const char* name;
+        int tier;
+    };
+    for (const Case c : {Case{"Food 1(Clone)", 1}, Case{"Food 3b(Clone)", 3},
+                         Case{"Food 5p(Clone)", 5}, Case{"Food 6(Clone)", 0}, Case{"Food 2", 0},
+                         Case{"Bomb(Clone)", 0}, Case{"Food 2x(Clone)", 0}}) {
+        EXPECT_EQ(grubtide::Hierarchy::TierOfCopyName(c.name), c.tier) << c.name;
+    }
+}
+
+TEST_F(MergeTest, AimLineEndsOnTheFirstHitOrAtMaxDistance) {
+    auto* aim = Get<grubtide::AimLine>("Aim Line");
+    auto* line = Get<engine::LineRenderer>("Aim Line");
+    engine::GameObject* capsule = eng->Find("Capsule");
+    capsule->GetTransform().SetPosition({540, 1640, 0});
+    Frames(1);
+    ASSERT_EQ(line->points.size(), 2u);
+    EXPECT_EQ(line->points[0], capsule->GetTransform().Position());
+    EXPECT_NEAR(line->points[1].y, kFloorTop, 0.5f);  // down to the floor
+    // Nothing below: the line is exactly maxDistance long, at the drop point's depth.
+    capsule->GetTransform().SetPosition({1060, 1640, 0});
+    Frames(1);
+    EXPECT_EQ(line->points[1], (engine::Vec3{1060, 1640 - aim->maxDistance, 0}));
+    // A food below the drop point ends the line on its top.
+    capsule->GetTransform().SetPosition({540, 1640, 0});
+    engine::GameObject* food = Spawn("Food 6", 540, 900);
+    food->GetComponent<engine::Rigidbody2D>()->SetSimulated(true);
+    const float top = 900 + RadiusOf(food);
+    Frames(1);
+    EXPECT_GT(line->points[1].y, kFloorTop + 100);
+    EXPECT_LT(std::abs(line->points[1].y - top), 40.0f);
+}
+
+TEST_F(MergeTest, MergeEffectIsGoneAPointTwoSecondsAfterItsFirstFrame) {
+    engine::Ref<engine::GameObject> effect = Spawn("Merge Effect", 540, 900);
+    ASSERT_TRUE(effect);
+    int frames = 0;
+    while (effect && frames < 100) {
+        Frames(1);
+        ++frames;
+    }
+    // It starts in the first frame run; 0.2 s (12 frames) later it is gone.
+    EXPECT_EQ(frames, 13);
+}
+
+}  // namespace
