@@ -4,6 +4,8 @@
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/accounts/BackendInit.h"
+#include "game/ads/InterstitialAd.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
 #include "game/drop/Food10Controller.h"
@@ -61,6 +63,10 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<PauseMenu>("PauseMenu");
     r.Register<AudioManager>("AudioManager");
     r.Register<MuteManager>("MuteManager");
+    // accounts
+    r.Register<BackendInit>("BackendInit");
+    // ads
+    r.Register<InterstitialAd>("InterstitialAd");
 }
 
 }  // namespace grubtide

@@ -1,24 +1,57 @@
-// The one component that lives for the whole run: hearts, the high score to beat, the mode
-// flag diableAd and the per-scene high-score keys.
+// The one component that lives for the whole run: hearts, the high score a finished game must
+// beat, the mode flag diableAd (hearts mode when set) and the per-scene high-score keys.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/Fields.h"
 
+namespace engine {
+class Text;
+}
+
 namespace grubtide {
 
+class BackendInit;
+class InterstitialAd;
 class Score;
 
 class GameManager : public engine::Component {
 public:
+    // The surviving game manager; set by the first one that loads, never cleared by the game.
     static engine::Ref<GameManager> instance;
 
     engine::Ref<Score> score;
     int highscore = 0;
     int hearts = 0;
+    int livesTracker = 1;
+    engine::Ref<engine::Text> heartDisplay;
+    engine::Ref<InterstitialAd> _interstitialAd;
+    bool diableAd = false;
+    engine::Ref<BackendInit> backendInit;
+    engine::Ref<engine::GameObject> loginAndSignUpPanel;
 
     void OnLoad() override;
+    void OnStart() override;
+    void OnQuit() override;
     void Reflect(engine::Fields& f) override;
+    void WriteState(nlohmann::json& state) const override;
+
+    void DisplayAd();
+    void RetryGame();
+    void LoseHeart();
+    void AddHeart();
+    void PerformGameCloseActions();
+
+    // The settings-store high-score key of a scene name, or none ("TestScene" -> "High Score
+    // Test", "TestScene 1" -> "High Score Test1", "TestScene 2" -> "High Score Test2").
+    [[nodiscard]] static std::optional<std::string> HighScoreKey(std::string_view sceneName);
+
+private:
+    int heartsLimit_ = 5;
 };
 
 }  // namespace grubtide
