@@ -373,8 +373,9 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
         failures += (failures.empty() ? "" : "; ") + error;
     }
     engine->Shutdown();
-    engine.reset();
+    // The platform unhooks its renderer and sound from the engine, so it goes first.
     platform.reset();
+    engine.reset();
     return failures.empty() ? RunResult{} : Failed(failures);
 }
 

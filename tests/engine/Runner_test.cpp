@@ -365,6 +365,23 @@ TEST_F(RunnerTest, ContentIsFoundOrTheRunSaysWhereItLooked) {
         << r.message;
 }
 
+#if __has_include("engine/platform/SdlPlatform.h")
+// A window run (on SDL's offscreen driver, no display needed) plays its frames, writes the last
+// one as a PNG and tears the platform down before the engine it is hooked into.
+TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const std::string shot = dir + "/shot.png";
+    const auto result = engine::Run(
+        std::vector<std::string>{"--frames", "3", "--screenshot", shot, "--pref-dir", dir + "/p"},
+        setup);
+    EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    std::ifstream png(shot, std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+#endif
+
 #if !__has_include("engine/platform/SdlPlatform.h")
 TEST_F(RunnerTest, AWindowRunNeedsWindowSupport) {
     const auto result = engine::Run(std::vector<std::string>{"--frames", "1"}, setup);
