@@ -1,0 +1,69 @@
+// A play scene headless, with a bot that drops as fast as the game allows (a tap whenever
+// dropping is open), for 10 000 frames: frames per second, and heap allocations per frame in
+// quiet frames (no drop, no merge, no object made or removed) once the stack has settled.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "AllocationCounter.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Content.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "game/GameComponents.h"
+#include "game/drop/FoodDrop.h"
+
+namespace {
+
+void BM_PlaySceneBotDrops(benchmark::State& state) {
+    engine::Log::SetStderr(false);
+    engine::EngineConfig config;
+    config.prefDir = (std::filesystem::temp_directory_path() / "grubtide-bench-play").string();
+    std::uint64_t quietAllocs = 0;
+    std::uint64_t quietFrames = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::Engine eng(config);
+        grubtide::RegisterGameComponents(eng.Registry());
+        std::string error;
+        eng.SetContent(engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng.Registry(), &error));
+        if (!eng.LoadSceneNow("TestScene", &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        auto* drop = eng.Find("Capsule")->GetComponent<grubtide::FoodDrop>();
+        state.ResumeTiming();
+        bool down = false;
+        for (int f = 0; f < 10000; ++f) {
+            const bool quiet = !down && !drop->canDrop;
+            if (down) {
+                eng.GetInput().PointerUp(0);
+                down = false;
+            } else if (drop->canDrop) {
+                const float x = 260.0f + static_cast<float>((f * 37) % 560);
+                eng.GetInput().PointerDown(0, {x, 800.0f});
+                down = true;
+            }
+            const size_t objectsBefore = eng.Objects().size();
+            benchalloc::Start();
+            eng.Frame(1.0 / 60.0);
+            const std::uint64_t allocs = benchalloc::Stop();
+            if (quiet && f > 600 && eng.Objects().size() == objectsBefore) {
+                quietAllocs += allocs;
+                ++quietFrames;
+            }
+            ++frames;
+        }
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["quiet_frames"] = static_cast<double>(quietFrames);
+    state.counters["allocs_per_quiet_frame"] =
+        quietFrames > 0 ? static_cast<double>(quietAllocs) / static_cast<double>(quietFrames) : 0;
+    std::filesystem::remove_all(config.prefDir);
+}
+
+BENCHMARK(BM_PlaySceneBotDrops)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
