@@ -149,6 +149,61 @@ TEST_F(DropTest, FixedFamilyFirstContactReopensDroppingDuringCooling) {
     EXPECT_TRUE(drop->canDrop);  // long before the 1.5 s cooling ends
 }
 
+// Re-opens dropping in every physics step, as a first contact of a fixed-tier food may do
+// between the two steps of one frame.
+class Reopener : public engine::Component {
+public:
+    engine::Ref<FoodDrop> drop;
+    bool reopen = false;
+    int steps = 0;
+    void OnPhysicsStep() override {
+        ++steps;
+        if (drop && reopen) {
+            drop->canDrop = true;
+        }
+    }
+};
+
+TEST_F(DropTest, AReleaseIsUsedOnceWhateverTheStepsOfItsFrame) {
+    struct Case {
+        const char* name;
+        double frameSeconds;
+        int framesBeforeRelease;  // frames to run from a frame boundary with no leftover step
+        bool reopenEveryStep;
+    };
+    // At 60 fps frames 1, 7, 13... of a fresh clock run no step (SetUp ran two frames, so the
+    // release lands in frame 13); at 25 fps every frame runs two.
+    struct Expect {
+        int stepsInReleaseFrame;
+    };
+    const Case cases[] = {
+        {"release in a frame without a step still drops", 1.0 / 60.0, 10, false},
+        {"two steps in the release frame drop once", 1.0 / 25.0, 2, true},
+    };
+    const Expect expects[] = {{0}, {2}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto* watcher = eng->CreateObject("Reopener").AddComponent<Reopener>();
+        watcher->drop = drop;
+        watcher->reopen = c.reopenEveryStep;
+        eng->GetInput().PointerDown(0, Screen(540, 1000));
+        for (int i = 0; i < c.framesBeforeRelease; ++i) {
+            eng->Frame(c.frameSeconds);
+        }
+        eng->GetInput().PointerUp(0);
+        const int stepsBefore = watcher->steps;
+        eng->Frame(c.frameSeconds);
+        EXPECT_EQ(watcher->steps - stepsBefore, expects[index++].stepsInReleaseFrame);
+        for (int i = 0; i < 3; ++i) {
+            eng->Frame(c.frameSeconds);
+        }
+        EXPECT_EQ(FallingFoods(), 1);
+        TearDown();
+    }
+}
+
 TEST_F(DropTest, DestroyFoodsRemovesAtMostFiveDistinctFoods) {
     // The three previews carry the layer "Food" and count among the candidates.
     for (int spawned : {0, 2, 8}) {

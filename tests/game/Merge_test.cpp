@@ -180,11 +180,17 @@ TEST_F(MergeTest, RingFollowsTheNextFoodAndStaysForOtherItems) {
     drop->DeleteNextFoods();
     Frames(2);
     EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 3")->GetTransform().Position().x);
+    // Tier 5 is the last of the five strip entries, never one past the end.
+    Spawn("Food 5", 700, 600);
+    drop->foodList[1] = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 5")};
+    drop->DeleteNextFoods();
+    Frames(2);
+    EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 5")->GetTransform().Position().x);
     // A next item that is not a droppable food leaves the ring where it is.
     drop->foodList[1] = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 7")};
     drop->DeleteNextFoods();
     Frames(2);
-    EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 3")->GetTransform().Position().x);
+    EXPECT_EQ(ring->GetTransform().Position().x, eng->Find("Tier 5")->GetTransform().Position().x);
 }
 
 TEST(HierarchyTest, CopyNamesOfEveryFamilyMapToTheirTier) {
