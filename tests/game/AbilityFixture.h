@@ -56,18 +56,14 @@ protected:
         return o;
     }
     // Merges touching pairs of tier-1 foods above the container until the charge reaches
-    // target; every general merge adds 10 to each charge. Returns the merges it took.
-    int FillByMerges(const float& charge, float target) {
-        int merges = 0;
+    // target; every general merge adds 10 to each charge. False if it never got there.
+    bool FillByMerges(const float& charge, float target) {
         for (int i = 0; i < 200 && charge < target; ++i) {
-            const float before = charge;
             Spawn("Food 1", kMidX - 24, 1000);
             Spawn("Food 1", kMidX + 23, 1000);
-            FramesUntilStep();
-            merges += static_cast<int>((charge - before) / 10.0f + 0.5f);
-            Frames(6);  // the new foods fall clear of the next pair
+            Frames(8);  // they merge, and the new food falls clear of the next pair
         }
-        return merges;
+        return charge >= target;
     }
     // Runs frames for at least this much game time.
     void Seconds(double s) { Frames(static_cast<int>(s * 60.0) + 1); }
