@@ -68,6 +68,12 @@ inline constexpr std::string_view kDisplayName = "Display Name";
 inline constexpr std::string_view kHeartsLabel = "Hearts Label";
 }  // namespace Objects
 
+// Animator bools that content binds to clips.
+namespace AnimParams {
+inline constexpr std::string_view kBarFull =
+    "BarFull";  // an ability's button while its bar is full
+}  // namespace AnimParams
+
 namespace Scenes {
 inline constexpr std::string_view kMenu = "MenuScene";
 inline constexpr std::string_view kMainMenu = "MainMenu";  // tested by name; no scene has it

@@ -33,6 +33,9 @@ public:
 
     [[nodiscard]] bool IsMerged() const { return isMerged_; }
     [[nodiscard]] bool FirstContact() const { return firstContact_; }
+    // What a merge by this food scores, and the counter it adds to (null before start).
+    [[nodiscard]] int ScoreValue() const { return food_ScoreValue_; }
+    [[nodiscard]] Score* ScoreTarget() const { return score_.Get(); }
 
 private:
     engine::Routine WaitForScale(engine::Ref<engine::GameObject> food, engine::Vec3 realScale,

@@ -83,6 +83,65 @@ def label(name, x, y, w, h, text, size=48, color="#4a2a12", bold=True, align="Mi
          "bold": bold, "alignment": align, "raycastTarget": False}]}
 
 
+# The ability strip below the container: a button over a bar per ability, from y 160 to 330
+# (below 140 stays free for the banner ad).
+ABILITY_BUTTON_Y = 268
+ABILITY_BAR_Y = 186
+ABILITY_XS = {"tnt": 240, "random": 540, "upgrade": 840}
+
+
+def ability_bar(back_name, bar_name, x):
+    """A charge bar: a background with the fill image (the one the ability writes) in front."""
+    return {"name": back_name, "position": [x, ABILITY_BAR_Y], "components": [
+        {"type": "Image", "sprite": "bar_bg", "size": [240, 40], "raycastTarget": False}],
+        "children": [{"name": bar_name, "components": [
+            {"type": "Image", "sprite": "bar_fill", "size": [240, 40], "fillMethod": "Horizontal",
+             "fillOrigin": 0, "fillAmount": 0, "raycastTarget": False}]}]}
+
+
+def ability_button(name, icon, x, holder, component):
+    """A button tagged "Button" (a tap on it never drops) that pulses while its bar is full."""
+    return {"name": name, "tag": "Button", "position": [x, ABILITY_BUTTON_Y], "components": [
+        {"type": "Image", "sprite": icon, "size": [100, 100]},
+        {"type": "Button", "onClick": [
+            {"object": holder, "component": component, "method": "OnSliderFull"}]},
+        {"type": "AnimClip", "name": "ready", "kind": "pulse", "duration": 0.8, "loop": True,
+         "pingPong": True, "ease": "inOut", "from": 1, "to": 1.12},
+        {"type": "Animator", "parameters": ["BarFull"], "whenTrue": ["ready"],
+         "whenFalse": [""]}]}
+
+
+def ability_objects(suffix):
+    """The three abilities' charge holders, bars and buttons, and the random clear's volume."""
+    mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
+    inner = WALL_RIGHT_X - WALL_LEFT_X - WALL_THICKNESS
+    special = f"Special Item {suffix}" if suffix else "Special Item"
+    upgrades = [template_name(t + 1, suffix) for t in range(1, TIERS)]
+    return [
+        {"name": "BombManager", "components": [
+            {"type": "Bomb_Controller", "foodDrop": "Capsule", "bounds": "Bounds",
+             "bomb": "Bomb"}]},
+        # Its trigger volume covers the container, so it records every food that falls in.
+        box("RandomAbility", mid, (FLOOR_TOP + CONTAINER_TOP) / 2, inner,
+            CONTAINER_TOP - FLOOR_TOP, layer="Ignore Raycast", trigger=True, components=[
+                {"type": "RandomAbility", "upgradeButton": "RandomButton", "image": "RandomBar",
+                 "currentRandomScore": 0, "poof": "Poof", "foodDrop": "Capsule",
+                 "bounds": "Bounds"}]),
+        {"name": "SpecialUpgradeManager", "components": [
+            {"type": "SpecialFoodUpgrade", "bounds": "Bounds", "specialUpgrade": special,
+             "upgradeArray": upgrades, "currentUpgradeScore": 0}]},
+        ability_bar("TNT Bar Back", "Bar", ABILITY_XS["tnt"]),
+        ability_bar("Random Bar Back", "RandomBar", ABILITY_XS["random"]),
+        ability_bar("Upgrade Bar Back", "UpgradeBar", ABILITY_XS["upgrade"]),
+        ability_button("TNTButton", "icon_tnt", ABILITY_XS["tnt"], "BombManager",
+                       "Bomb_Controller"),
+        ability_button("RandomButton", "icon_random", ABILITY_XS["random"], "RandomAbility",
+                       "RandomAbility"),
+        ability_button("UpgradeButton", "icon_upgrade", ABILITY_XS["upgrade"],
+                       "SpecialUpgradeManager", "SpecialFoodUpgrade"),
+    ]
+
+
 def play_scene(scene, suffix):
     mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
     inner = WALL_RIGHT_X - WALL_LEFT_X - WALL_THICKNESS
@@ -151,9 +210,7 @@ def play_scene(scene, suffix):
             {"type": "AudioSource"},
             {"type": "AudioManager", "audioSource": "AudioManager", "munch": "munch",
              "drop": "drop", "explosion": "explosion"}]},
-        {"name": "BombManager", "components": [{"type": "Bomb_Controller"}]},
-        {"name": "RandomAbility", "components": [{"type": "RandomAbility"}]},
-        {"name": "SpecialUpgradeManager", "components": [{"type": "SpecialFoodUpgrade"}]},
+        *ability_objects(suffix),
         {"name": "PauseBtn", "tag": "Button", "position": [1000, TOP_BAR_Y], "components": [
             {"type": "Image", "sprite": "icon_pause", "size": [100, 100]},
             {"type": "Button"},

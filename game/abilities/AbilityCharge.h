@@ -1,0 +1,30 @@
+// What the three abilities share: a charge that merges raise, a bar that shows it, a button whose
+// look pulses while the bar is full, and the short input block around a press.
+#pragma once
+
+namespace engine {
+class Button;
+class Component;
+class Image;
+}  // namespace engine
+
+namespace grubtide {
+
+class Bounds;
+class FoodDrop;
+
+// The charge holder's every-frame step: writes charge / maxCharge into the bar's fill (before the
+// clamp, so a frame that merges pushed past the maximum writes a fill above 1, drawn as full),
+// then clamps the charge to maxCharge. A null bar is skipped.
+void ShowCharge(engine::Image* bar, float& charge, float maxCharge);
+
+// Switches the Animator bool "BarFull" on the button's object: content pulses the button while it
+// is true. Null buttons and buttons without an Animator are skipped.
+void ShowFull(const engine::Button* button, bool full);
+
+// Closes dropping (foodDrop->canDrop) and the input gate (bounds->canClick), then starts the drop
+// controller's ResumeWait on owner, which opens both again after 0.1 s of scaled time. Without a
+// drop controller nothing would re-open them, so nothing is closed (and a warning is logged).
+void BlockInput(engine::Component& owner, FoodDrop* foodDrop, Bounds* bounds);
+
+}  // namespace grubtide
