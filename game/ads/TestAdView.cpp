@@ -120,7 +120,7 @@ void TestAdView::BuildFullScreen() {
     Rect(badge, {420.0f, 120.0f}, kBadge, 2);
     Label(badge, {420.0f, 120.0f}, "TEST AD", 72.0f, kInk, true, 3);
     engine::GameObject& title = Child(ad, "Test Ad Title", {0.0f, 290.0f});
-    title_ = &Label(title, {800.0f, 220.0f}, "", 52.0f, kInk, true, 3);
+    title_ = &Label(title, {840.0f, 220.0f}, "", 40.0f, kInk, true, 3);
     engine::GameObject& unit = Child(ad, "Test Ad Unit", {0.0f, 130.0f});
     unit_ = &Label(unit, {800.0f, 80.0f}, "", 38.0f, {0.35f, 0.35f, 0.4f, 1.0f}, false, 3);
     engine::GameObject& note = Child(ad, "Test Ad Note", {0.0f, 20.0f});
@@ -186,7 +186,7 @@ void TestAdView::Sync() {
     if (s.fullScreen) {
         const bool rewarded = s.format == AdFormat::Rewarded;
         const int left = static_cast<int>(std::ceil(std::max(s.length - s.seconds, 0.0)));
-        title_->text = rewarded ? "Rewarded test video\nWatch to the end for your reward"
+        title_->text = rewarded ? "Rewarded test video\nWatch to the end for a reward"
                                 : "Interstitial test ad";
         unit_->text = "Ad unit: " + s.unit;
         progress_->fillAmount =
