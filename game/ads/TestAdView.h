@@ -5,8 +5,8 @@
 // The view builds its controls as children of a root object (AdServiceHost's "Ad Service") on
 // a canvas in front of every game control. While a full-screen ad is up it holds the engine
 // (Engine::Hold) with that root, so the game stands still and its taps land on the ad; it
-// releases the hold as soon as the ad is gone. Banner positions keep to the strips the play
-// scenes leave free: below y 140 and above y 1780 (world units).
+// releases the hold as soon as the ad is gone. A bottom banner stays below y 140 (world units),
+// the strip the play scenes keep free for it; a top one covers the scenes' score bar.
 // Main thread only; lives as long as its root object.
 #pragma once
 
