@@ -681,12 +681,44 @@ void Engine::RunDispatched() {
     dispatchedRunning_.clear();
 }
 
+void Engine::Hold(GameObject& holder) {
+    holder_ = &holder;
+}
+
+void Engine::Release(const GameObject& holder) {
+    if (holder_.Get() == &holder) {
+        holder_.Reset();
+    }
+}
+
+void Engine::RunHeldFrameHooks(const GameObject& holder) {
+    const auto inHolder = [&holder](const GameObject& o) {
+        for (const GameObject* p = &o; p != nullptr; p = p->GetTransform().Parent()) {
+            if (p == &holder) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ForEachActiveComponent([&inHolder](Component& c) {
+        if (!inHolder(c.GetGameObject())) {
+            return;
+        }
+        if (!c.started_) {
+            c.started_ = true;
+            c.OnStart();
+        }
+        c.OnFrame();
+    });
+}
+
 void Engine::Frame(double frameSeconds) {
     // 1. time
     const double real = std::clamp(frameSeconds, 0.0, Time::kMaxFrameTime);
+    const GameObject* holder = holder_.Get();
     ++time_.frameCount_;
     time_.unscaledDeltaTime_ = real;
-    time_.deltaTime_ = real * time_.timeScale_;
+    time_.deltaTime_ = holder != nullptr ? 0.0 : real * time_.timeScale_;
     time_.realTime_ += real;
     time_.scaledTime_ += time_.deltaTime_;
     // 2. input
@@ -694,6 +726,16 @@ void Engine::Frame(double frameSeconds) {
     ui_->Update();
     // 3. work posted from other threads
     RunDispatched();
+    if (holder != nullptr) {
+        // Held: the game stands still; only the holder runs and the frame is drawn.
+        input_.MarkFrozenFrame();
+        RunHeldFrameHooks(*holder);
+        ApplyDestroys();  // delayed ones wait: scaled time stands still
+        if (renderer_ != nullptr) {
+            renderer_->Render(*this);
+        }
+        return;
+    }
     // 4. physics steps
     RunPhysicsSteps();
     // 5. every-frame hooks

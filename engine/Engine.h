@@ -14,6 +14,8 @@
 //   7. deferred destroys (end-of-frame and delayed ones that are due), removed components
 //   8. a requested scene load completes
 //   9. render (by the render backend, if any)
+// A held frame (see Hold) runs only steps 1 (real time only), 2, 3, OnFrame of the holder's
+// subtree, the end-of-frame destroys of 7, and 9.
 // Objects and components are walked in id order (creation order), never in pointer order.
 // Objects created during a walk are found at once but are first walked in the next phase.
 // Main thread only, except Dispatch().
@@ -173,6 +175,21 @@ public:
     // Posts work to the main thread; runs in step 3 of the next frame. Any thread.
     void Dispatch(std::function<void()> work);
 
+    // ----- hold: a full-screen overlay (an ad) stops the game without touching time -----
+    // While an object holds the engine, each frame runs only: real time (scaled time and
+    // DeltaTime stand still, the time scale is left as it is), input (a release during the
+    // hold is never carried into a later physics step), the UI system, dispatched work, pending
+    // starts and OnFrame of the holder and its children, end-of-frame destroys and render. No
+    // physics, no other OnFrame, no routines, no delayed destroys and no scene load: those
+    // wait, and the game goes on where it stopped. The holder's full-screen controls take the
+    // taps (the UI system hits the front-most control). Whether a frame is held is decided at
+    // its start. One holder at a time: a new Hold replaces the last; the hold ends with Release
+    // by the holder or when the holder is destroyed.
+    void Hold(GameObject& holder);
+    void Release(const GameObject& holder);
+    // The holder, or null when the game runs.
+    [[nodiscard]] GameObject* Holder() const { return holder_.Get(); }
+
     // ----- used by the content loader -----
     // A new object that is not yet part of any scene: its hooks wait until Adopt.
     std::unique_ptr<GameObject> NewStagedObject(std::string name);
@@ -212,6 +229,7 @@ private:
     void RunPendingStarts();
     void RunPhysicsSteps();
     void RunFrameHooks();
+    void RunHeldFrameHooks(const GameObject& holder);
     void RunRoutines();
     void ApplyDestroys();
     void ApplySceneLoad();
@@ -261,6 +279,7 @@ private:
     std::vector<std::function<void()>> dispatched_;
     std::vector<std::function<void()>> dispatchedRunning_;
 
+    Ref<GameObject> holder_;
     std::string deviceId_;
     int walkDepth_ = 0;
     bool quitRequested_ = false;

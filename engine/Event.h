@@ -13,6 +13,11 @@ public:
     // Removes the listeners added by code; calls bound in content stay.
     void RemoveAllListeners() { listeners_.clear(); }
     void AddPersistent(std::function<void()> call) { persistent_.push_back(std::move(call)); }
+    // Removes every call, those bound in content too.
+    void RemoveAll() {
+        persistent_.clear();
+        listeners_.clear();
+    }
     [[nodiscard]] size_t ListenerCount() const { return listeners_.size(); }
     [[nodiscard]] size_t PersistentCount() const { return persistent_.size(); }
 

@@ -22,6 +22,18 @@ T* FindActive(Engine& engine, const std::string& name) {
     return nullptr;
 }
 
+// Whether a scripted tap may reach this object: while the engine is held, only the holder's
+// own controls take taps, as on a touch screen the overlay covers everything else.
+bool Reachable(const Engine& engine, const GameObject& object) {
+    const GameObject* holder = engine.Holder();
+    for (const GameObject* p = &object; p != nullptr; p = p->GetTransform().Parent()) {
+        if (p == holder) {
+            return true;
+        }
+    }
+    return holder == nullptr;
+}
+
 std::string Where(const ScriptEvent& e) {
     return "Script line " + std::to_string(e.line) + " (frame " + std::to_string(e.frame) + ")";
 }
@@ -71,6 +83,11 @@ void HeadlessPlatform::Click(Engine& engine, const ScriptEvent& e) {
                      "button");
         return;
     }
+    if (!Reachable(engine, button->GetGameObject())) {
+        Log::Warning(Where(e) + ": click \"" + e.name + "\": ignored, a full-screen overlay " +
+                     "holds the game");
+        return;
+    }
     if (!button->Click()) {
         Log::Warning(Where(e) + ": click \"" + e.name + "\": the button is not interactable or " +
                      "is switched off");
@@ -82,6 +99,11 @@ void HeadlessPlatform::SetText(Engine& engine, const ScriptEvent& e) {
     if (field == nullptr) {
         Log::Warning(Where(e) + ": text \"" + e.name + "\": no active object by that name has " +
                      "an input field");
+        return;
+    }
+    if (!Reachable(engine, field->GetGameObject())) {
+        Log::Warning(Where(e) + ": text \"" + e.name + "\": ignored, a full-screen overlay " +
+                     "holds the game");
         return;
     }
     field->SetText(e.text);

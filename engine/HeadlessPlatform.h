@@ -8,7 +8,9 @@
 // Clicks and texts run inside frame n, right after input (through Engine::Dispatch), so their
 // listeners see the frame's time and touches and their destroys and scene loads are queued as
 // usual. A click on a missing, inactive or non-interactable button, and a text for a missing
-// input field, log a warning and change nothing. Main thread only.
+// input field, log a warning and change nothing; so do clicks and texts aimed outside the
+// holder while the engine is held (Engine::Hold), as a real tap would land on the overlay.
+// Main thread only.
 #pragma once
 
 #include <functional>

@@ -5,7 +5,12 @@
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
 #include "game/accounts/BackendInit.h"
+#include "game/ads/AdsInitializer.h"
+#include "game/ads/AfterAd.h"
+#include "game/ads/BannerAd.h"
 #include "game/ads/InterstitialAd.h"
+#include "game/ads/RewardedAdsButton.h"
+#include "game/ads/WatchAdButton.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
 #include "game/drop/Food10Controller.h"
@@ -66,7 +71,12 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     // accounts
     r.Register<BackendInit>("BackendInit");
     // ads
+    r.Register<AdsInitializer>("AdsInitializer");
+    r.Register<BannerAd>("BannerAd");
     r.Register<InterstitialAd>("InterstitialAd");
+    r.Register<WatchAdButton>("WatchAdButton");
+    r.Register<RewardedAdsButton>("RewardedAdsButton");
+    r.Register<AfterAd>("AfterAd");
 }
 
 }  // namespace grubtide

@@ -141,6 +141,77 @@ def ability_objects(suffix):
                        "SpecialUpgradeManager", "SpecialFoodUpgrade"),
     ]
 
+# Advertising. The game ids and ad unit ids are the ad service account's settings; these are
+# the test-mode defaults. The banner and its two small buttons use the bottom strip the layout
+# keeps free (y below 140); the end panel's two ad buttons sit over the panel's lower part.
+ADS_GAME_IDS = {"_androidGameId": "grubtide-android-test", "_iOSGameId": "grubtide-ios-test"}
+ADS_BANNER_Y = 70
+ADS_WATCH_BUTTON_Y = 640
+ADS_REWARDED_BUTTON_Y = 500
+
+
+def ad_button(name, x, y, w, h, text, interactable=True, on_click=(), size=40,
+              components=()):
+    return {"name": name, "tag": "Button", "position": [x, y], "components": [
+        {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 24},
+        {"type": "Button", "interactable": interactable, "onClick": list(on_click)},
+        *components],
+        "children": [label(f"{name} Label", 0, 0, w - 20, h, text, size=size)]}
+
+
+def attach(objects, parent_name, children):
+    """Puts objects given in world positions under a top-level object of the scene, if there."""
+    parent = next((o for o in objects if o["name"] == parent_name), None)
+    if parent is None:
+        return list(children)
+    px, py = parent.get("position", [0, 0])[:2]
+    for child in children:
+        x, y = child["position"][:2]
+        child["position"] = [x - px, y - py]
+        parent.setdefault("children", []).append(child)
+    return []
+
+
+def ads_objects(objects, end_panel=None, resume_button=None):
+    """The ad objects of a play scene, appended after the game manager (the interstitial reads
+    GameManager.instance on load). With `end_panel` naming a top-level object of the scene, the
+    watch-ad and rewarded buttons become its children; otherwise they are top-level objects."""
+    ads = {"name": "Ads", "components": [
+        {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
+        {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
+         "_iOsAdUnitId": "Interstitial_iOS", "resumeButton": resume_button},
+        {"type": "BannerAd", "_loadBannerButton": "Show Banner Button",
+         "_hideBannerButton": "Hide Banner Button", "_bannerPosition": "BottomCenter",
+         "_androidAdUnitId": "Banner_Android", "_iOSAdUnitId": "Banner_iOS"}]}
+    banner_controls = [
+        ad_button("Show Banner Button", 45, ADS_BANNER_Y, 80, 100, "Ad", size=30,
+                  on_click=[{"object": "Ads", "component": "BannerAd",
+                             "method": "ShowBannerAd"}]),
+        ad_button("Hide Banner Button", 1035, ADS_BANNER_Y, 80, 100, "×", interactable=False,
+                  size=44),
+    ]
+    panel_buttons = [
+        ad_button("Watch Ad Button", 540, ADS_WATCH_BUTTON_Y, 600, 110, "Watch an ad: +1 heart",
+                  on_click=[{"object": "Watch Ad Button", "component": "WatchAdButton",
+                             "method": "WatchAd"}],
+                  components=[{"type": "WatchAdButton"}]),
+        ad_button("Rewarded Ad Button", 540, ADS_REWARDED_BUTTON_Y, 600, 110,
+                  "Watch a video: +1 heart", interactable=False,
+                  components=[{"type": "RewardedAdsButton", "_showAdButton": "Rewarded Ad Button",
+                               "_androidAdUnitId": "Rewarded_Android",
+                               "_iOSAdUnitId": "Rewarded_iOS"}]),
+    ]
+    return [ads, *banner_controls, *attach(objects, end_panel, panel_buttons)]
+
+
+def ads_menu_objects():
+    """The menu's "Ads": starts the ad service; the interstitial is there because a game manager
+    in hearts mode takes the "Ads" interstitial of the scene it loads in."""
+    return [{"name": "Ads", "components": [
+        {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
+        {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
+         "_iOsAdUnitId": "Interstitial_iOS"}]}]
+
 
 def play_scene(scene, suffix):
     mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
@@ -219,6 +290,7 @@ def play_scene(scene, suffix):
             components=[{"type": "Bounds"}]),
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
     ]
+    objects += ads_objects(objects)
     return {"format": 1, "scene": scene, "objects": objects}
 
 

@@ -1,0 +1,48 @@
+#include "game/ads/AdServiceHost.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "game/ads/TestAdView.h"
+
+namespace grubtide {
+
+engine::Ref<AdServiceHost> AdServiceHost::instance_;
+
+AdServiceHost::AdServiceHost() {
+    std::string error;
+    const services::ads::AdFaults faults = services::ads::AdFaultsFromEnvironment(&error);
+    if (!error.empty()) {
+        engine::Log::Warning(error);
+    }
+    provider_ = std::make_unique<services::ads::TestAdProvider>(faults);
+}
+
+AdServiceHost::~AdServiceHost() = default;
+
+AdServiceHost& AdServiceHost::For(engine::Engine& engine) {
+    if (AdServiceHost* host = instance_.Get(); host != nullptr && &host->GetEngine() == &engine) {
+        return *host;
+    }
+    engine::GameObject& object = engine.CreateObject(std::string(kObjectName));
+    engine.DontDestroyOnLoad(object);
+    AdServiceHost* host = object.AddComponent<AdServiceHost>();
+    instance_ = host;
+    return *host;
+}
+
+void AdServiceHost::OnLoad() {
+    view_ = std::make_unique<TestAdView>(GetGameObject(), *provider_);
+}
+
+void AdServiceHost::OnFrame() {
+    provider_->Tick(GetEngine().GetTime().UnscaledDeltaTime());
+    view_->Sync();
+}
+
+void AdServiceHost::OnDestroy() {
+    view_.reset();  // ends a hold
+}
+
+}  // namespace grubtide

@@ -1,0 +1,135 @@
+// The engine hold of full-screen overlays: while an object holds the engine only it runs, game
+// time stands still without a change of time scale, and no input reaches the game.
+#include <algorithm>
+
+#include "EngineFixture.h"
+#include "engine/HeadlessPlatform.h"
+#include "engine/Script.h"
+#include "engine/ui/Button.h"
+
+using engine::Component;
+using engine::NextFrame;
+using engine::Routine;
+using enginetest::EngineTest;
+using enginetest::Probe;
+
+namespace {
+
+class FrameCounter : public Component {
+public:
+    int ticks = 0;
+    Routine Count() {
+        co_await engine::BindTo{this};
+        while (true) {
+            co_await NextFrame{};
+            ++ticks;
+        }
+    }
+};
+
+// Notes each physics step's touch phases: "E" for a release.
+class StepTouches : public Component {
+public:
+    std::string seen;
+    void OnPhysicsStep() override {
+        for (const auto& t : GetEngine().GetInput().Touches()) {
+            seen += t.phase == engine::TouchPhase::Ended ? "E" : "t";
+        }
+    }
+};
+
+class EngineHoldTest : public EngineTest {
+protected:
+    int Count(const std::string& entry) const {
+        return static_cast<int>(std::count(journal.begin(), journal.end(), entry));
+    }
+};
+
+TEST_F(EngineHoldTest, HeldFramesRunOnlyTheHolderAndGameTimeStandsStill) {
+    auto& game = eng->CreateObject("game");
+    game.AddComponent<Probe>(&journal, "game");
+    auto* counter = game.AddComponent<FrameCounter>();
+    counter->StartRoutine(counter->Count());
+    auto& overlay = eng->CreateObject("overlay");
+    auto& child = eng->CreateObject("overlay child");
+    child.GetTransform().SetParent(&overlay);
+    child.AddComponent<Probe>(&journal, "child");
+    Frames(3);
+    const int ticksBefore = counter->ticks;
+    const double scaledBefore = eng->GetTime().ScaledTime();
+    const double realBefore = eng->GetTime().RealTime();
+
+    eng->Hold(overlay);
+    EXPECT_EQ(eng->Holder(), &overlay);
+    journal.clear();
+    Frames(30);
+    EXPECT_EQ(Count("game.OnFrame"), 0);
+    EXPECT_EQ(Count("game.OnPhysicsStep"), 0);
+    EXPECT_EQ(Count("child.OnFrame"), 30);
+    EXPECT_EQ(counter->ticks, ticksBefore);
+    EXPECT_EQ(eng->GetTime().ScaledTime(), scaledBefore);
+    EXPECT_EQ(eng->GetTime().DeltaTime(), 0.0);
+    EXPECT_EQ(eng->GetTime().TimeScale(), 1.0);
+    EXPECT_NEAR(eng->GetTime().RealTime() - realBefore, 0.5, 1e-9);
+
+    eng->Release(overlay);
+    EXPECT_EQ(eng->Holder(), nullptr);
+    journal.clear();
+    Frames(3);
+    EXPECT_EQ(Count("game.OnFrame"), 3);
+    EXPECT_GT(Count("game.OnPhysicsStep"), 0);
+    EXPECT_EQ(counter->ticks, ticksBefore + 3);
+}
+
+TEST_F(EngineHoldTest, TheHoldEndsWithItsHolderAndOnlyItsHolderReleasesIt) {
+    auto& overlay = eng->CreateObject("overlay");
+    auto& other = eng->CreateObject("other");
+    eng->Hold(overlay);
+    eng->Release(other);
+    EXPECT_EQ(eng->Holder(), &overlay);
+    eng->Destroy(overlay);
+    Frames(1);  // end-of-frame destroys still happen in a held frame
+    EXPECT_EQ(eng->Holder(), nullptr);
+}
+
+TEST_F(EngineHoldTest, ATapDuringTheHoldNeverReachesALaterPhysicsStep) {
+    auto* steps = eng->CreateObject("game").AddComponent<StepTouches>();
+    auto& overlay = eng->CreateObject("overlay");
+    Frames(2);
+    eng->Hold(overlay);
+    eng->GetInput().PointerDown(0, {540, 960});
+    Frames(1);
+    eng->GetInput().PointerUp(0);
+    Frames(1);
+    eng->Release(overlay);
+    Frames(5);
+    EXPECT_EQ(steps->seen.find('E'), std::string::npos) << steps->seen;
+}
+
+TEST_F(EngineHoldTest, ScriptedClicksReachOnlyTheHoldersButtons) {
+    std::vector<std::string> clicks;
+    auto& overlay = eng->CreateObject("overlay");
+    auto& close = eng->CreateObject("Close");
+    close.GetTransform().SetParent(&overlay);
+    close.AddComponent<engine::Button>()->onClick.AddListener([&] { clicks.push_back("close"); });
+    eng->CreateObject("Game Button").AddComponent<engine::Button>()->onClick.AddListener([&] {
+        clicks.push_back("game");
+    });
+    eng->Hold(overlay);
+
+    std::string error;
+    auto script = engine::Script::Parse("1 click Game Button\n2 click Close\n", &error);
+    ASSERT_TRUE(script) << error;
+    engine::HeadlessPlatform platform(std::move(*script));
+    engine::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(platform.PollEvents(*eng));
+        eng->Frame(platform.FrameTime(*eng));
+    }
+    EXPECT_EQ(clicks, std::vector<std::string>{"close"});
+    EXPECT_TRUE(log.Contains(
+        "Script line 1 (frame 1): click \"Game Button\": ignored, a full-screen overlay holds "
+        "the game"));
+}
+
+}  // namespace
