@@ -9,6 +9,7 @@ namespace grubtide {
 class Bomb_Controller : public engine::Component {
 public:
     float currentTntScore = 0.0f;
+    bool canDetect = false;
 
     void Reflect(engine::Fields& f) override { f.Field("currentTntScore", currentTntScore); }
 };
