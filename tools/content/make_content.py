@@ -247,11 +247,12 @@ def round_button(name, x, y, icon, on_click, caption=None, size=120, components=
               children=children, tag="Button")
 
 
-def modal(name, sorting, card_h, children, components=(), active=True):
+def modal(name, sorting, card, children, components=(), active=True):
     """A full-screen panel: a dimmed backdrop that takes every tap (tagged "Button", so taps
     never drop a food) under a card. Its canvas draws it above the play field's controls, the
     pause button included, so nothing behind it can be pressed."""
-    card = ui(f"{name} Card", 0, 40,
+    card_h, card_y = card
+    card = ui(f"{name} Card", 0, card_y,
               {"type": "Image", "sprite": "panel", "size": [860, card_h], "sliceBorder": 24,
                "raycastTarget": False})
     return ui(name, 540, 960,
@@ -281,29 +282,32 @@ def end_panel():
     button; hearts mode through the heart-priced one, which the lose boundary enables while
     hearts remain."""
     hearts = HEARTS_MODE
-    return modal("Lose Panel", 20, 1180, active=False, components=[
+    rows = -340 if hearts else -200  # the retry and menu row, under the watch-ad slot if any
+    top = 560
+    card = (top - rows + 110, (top + rows - 110) / 2)
+    return modal("Lose Panel", 20, card, active=False, components=[
         {"type": "RetryButton", "foodDrop": "Capsule"}], children=[
-        ui("Lose Title", 0, 520, text("Out of room!", 760, 110, size=84,
+        ui("Lose Title", 0, 480, text("Out of room!", 760, 110, size=84,
                                       outlineWidth=2, outlineColor="#ffffff")),
-        ui("New High Score", 0, 400, text("", 760, 80, size=56, color=TEXT_GOLD,
+        ui("New High Score", 0, 370, text("", 760, 80, size=56, color=TEXT_GOLD,
                                           outlineWidth=3, outlineColor=TEXT_DARK)),
-        ui("Lose Best Caption", 0, 320, text("Best", 400, 60, size=40, bold=False)),
-        ui("Lose High Score", 0, 230, text("-", 600, 120, size=104)),
-        ui("Hearts Row", 0, 110, active=hearts, children=[
+        ui("Lose Best Caption", 0, 290, text("Best", 400, 60, size=40, bold=False)),
+        ui("Lose High Score", 0, 200, text("-", 600, 120, size=104)),
+        ui("Hearts Row", 0, 80, active=hearts, children=[
             ui("Hearts Icon", -60, 0, {"type": "Image", "sprite": "heart", "size": [80, 80],
                                        "raycastTarget": False}),
             ui("Hearts Label", 50, 0, text(str(START_HEARTS), 120, 80, size=64,
                                            align="MiddleLeft"))]),
-        button("Lose Continue Button", 0, -20, "Continue", [call("Bounds", "Bounds", "Resume")],
+        button("Lose Continue Button", 0, -50, "Continue", [call("Bounds", "Bounds", "Resume")],
                icon="icon_play", active=not hearts),
-        button("Lose Resume Button", 0, -20, "Continue  -1 \u2665",
+        button("Lose Resume Button", 0, -50, "Continue  -1 \u2665",
                [call("Bounds", "Bounds", "Resume")], icon="icon_play", active=hearts),
         # Shown by the ads work once it binds the watch-ad button; dead until then.
-        button("Lose Watch Ad Button", 0, -170, "Watch ad  +1 \u2665", [], icon="icon_play",
+        button("Lose Watch Ad Button", 0, -190, "Watch ad  +1 \u2665", [], icon="icon_play",
                active=False),
-        button("Lose Retry Button", -200, -400, "Retry",
+        button("Lose Retry Button", -200, rows, "Retry",
                [call("Lose Panel", "RetryButton", "RestartGame")], w=360, icon="icon_retry"),
-        button("Lose Exit Button", 200, -400, "Menu",
+        button("Lose Exit Button", 200, rows, "Menu",
                [call("Lose Panel", "RetryButton", "ExitGame")], w=360, icon="icon_home"),
     ])
 
@@ -324,7 +328,7 @@ def pause_panel():
         {"type": "AnimClip", "name": "PanelOut", "kind": "slide", "duration": 0.25,
          "ease": "in", "offsetFrom": [0, 0], "offsetTo": [0, 2400], "unscaledTime": True},
     ]
-    return modal("Pause Panel", 10, 1260, components=anim, children=[
+    return modal("Pause Panel", 10, (1260, 40), components=anim, children=[
         ui("Pause Title", 0, 560, text("Paused", 760, 110, size=84,
                                        outlineWidth=2, outlineColor="#ffffff")),
         ui("Speech Bubble", 0, 380,
@@ -334,13 +338,13 @@ def pause_panel():
                   text("", 640, 180, size=38, bold=False, wrap=True),
                   {"type": "TannieSpeech", "tannieSpeech": "Tannie Speech",
                    "speeches": SPEECHES})]),
-        ui("Tannie Name", -240, 260, text("- Tannie", 300, 50, size=32, bold=False,
-                                          align="MiddleLeft")),
+        ui("Tannie Name", 200, 250, text("- Tannie", 300, 50, size=32, bold=False,
+                                         align="MiddleRight")),
         button("Pause Resume Button", 0, 120, "Resume",
                [call("PauseBtn", "PauseMenu", "ResumeGame")], icon="icon_play"),
         button("Pause Restart Button", 0, -40, "Restart",
                [call("PauseBtn", "PauseMenu", "RestartGame")], icon="icon_retry"),
-        button("Pause Menu Button", 0, -200, "Main menu",
+        button("Pause Menu Button", 0, -200, "Menu",
                [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
         round_button("Sound Button", -130, -390, "icon_sound", [], caption="Effects"),
         round_button("Volume Button", 130, -390, "icon_mute", [], caption="All sound",
@@ -416,13 +420,13 @@ def menu_scene():
         button("Quit Button", 540, 480, "Quit", [call(menu, "MainMenu", "QuitGame")], w=560),
         round_button("Menu Volume Button", 980, 1820, "icon_mute", [],
                      components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"}]),
-        modal("Play Panel", 10, 1100, active=False, children=[
+        modal("Play Panel", 10, (1200, 40), active=False, children=[
             ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
                                           outlineWidth=2, outlineColor="#ffffff")),
             *mode_buttons,
             button("Close Play Button", 0, -420, "Back", [call(menu, "MainMenu",
                                                                "HidePlayPanel")], w=360)]),
-        modal("Credits Panel", 11, 1000, active=False, children=[
+        modal("Credits Panel", 11, (1000, 40), active=False, children=[
             ui("Credits Text", 0, 140, text(credits, 720, 640, size=44, bold=False, wrap=True)),
             button("Close Credits Button", 0, -360, "Close",
                    [call(menu, "MainMenu", "CloseCredits")], w=360)]),
