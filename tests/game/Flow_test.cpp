@@ -177,6 +177,19 @@ TEST_F(FlowTest, SingleInstancesSurviveLoadsAndLaterCopiesGo) {
     EXPECT_EQ(gm->score.Get(), Get<grubtide::Score>("ScoreHeading"));
 }
 
+TEST_F(FlowTest, EverySceneLoadsItsGameManagerFirstAndSwitchesItOn) {
+    for (const char* scene : {"MenuScene", "TestScene", "TestScene 1", "TestScene 2"}) {
+        SCOPED_TRACE(scene);
+        TearDown();
+        SetUp();
+        Load(scene);
+        ASSERT_FALSE(eng->Objects().empty());
+        EXPECT_EQ(eng->Objects().front()->name, "GameManager");
+        EXPECT_TRUE(GameManager::instance->Enabled());
+        EXPECT_FALSE(GameManager::instance->diableAd) << "free mode ships";
+    }
+}
+
 TEST_F(FlowTest, AManagerLoadingFirstInAPlaySceneTakesItsStoredHighScore) {
     eng->GetSettings().SetInt("High Score Test1", 75);
     Load("TestScene 1");
