@@ -28,12 +28,20 @@
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/FPSLimiter.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/MainMenu.h"
+#include "game/flow/MangerEnabler.h"
+#include "game/flow/MuteAudio.h"
 #include "game/flow/MuteManager.h"
 #include "game/flow/PauseMenu.h"
+#include "game/flow/PauseMenuDisabler.h"
+#include "game/flow/RetryButton.h"
+#include "game/flow/TannieSpeech.h"
 #include "game/loss/Bounds.h"
 #include "game/loss/FoodDetection.h"
 #include "game/loss/FoodHeightMarker.h"
+#include "game/loss/OneWayColider.h"
 
 namespace grubtide {
 
@@ -59,6 +67,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<Bounds>("Bounds");
     r.Register<FoodDetection>("FoodDetection");
     r.Register<FoodHeightMarker>("FoodHeightMarker");
+    r.Register<OneWayColider>("OneWayColider");
     // abilities
     r.Register<Bomb_Controller>("Bomb_Controller");
     r.Register<RandomAbility>("RandomAbility");
@@ -68,6 +77,13 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<PauseMenu>("PauseMenu");
     r.Register<AudioManager>("AudioManager");
     r.Register<MuteManager>("MuteManager");
+    r.Register<MangerEnabler>("MangerEnabler");
+    r.Register<MainMenu>("MainMenu");
+    r.Register<PauseMenuDisabler>("PauseMenuDisabler");
+    r.Register<RetryButton>("RetryButton");
+    r.Register<TannieSpeech>("TannieSpeech");
+    r.Register<MuteAudio>("MuteAudio");
+    r.Register<FPSLimiter>("FPSLimiter");
     // accounts
     r.Register<BackendInit>("BackendInit");
     // ads

@@ -40,10 +40,18 @@ public:
     void Reflect(engine::Fields& f) override;
     void WriteState(nlohmann::json& state) const override;
 
+    // Hearts mode only: shows the interstitial of the active scene's "Ads", if there is one.
     void DisplayAd();
+    // Reloads the active scene by its build index.
     void RetryGame();
+    // Hearts mode only: one heart fewer, never below 0, shown on the scene's "Hearts Label";
+    // with none left logs "All hearts lost".
     void LoseHeart();
+    // Hearts mode only: one heart more; the label is not updated.
     void AddHeart();
+    // Stores the current score under the active scene's key when it beats both highscore and
+    // the stored value, saves the store and logs "High Score: <stored>". In a scene without a
+    // key, or without a score of its own, it stores nothing.
     void PerformGameCloseActions();
 
     // The settings-store high-score key of a scene name, or none ("TestScene" -> "High Score
@@ -51,7 +59,13 @@ public:
     [[nodiscard]] static std::optional<std::string> HighScoreKey(std::string_view sceneName);
 
 private:
-    int heartsLimit_ = 5;
+    // The score, hearts label and interstitial of the scene active now, found again when the
+    // references point into a scene that has gone; null when the scene has none.
+    [[nodiscard]] Score* CurrentScore();
+    [[nodiscard]] engine::Text* HeartDisplay();
+    [[nodiscard]] InterstitialAd* InterstitialInScene();
+
+    int heartsLimit_ = 5;  // read by nothing: hearts are not capped
 };
 
 }  // namespace grubtide

@@ -11,6 +11,7 @@
 #include "game/ads/RewardedAdsButton.h"
 #include "game/ads/TestAdView.h"
 #include "game/flow/GameManager.h"
+#include "game/loss/Bounds.h"
 
 using grubtide::AdServiceHost;
 using grubtide::BannerAd;
@@ -31,10 +32,18 @@ const char* const kRewardLine = "Adwell Rewarded Ad Completed";
 
 class AdsTest : public gametest::GameTest {
 protected:
-    // Sets the provider's faults before anything asks it for ads.
+    // Sets the provider's faults before anything asks it for ads. The watch-ad and rewarded
+    // buttons live on the end panel, so it is shown as a lost game shows it.
     void LoadWith(const std::string& scene, AdFaults faults = {}) {
         Provider().SetFaults(faults);
         Load(scene);
+        SetEndPanel(true);
+    }
+    // Shows or hides the end panel without the rest of a lost game (no freeze).
+    void SetEndPanel(bool shown) {
+        auto* bounds = Get<grubtide::Bounds>("Bounds");
+        ASSERT_TRUE(bounds != nullptr && bounds->panel);
+        bounds->panel->SetActive(shown);
     }
     // A scene change as the game makes it: requested, done at the end of the next frame.
     void Change(const std::string& scene) {
@@ -303,6 +312,7 @@ TEST_F(AdsTest, UnderAFullScreenAdTheGameStandsStillAndTakesNoTaps) {
     Frames(3);
     const int foods = Foods();
     ASSERT_TRUE(Click("Rewarded Ad Button"));
+    SetEndPanel(false);  // only the ad stands between the finger and the game now
     Frames(1);
     ASSERT_NE(eng->Holder(), nullptr);
     const float y = food->GetTransform().Position().y;
@@ -321,8 +331,7 @@ TEST_F(AdsTest, UnderAFullScreenAdTheGameStandsStillAndTakesNoTaps) {
     EXPECT_EQ(Foods(), foods);  // the tap during the ad dropped nothing afterwards
 }
 
-// Hearts mode from a lost game to a continue. The end panel's request and freeze, and the
-// continue, are done here as the end panel does them.
+// Hearts mode from a lost game to a continue, through the end panel itself.
 TEST_F(AdsTest, EndToEndLoseWatchAnAdGetAHeartContinue) {
     LoadWith("TestScene");
     Manager().diableAd = true;
@@ -333,8 +342,9 @@ TEST_F(AdsTest, EndToEndLoseWatchAnAdGetAHeartContinue) {
     auto* intAd = Get<InterstitialAd>("Ads");
 
     // Lost: the end panel prepares an interstitial and freezes play.
-    intAd->LoadAd();
-    eng->GetTime().SetTimeScale(0.0);
+    auto* bounds = Get<grubtide::Bounds>("Bounds");
+    bounds->ShowPanel();
+    EXPECT_EQ(eng->GetTime().TimeScale(), 0.0);
     Seconds(1.0);
     EXPECT_TRUE(Provider().IsReady("Interstitial_Android"));
 
@@ -343,8 +353,17 @@ TEST_F(AdsTest, EndToEndLoseWatchAnAdGetAHeartContinue) {
     EXPECT_EQ(Manager().hearts, 1);
     EXPECT_EQ(Manager().livesTracker, 0);
     EXPECT_EQ(Manager()._interstitialAd.Get(), intAd);
+    // The game manager shows the interstitial; it can be closed after its countdown.
+    Frames(1);
+    ASSERT_NE(eng->Holder(), nullptr);
+    Seconds(3.2);
+    ASSERT_TRUE(Click(TestAdView::kClose));
+    Frames(2);
+    EXPECT_EQ(eng->Holder(), nullptr);
     ASSERT_TRUE(Click("Watch Ad Button"));
     EXPECT_EQ(Manager().hearts, 1);
+    Frames(1);
+    EXPECT_EQ(eng->Holder(), nullptr);  // spent: no second interstitial either
 
     // The rewarded video, watched to the end, pays one more.
     ASSERT_TRUE(Click("Rewarded Ad Button"));
@@ -357,10 +376,9 @@ TEST_F(AdsTest, EndToEndLoseWatchAnAdGetAHeartContinue) {
     EXPECT_EQ(eng->Holder(), nullptr);
     EXPECT_EQ(eng->GetTime().TimeScale(), 0.0);  // the ad left the freeze as it found it
 
-    // Continue: play resumes and a tap drops a food again.
-    Manager().hearts -= 1;
-    intAd->watchedAd = false;
-    eng->GetTime().SetTimeScale(1.0);
+    // Continue: a heart is spent, the panel goes and play resumes; a tap drops a food again.
+    bounds->Resume();
+    EXPECT_FALSE(intAd->watchedAd);
     Seconds(2.0);
     const int foods = Foods();
     eng->GetInput().PointerDown(0, Screen(540, 1200));

@@ -2,9 +2,16 @@
 """Writes the game's generated content: the food templates of the three families and the three
 play scenes, which share one layout and differ only in their template family.
 
-Run it after changing the layout or the food tuning; it rewrites content/templates/food/ and
-content/scenes/TestScene*.json. `--check` only compares and exits 1 when a file is stale
-(a test runs that, so the committed files never drift from this script).
+Run it after changing the layout or the food tuning; it rewrites content/templates/food/,
+content/scenes/TestScene*.json and content/scenes/MenuScene.json. `--check` only compares and
+exits 1 when a file is stale (a test runs that, so the committed files never drift from this
+script).
+
+Game modes: the shipped content is free mode (continuing costs nothing, no hearts, no
+interstitial). Hearts mode sets the game manager's `diableAd`: continuing spends a heart, the end
+panel shows the hearts and the heart-priced continue button. To ship hearts mode set HEARTS_MODE
+to True below and rerun; `--hearts-mode` writes hearts-mode content once without changing the
+default (the staleness check then reports it, as a reminder that it is not what ships).
 """
 import argparse
 import json
@@ -34,6 +41,10 @@ WALL_THICKNESS = 40
 CONTAINER_TOP = 1440
 DROPPER_Y = 1640
 TOP_BAR_Y = 1840
+
+# Game mode of the shipped content (see the top of this file) and the hearts a run starts with.
+HEARTS_MODE = False
+START_HEARTS = 3
 
 
 def radius(tier):
@@ -159,23 +170,24 @@ def ad_button(name, x, y, w, h, text, interactable=True, on_click=(), size=40,
         "children": [label(f"{name} Label", 0, 0, w - 20, h, text, size=size)]}
 
 
-def attach(objects, parent_name, children):
-    """Puts objects given in world positions under a top-level object of the scene, if there."""
-    parent = next((o for o in objects if o["name"] == parent_name), None)
-    if parent is None:
-        return list(children)
-    px, py = parent.get("position", [0, 0])[:2]
-    for child in children:
-        x, y = child["position"][:2]
-        child["position"] = [x - px, y - py]
-        parent.setdefault("children", []).append(child)
-    return []
+def ad_panel_buttons(watch_y, rewarded_y):
+    """The end panel's watch-ad and rewarded buttons, at positions local to the panel."""
+    return [
+        ad_button("Watch Ad Button", 0, watch_y, 600, 110, "Watch an ad: +1 heart",
+                  on_click=[{"object": "Watch Ad Button", "component": "WatchAdButton",
+                             "method": "WatchAd"}],
+                  components=[{"type": "WatchAdButton"}]),
+        ad_button("Rewarded Ad Button", 0, rewarded_y, 600, 110,
+                  "Watch a video: +1 heart", interactable=False,
+                  components=[{"type": "RewardedAdsButton", "_showAdButton": "Rewarded Ad Button",
+                               "_androidAdUnitId": "Rewarded_Android",
+                               "_iOSAdUnitId": "Rewarded_iOS"}]),
+    ]
 
 
-def ads_objects(objects, end_panel=None, resume_button=None):
+def ads_objects(objects, resume_button=None):
     """The ad objects of a play scene, appended after the game manager (the interstitial reads
-    GameManager.instance on load). With `end_panel` naming a top-level object of the scene, the
-    watch-ad and rewarded buttons become its children; otherwise they are top-level objects."""
+    GameManager.instance on load). The watch-ad and rewarded buttons sit on the end panel."""
     ads = {"name": "Ads", "components": [
         {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
         {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
@@ -190,18 +202,7 @@ def ads_objects(objects, end_panel=None, resume_button=None):
         ad_button("Hide Banner Button", 1035, ADS_BANNER_Y, 80, 100, "×", interactable=False,
                   size=44),
     ]
-    panel_buttons = [
-        ad_button("Watch Ad Button", 540, ADS_WATCH_BUTTON_Y, 600, 110, "Watch an ad: +1 heart",
-                  on_click=[{"object": "Watch Ad Button", "component": "WatchAdButton",
-                             "method": "WatchAd"}],
-                  components=[{"type": "WatchAdButton"}]),
-        ad_button("Rewarded Ad Button", 540, ADS_REWARDED_BUTTON_Y, 600, 110,
-                  "Watch a video: +1 heart", interactable=False,
-                  components=[{"type": "RewardedAdsButton", "_showAdButton": "Rewarded Ad Button",
-                               "_androidAdUnitId": "Rewarded_Android",
-                               "_iOSAdUnitId": "Rewarded_iOS"}]),
-    ]
-    return [ads, *banner_controls, *attach(objects, end_panel, panel_buttons)]
+    return [ads, *banner_controls]
 
 
 def ads_menu_objects():
@@ -223,6 +224,7 @@ def play_scene(scene, suffix):
               "components": [{"type": "Image", "sprite": f"food_{t}{suffix}", "size": [64, 64],
                               "raycastTarget": False}]} for t in range(1, 6)]
     objects = [
+        *manager_objects(in_menu=False),
         {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
         {"name": "Background", "position": [540, 960], "components": [
             {"type": "SpriteRenderer", "sprite": "background", "size": [1080, 1920],
@@ -280,18 +282,276 @@ def play_scene(scene, suffix):
         {"name": "AudioManager", "components": [
             {"type": "AudioSource"},
             {"type": "AudioManager", "audioSource": "AudioManager", "munch": "munch",
-             "drop": "drop", "explosion": "explosion"}]},
+             "drop": "drop", "explosion": "explosion", "muteBtn": "Sound Button"}]},
         *ability_objects(suffix),
         {"name": "PauseBtn", "tag": "Button", "position": [1000, TOP_BAR_Y], "components": [
             {"type": "Image", "sprite": "icon_pause", "size": [100, 100]},
-            {"type": "Button"},
-            {"type": "PauseMenu"}]},
+            {"type": "Button", "onClick": [call("PauseBtn", "PauseMenu", "PauseGame")]},
+            {"type": "PauseMenu", "panel": "Pause Panel", "bounds": "Bounds",
+             "foodDrop": "Capsule", "animator": "Pause Panel", "speech": "Tannie Speech"},
+            {"type": "PauseMenuDisabler"}]},
         box("Bounds", 540, -100, 1600, 400, layer="Ignore Raycast", trigger=True,
-            components=[{"type": "Bounds"}]),
-        {"name": "GameManager", "components": [{"type": "GameManager"}]},
+            components=[{"type": "Bounds", "panel": "Lose Panel",
+                         "scoreTextPanel": "Lose High Score", "newHighScore": "New High Score",
+                         "newIngameHighScore": "Ingame High Score",
+                         "resumeButton": "Lose Resume Button", "foodDrop": "Capsule",
+                         "watchAdButton": "Watch Ad Button",
+                         "continueButton": "Lose Continue Button"}]),
+        *loss_objects(suffix),
     ]
-    objects += ads_objects(objects)
+    objects += ads_objects(objects, resume_button="Lose Resume Button")
     return {"format": 1, "scene": scene, "objects": objects}
+
+
+# ----- loss, flow and menu objects -----------------------------------------------------------
+
+TEXT_DARK = "#4a2a12"
+TEXT_GOLD = "#e8a317"
+SPEECHES = [
+    "Ag shame, don't stop now, my skat!",
+    "Have a rusk and a cup of tea, then back to it.",
+    "Eish, that pile is getting high, hey?",
+    "Slowly, slowly. A good braai takes patience.",
+    "Tannie always said: never waste good food.",
+    "Two the same make one better. Easy!",
+]
+
+
+def call(obj, component, method):
+    return {"object": obj, "component": component, "method": method}
+
+
+def text(value, w, h, size=48, color=TEXT_DARK, bold=True, align="MiddleCenter", **extra):
+    t = {"type": "Text", "text": value, "size": [w, h], "fontSize": size, "color": color,
+         "bold": bold, "alignment": align, "raycastTarget": False}
+    t.update(extra)
+    return t
+
+
+def ui(name, x, y, *components, children=(), **extra):
+    """A control object; x, y are local to its parent."""
+    o = {"name": name, "position": [x, y], "components": list(components)}
+    if children:
+        o["children"] = list(children)
+    o.update(extra)
+    return o
+
+
+def button(name, x, y, caption, on_click, w=420, h=130, icon=None, **extra):
+    """A wide button: tagged "Button" so a tap on it never drops a food."""
+    children = []
+    if icon:
+        children.append(ui(f"{name} Icon", -w / 2 + 70, 0,
+                           {"type": "Image", "sprite": icon, "size": [72, 72],
+                            "raycastTarget": False}))
+    children.append(ui(f"{name} Text", 30 if icon else 0, 4,
+                       text(caption, w - (120 if icon else 40), h - 20, size=46,
+                            color="#ffffff", outlineWidth=3, outlineColor="#7a3b0c")))
+    return ui(name, x, y,
+              {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 40},
+              {"type": "Button", "onClick": on_click},
+              children=children, tag="Button", **extra)
+
+
+def round_button(name, x, y, icon, on_click, caption=None, size=120, components=()):
+    children = [ui(f"{name} Icon", 0, 0, {"type": "Image", "sprite": icon,
+                                          "size": [size * 0.6, size * 0.6],
+                                          "raycastTarget": False})]
+    if caption:
+        children.append(ui(f"{name} Caption", 0, -size / 2 - 30,
+                           text(caption, 240, 50, size=30, bold=False)))
+    return ui(name, x, y,
+              {"type": "Image", "sprite": "button_round", "size": [size, size]},
+              {"type": "Button", "onClick": on_click}, *components,
+              children=children, tag="Button")
+
+
+def modal(name, sorting, card, children, components=(), active=True):
+    """A full-screen panel: a dimmed backdrop that takes every tap (tagged "Button", so taps
+    never drop a food) under a card. Its canvas draws it above the play field's controls, the
+    pause button included, so nothing behind it can be pressed."""
+    card_h, card_y = card
+    card = ui(f"{name} Card", 0, card_y,
+              {"type": "Image", "sprite": "panel", "size": [860, card_h], "sliceBorder": 24,
+               "raycastTarget": False})
+    return ui(name, 540, 960,
+              {"type": "Canvas", "sortingOrder": sorting},
+              {"type": "Image", "sprite": "", "size": [1080, 1920], "color": "#2a160acc"},
+              *components,
+              children=[card, *children], tag="Button", active=active)
+
+
+def manager_objects(in_menu):
+    """The game manager first of all, so it has loaded before anything reaches for it; its
+    enabler right behind it switches it on."""
+    gm = {"type": "GameManager", "enabled": False, "hearts": START_HEARTS if HEARTS_MODE else 0,
+          "livesTracker": 1, "diableAd": HEARTS_MODE}
+    if not in_menu:
+        gm["heartDisplay"] = "Hearts Label"
+    return [
+        {"name": "GameManager", "components": [gm]},
+        {"name": "Manager Enabler", "components": [
+            {"type": "MangerEnabler", "gameManager": "GameManager"}]},
+        {"name": "FPS Limiter", "components": [{"type": "FPSLimiter", "target": 60}]},
+    ]
+
+
+def end_panel():
+    """The end panel, hidden until a game ends. Free mode continues through the plain continue
+    button; hearts mode through the heart-priced one, which the lose boundary enables while
+    hearts remain."""
+    hearts = HEARTS_MODE
+    rows = -200  # the retry and menu row
+    watch_y, rewarded_y = rows - 140, rows - 270  # the ad buttons under it
+    top = 560
+    bottom = rewarded_y
+    card = (top - bottom + 110, (top + bottom - 110) / 2)
+    return modal("Lose Panel", 20, card, active=False, components=[
+        {"type": "RetryButton", "foodDrop": "Capsule"}], children=[
+        ui("Lose Title", 0, 480, text("Out of room!", 760, 110, size=84,
+                                      outlineWidth=2, outlineColor="#ffffff")),
+        ui("New High Score", 0, 370, text("", 760, 80, size=56, color=TEXT_GOLD,
+                                          outlineWidth=3, outlineColor=TEXT_DARK)),
+        ui("Lose Best Caption", 0, 290, text("Best", 400, 60, size=40, bold=False)),
+        ui("Lose High Score", 0, 200, text("-", 600, 120, size=104)),
+        ui("Hearts Row", 0, 80, active=hearts, children=[
+            ui("Hearts Icon", -60, 0, {"type": "Image", "sprite": "heart", "size": [80, 80],
+                                       "raycastTarget": False}),
+            ui("Hearts Label", 50, 0, text(str(START_HEARTS), 120, 80, size=64,
+                                           align="MiddleLeft"))]),
+        button("Lose Continue Button", 0, -50, "Continue", [call("Bounds", "Bounds", "Resume")],
+               icon="icon_play", active=not hearts),
+        button("Lose Resume Button", 0, -50, "Continue  -1 \u2665",
+               [call("Bounds", "Bounds", "Resume")], icon="icon_play", active=hearts),
+        button("Lose Retry Button", -200, rows, "Retry",
+               [call("Lose Panel", "RetryButton", "RestartGame")], w=360, icon="icon_retry"),
+        button("Lose Exit Button", 200, rows, "Menu",
+               [call("Lose Panel", "RetryButton", "ExitGame")], w=360, icon="icon_home"),
+        *ad_panel_buttons(watch_y, rewarded_y),
+    ])
+
+
+def pause_panel():
+    """The pause panel: hidden on start; pausing slides it in, resuming slides it out of sight
+    (the pause menu does not hide it). Its clips run on real time."""
+    anim = [
+        {"type": "Animator", "parameters": ["IsPaused"], "whenTrue": ["PanelIn"],
+         "whenFalse": ["PanelOut"]},
+        {"type": "AnimClip", "name": "PanelIn", "kind": "slide", "duration": 0.35,
+         "ease": "outBack", "offsetFrom": [0, 500], "offsetTo": [0, 0], "unscaledTime": True},
+        {"type": "AnimClip", "name": "PanelIn", "kind": "fade", "duration": 0.2, "from": 0,
+         "to": 1, "unscaledTime": True},
+        {"type": "AnimClip", "name": "PanelOut", "kind": "fade", "duration": 0.2, "from": 1,
+         "to": 0, "unscaledTime": True},
+        # Ends far above the screen, so the resting panel's buttons can never be hit.
+        {"type": "AnimClip", "name": "PanelOut", "kind": "slide", "duration": 0.25,
+         "ease": "in", "offsetFrom": [0, 0], "offsetTo": [0, 2400], "unscaledTime": True},
+    ]
+    return modal("Pause Panel", 10, (1260, 40), components=anim, children=[
+        ui("Pause Title", 0, 560, text("Paused", 760, 110, size=84,
+                                       outlineWidth=2, outlineColor="#ffffff")),
+        ui("Speech Bubble", 0, 380,
+           {"type": "Image", "sprite": "panel", "size": [700, 200], "color": "#fff6e0",
+            "sliceBorder": 24, "raycastTarget": False}, children=[
+               ui("Tannie Speech", 0, 0,
+                  text("", 640, 180, size=38, bold=False, wrap=True),
+                  {"type": "TannieSpeech", "tannieSpeech": "Tannie Speech",
+                   "speeches": SPEECHES})]),
+        ui("Tannie Name", 200, 250, text("- Tannie", 300, 50, size=32, bold=False,
+                                         align="MiddleRight")),
+        button("Pause Resume Button", 0, 120, "Resume",
+               [call("PauseBtn", "PauseMenu", "ResumeGame")], icon="icon_play"),
+        button("Pause Restart Button", 0, -40, "Restart",
+               [call("PauseBtn", "PauseMenu", "RestartGame")], icon="icon_retry"),
+        button("Pause Menu Button", 0, -200, "Menu",
+               [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
+        round_button("Sound Button", -130, -390, "icon_sound", [], caption="Effects"),
+        round_button("Volume Button", 130, -390, "icon_mute", [], caption="All sound",
+                     components=[{"type": "MuteAudio", "muteBtn": "Volume Button"}]),
+    ])
+
+
+def loss_objects(suffix):
+    """What decides and shows the end of a game: the lid, the warning trigger, the in-game high
+    score, the end panel and the pause panel."""
+    mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
+    inner = WALL_RIGHT_X - WALL_LEFT_X - WALL_THICKNESS
+    lid_h = 100
+    lid_y = CONTAINER_TOP + lid_h / 2
+    return [
+        # Dropped foods fall through in a tenth of a second; one resting here for 1 s (the stack
+        # has reached the top) ends the game.
+        box("Lid", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True, components=[
+            {"type": "SpriteRenderer", "sprite": "lid", "size": [inner, 24]},
+            {"type": "OneWayColider", "animator": "Lid Line"}],
+            children=[{"name": "Lid Line", "position": [0, -lid_h / 2], "components": [
+                {"type": "SpriteRenderer", "sprite": "lid", "size": [inner + 40, 28],
+                 "sortingOrder": 45},
+                {"type": "Animator", "parameters": ["Height Limit"], "whenTrue": ["Lose"],
+                 "whenFalse": [""]},
+                # Time stands still on the end panel, so the lose animation runs on real time.
+                {"type": "AnimClip", "name": "Lose", "kind": "flash", "color": "#ff3030",
+                 "from": 0, "to": 0.9, "duration": 0.8, "loop": True, "pingPong": True,
+                 "unscaledTime": True},
+                {"type": "AnimClip", "name": "Lose", "kind": "shake", "amplitude": 10,
+                 "duration": 0.6, "unscaledTime": True}]}]),
+        # Foods not yet settled below the lid flash the height limit while they stay here.
+        box("Height Warning", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True,
+            tag="HeightWarning"),
+        ui("Ingame Best Caption", 70, 1760, text("BEST", 100, 44, size=30, bold=False)),
+        ui("Ingame High Score", 200, 1760, text("0", 160, 50, size=38, align="MiddleLeft")),
+        pause_panel(),
+        end_panel(),
+    ]
+
+
+def menu_scene():
+    """Build index 0: the title, the play panel with the five mode buttons (two of them only
+    log for now), credits and quit."""
+    menu = "MainMenu"
+    modes = [("Endless Button", "Endless", "GameModeEndless"),
+             ("Pizza Button", "Pizza", "GameModePizza"),
+             ("Braai Button", "Braai", "GameModeBraai"),
+             ("Timer Button", "Timer (soon)", "GameModeTimer"),
+             ("Obstacle Button", "Obstacle (soon)", "GameModeObstacle")]
+    mode_buttons = [button(name, 0, 430 - i * 160, caption, [call(menu, "MainMenu", method)],
+                           w=560) for i, (name, caption, method) in enumerate(modes)]
+    credits = ("Grubtide\n\nGame design, code and art:\nthe Grubtide team\n\n"
+               "Font: DejaVu Sans\nPhysics: Box2D\nBuilt with SDL")
+    objects = [
+        *manager_objects(in_menu=True),
+        *ads_menu_objects(),
+        {"name": "MuteManager", "components": [{"type": "MuteManager"}]},
+        {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
+        {"name": "Background", "position": [540, 960], "components": [
+            {"type": "SpriteRenderer", "sprite": "background", "size": [1080, 1920],
+             "sortingOrder": -100}]},
+        {"name": menu, "components": [
+            {"type": "MainMenu", "panel": "Play Panel", "creditsMenu": "Credits Panel"}]},
+        ui("Title", 540, 1500, text("Grubtide", 900, 200, size=150, color=TEXT_GOLD,
+                                    outlineWidth=6, outlineColor=TEXT_DARK)),
+        ui("Subtitle", 540, 1360, text("drop, merge, feast", 900, 80, size=48, bold=False)),
+        ui("Menu Food", 540, 1120, {"type": "Image", "sprite": "food_11", "size": [260, 260],
+                                    "raycastTarget": False}),
+        button("Play Button", 540, 820, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
+               h=150, icon="icon_play"),
+        button("Credits Button", 540, 640, "Credits", [call(menu, "MainMenu", "ShowCredits")],
+               w=560),
+        button("Quit Button", 540, 480, "Quit", [call(menu, "MainMenu", "QuitGame")], w=560),
+        round_button("Menu Volume Button", 980, 1820, "icon_mute", [],
+                     components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"}]),
+        modal("Play Panel", 10, (1200, 40), active=False, children=[
+            ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
+                                          outlineWidth=2, outlineColor="#ffffff")),
+            *mode_buttons,
+            button("Close Play Button", 0, -420, "Back", [call(menu, "MainMenu",
+                                                               "HidePlayPanel")], w=360)]),
+        modal("Credits Panel", 11, (1000, 40), active=False, children=[
+            ui("Credits Text", 0, 140, text(credits, 720, 640, size=44, bold=False, wrap=True)),
+            button("Close Credits Button", 0, -360, "Close",
+                   [call(menu, "MainMenu", "CloseCredits")], w=360)]),
+    ]
+    return {"format": 1, "scene": "MenuScene", "objects": objects}
 
 
 def outputs():
@@ -300,13 +560,18 @@ def outputs():
         for tier in range(1, TIERS + 1):
             files[f"templates/food/{template_name(tier, suffix)}.json"] = food_template(tier, suffix)
         files[f"scenes/{scene}.json"] = play_scene(scene, suffix)
+    files["scenes/MenuScene.json"] = menu_scene()
     return {path: json.dumps(data, indent=1) + "\n" for path, data in files.items()}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--check", action="store_true", help="only report stale files")
+    parser.add_argument("--hearts-mode", action="store_true",
+                        help="write hearts-mode content (the default is HEARTS_MODE)")
     args = parser.parse_args()
+    global HEARTS_MODE
+    HEARTS_MODE = HEARTS_MODE or args.hearts_mode
     stale = []
     for path, text in outputs().items():
         target = ROOT / path

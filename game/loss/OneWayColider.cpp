@@ -1,0 +1,93 @@
+#include "game/loss/OneWayColider.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
+#include "game/loss/Bounds.h"
+#include "game/loss/FoodHeightMarker.h"
+
+namespace grubtide {
+
+namespace {
+
+constexpr const char* kHeightLimitParameter = "Height Limit";
+// Fifty physics steps of 0.02 s add up to 0.99999976 in float: allow that much short of the
+// required time, far less than one step, so a resting food ends the game on its 50th step.
+constexpr float kTimerSlack = 1e-4f;
+
+}  // namespace
+
+void OneWayColider::Reflect(engine::Fields& f) {
+    f.Field("animator", animator);
+}
+
+void OneWayColider::OnLoad() {
+    if (animator) {
+        animator->SetBool(kHeightLimitParameter, false);
+    }
+    bounds = FindComponent<Bounds>(GetEngine(), Objects::kBounds);
+    engine::GameObject& self = GetGameObject();
+    platformCollider = self.GetComponent<engine::Collider2D>();
+    visualTrigger = self.GetComponent<engine::BoxCollider2D>();
+    spriteRenderer = self.GetComponent<engine::SpriteRenderer>();
+    if (spriteRenderer) {
+        spriteRenderer->SetAlpha(0.0f);
+    }
+}
+
+const OneWayColider::Timer* OneWayColider::TimerOf(const engine::Collider2D& collider) const {
+    const auto it = colliderTimers.find(collider.ColliderId());
+    return it != colliderTimers.end() ? &it->second : nullptr;
+}
+
+void OneWayColider::OnPhysicsStep() {
+    // A destroyed collider's exit normally clears its timer; drop any left over all the same.
+    std::erase_if(colliderTimers, [](const auto& entry) { return !entry.second.collider; });
+}
+
+void OneWayColider::OnContact(const engine::Contact& contact) {
+    // Only keeps a marked food colliding with the lid's collider; nothing ever ignores that
+    // pair, so with a trigger lid this changes nothing.
+    engine::GameObject* other = contact.otherObject.Get();
+    engine::Collider2D* otherCollider = contact.otherCollider.Get();
+    if (other != nullptr && otherCollider != nullptr && platformCollider &&
+        other->GetComponent<FoodHeightMarker>() != nullptr) {
+        GetEngine().GetPhysics().IgnoreCollision(*otherCollider, *platformCollider, false);
+    }
+}
+
+void OneWayColider::OnTriggerStay(engine::Collider2D& other) {
+    Timer& timer = colliderTimers[other.ColliderId()];
+    timer.collider = &other;
+    // Inside a physics step DeltaTime is the fixed step of scaled time.
+    timer.seconds += static_cast<float>(GetEngine().GetTime().DeltaTime());
+    if (timer.seconds + kTimerSlack >= requiredTime_) {
+        GameOver();
+    }
+}
+
+void OneWayColider::OnTriggerExit(engine::Collider2D& other) {
+    colliderTimers.erase(other.ColliderId());
+    engine::GameObject& o = other.GetGameObject();
+    if (auto* marker = o.GetComponent<FoodHeightMarker>()) {
+        o.RemoveComponent(*marker);
+    }
+}
+
+void OneWayColider::GameOver() {
+    if (animator) {
+        animator->SetBool(kHeightLimitParameter, true);
+    }
+    if (bounds) {
+        bounds->ShowPanel();
+    }
+    engine::Log::Info("Game over - Height limit ");
+}
+
+}  // namespace grubtide

@@ -1,0 +1,61 @@
+// The lid above the container: a trigger volume every dropped food falls through. A food that
+// leaves it downwards loses its FoodHeightMarker (it has settled); any collider that stays in it
+// for requiredTime (1 s of physics time, per collider, never summed) ends the game through the
+// lose boundary and switches the animator's "Height Limit" bool on.
+//
+// Timers are keyed by the collider's id, which the engine never reuses, and dropped when the
+// collider leaves or is destroyed, so a new food never inherits an old one's time. The lid
+// itself is only a trigger: foods pass it without any one-way collision trickery. Main thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+
+namespace engine {
+class Animator;
+class BoxCollider2D;
+class Collider2D;
+class SpriteRenderer;
+}  // namespace engine
+
+namespace grubtide {
+
+class Bounds;
+
+class OneWayColider : public engine::Component {
+public:
+    struct Timer {
+        engine::Ref<engine::Collider2D> collider;  // reads null once the collider is gone
+        float seconds = 0.0f;                      // physics time spent inside without leaving
+    };
+
+    engine::Ref<engine::Collider2D> platformCollider;    // on wake: the first collider here
+    engine::Ref<engine::SpriteRenderer> spriteRenderer;  // on wake: made fully transparent
+    engine::Ref<engine::BoxCollider2D> visualTrigger;    // on wake: the first box collider here
+    engine::Ref<engine::Animator> animator;              // scene value; bool "Height Limit"
+    std::map<std::uint64_t, Timer> colliderTimers;       // by Collider2D::ColliderId()
+    engine::Ref<Bounds> bounds;  // on wake: the Bounds of the object "Bounds"
+
+    void OnLoad() override;
+    void OnPhysicsStep() override;
+    void OnContact(const engine::Contact& contact) override;
+    void OnTriggerStay(engine::Collider2D& other) override;
+    void OnTriggerExit(engine::Collider2D& other) override;
+    void Reflect(engine::Fields& f) override;
+
+    // Switches the lose animation on, ends the game and logs "Game over - Height limit ".
+    void GameOver();
+
+    [[nodiscard]] float RequiredTime() const { return requiredTime_; }
+    // The time a collider has spent inside, or none when it has no timer.
+    [[nodiscard]] const Timer* TimerOf(const engine::Collider2D& collider) const;
+
+private:
+    float requiredTime_ = 1.0f;  // fixed: the scene cannot change it
+};
+
+}  // namespace grubtide

@@ -1,0 +1,129 @@
+// One whole session through the game's runner, as the executable runs it headless: the menu, a
+// mode, a lost game, continue, a second loss, retry; then what the device kept.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/Runner.h"
+#include "engine/Settings.h"
+#include "game/GameComponents.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Index of the first line equal to text at or after from, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+        if (lines[static_cast<size_t>(i)] == text) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
+    engine::Log::SetStderr(false);
+    const fs::path dir = fs::temp_directory_path() / ("grubtide-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    // Frames are 1/60 s; the touch is held long enough for the dropper to get there.
+    std::ostringstream script;
+    script << "5 click Play Button\n"
+              "10 click Endless Button\n"
+              "# the first food, held beside the container, falls into the lose boundary\n"
+              "40 down 20 900\n"
+              "160 up\n"
+              "400 click Lose Continue Button\n"
+              "# some play inside the container, for a score\n";
+    const int xs[] = {300, 540, 780, 420, 660, 360, 720};
+    int frame = 460;
+    for (int i = 0; i < 40; ++i, frame += 60) {
+        script << frame << " down " << xs[i % 7] << " 900\n" << frame + 30 << " up\n";
+    }
+    script << "# then out over the other wall, and retry\n"
+           << frame + 100 << " down 1060 900\n"
+           << frame + 220 << " up\n"
+           << frame + 500 << " click Lose Retry Button\n";
+    const int frames = frame + 600;
+    { std::ofstream(dir / "script.txt") << script.str(); }
+
+    engine::RunnerSetup setup;
+    setup.registerComponents = grubtide::RegisterGameComponents;
+    setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+    const std::vector<std::string> args = {"--headless",
+                                           "--frames",
+                                           std::to_string(frames),
+                                           "--script",
+                                           (dir / "script.txt").string(),
+                                           "--log",
+                                           (dir / "log.txt").string(),
+                                           "--dump",
+                                           (dir / "dump.json").string(),
+                                           "--pref-dir",
+                                           (dir / "pref").string()};
+    const engine::RunResult result = engine::Run(args, setup);
+    ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+
+    const std::vector<std::string> log = ReadLines(dir / "log.txt");
+    ASSERT_FALSE(log.empty());
+    // No warnings: every scripted click found its button shown and enabled.
+    for (const std::string& line : log) {
+        EXPECT_FALSE(line.starts_with("warning:") || line.starts_with("error:")) << line;
+    }
+    // First loss: a tier-1 food, nothing scored yet; the continue is free.
+    const int firstLoss = Find(log, "info: You Lose");
+    ASSERT_GT(firstLoss, 0);
+    EXPECT_EQ(log[static_cast<size_t>(firstLoss - 1)], "info: 0");
+    const int resumed = Find(log, "info: score: 0", firstLoss);
+    ASSERT_GT(resumed, firstLoss);
+
+    // Second loss: the line before it is the final score.
+    int secondLoss = Find(log, "info: You Lose", resumed);
+    if (const int win = Find(log, "info: You Win", resumed); win > 0) {
+        secondLoss = secondLoss < 0 ? win : std::min(secondLoss, win);
+    }
+    ASSERT_GT(secondLoss, resumed);
+    const std::string scoreLine = log[static_cast<size_t>(secondLoss - 1)];
+    ASSERT_TRUE(scoreLine.starts_with("info: ")) << scoreLine;
+    const int finalScore = std::stoi(scoreLine.substr(6));
+    EXPECT_GT(finalScore, 0);
+
+    // Retry rebuilt the scene (a fresh queue), and quitting reported what was stored.
+    EXPECT_GT(Find(log, "info: Adding food at index: 0", secondLoss), secondLoss);
+    EXPECT_GT(Find(log, "info: High Score: " + std::to_string(finalScore), secondLoss), 0);
+    EXPECT_EQ(log.back(), "info: game quited");
+
+    const engine::Settings stored((dir / "pref").string());
+    EXPECT_EQ(stored.GetInt("High Score Test", -1), finalScore);
+    EXPECT_EQ(stored.Values().size(), 1u);
+
+    nlohmann::json dump;
+    std::ifstream(dir / "dump.json") >> dump;
+    EXPECT_EQ(dump["scene"], "TestScene");
+    EXPECT_EQ(dump["timeScale"], 1.0);
+    EXPECT_EQ(dump["state"]["score"], 0) << "a fresh game after retry";
+    EXPECT_EQ(dump["state"]["ended"], false);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The game manager, the menu, pause and retry, the speech line, mute and the frame-rate limit.
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "engine/Audio.h"
+#include "engine/Settings.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/drop/FoodDrop.h"
+#include "game/drop/Score.h"
+#include "game/flow/AudioManager.h"
+#include "game/flow/FPSLimiter.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MainMenu.h"
+#include "game/flow/MuteAudio.h"
+#include "game/flow/MuteManager.h"
+#include "game/flow/PauseMenu.h"
+#include "game/flow/TannieSpeech.h"
+#include "game/loss/Bounds.h"
+
+using gametest::GameTest;
+using grubtide::GameManager;
+
+namespace {
+
+class FlowTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        grubtide::MuteManager::isMuted = false;  // class-wide: no test leaks it to the next
+    }
+    void TearDown() override {
+        grubtide::MuteManager::isMuted = false;
+        GameTest::TearDown();
+    }
+    void Click(std::string_view button) {
+        engine::GameObject* o = eng->Find(button);
+        ASSERT_NE(o, nullptr) << button;
+        ASSERT_TRUE(o->GetComponent<engine::Button>()->Click()) << button;
+    }
+    engine::Text* AnyText(std::string_view name) {
+        for (auto& o : eng->Objects()) {
+            if (o->name == name && !o->IsDestroying()) {
+                return o->GetComponent<engine::Text>();
+            }
+        }
+        return nullptr;
+    }
+    int Alive(std::string_view name) {
+        int n = 0;
+        for (auto& o : eng->Objects()) {
+            n += (o->name == name && !o->IsDestroying()) ? 1 : 0;
+        }
+        return n;
+    }
+    grubtide::PauseMenu* Pause() { return Get<grubtide::FoodDrop>("Capsule")->pauseMenu.Get(); }
+};
+
+// ----- game manager -----
+
+TEST_F(FlowTest, LoseHeartNeverGoesBelowZeroAndOnlyActsInHeartsMode) {
+    struct Case {
+        bool heartsMode;
+        int hearts;
+        int heartsAfter;
+        const char* label;
+        bool allLost;
+    };
+    const Case cases[] = {{true, 1, 0, "0", false},
+                          {true, 0, 0, "0", true},
+                          {true, 3, 2, "2", false},
+                          {false, 2, 2, "untouched", false}};
+    Load("TestScene");
+    GameManager* gm = GameManager::instance.Get();
+    ASSERT_NE(gm, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heartsMode << " " << c.hearts);
+        gm->diableAd = c.heartsMode;
+        gm->hearts = c.hearts;
+        AnyText("Hearts Label")->text = "untouched";
+        engine::LogCapture log;
+        gm->LoseHeart();
+        EXPECT_EQ(gm->hearts, c.heartsAfter);
+        EXPECT_EQ(AnyText("Hearts Label")->text, c.label);
+        EXPECT_EQ(log.Contains("All hearts lost"), c.allLost);
+    }
+    gm->diableAd = false;
+    gm->AddHeart();
+    EXPECT_EQ(gm->hearts, 2) << "AddHeart does nothing in free mode";
+    gm->diableAd = true;
+    gm->AddHeart();
+    EXPECT_EQ(gm->hearts, 3);
+}
+
+TEST_F(FlowTest, CloseActionsStoreOnlyABeatenScoreAndNeverALowerOne) {
+    struct Case {
+        const char* name;
+        std::optional<int> stored;
+        int managerHighscore;
+        int finalScore;
+        std::optional<int> storedAfter;
+    };
+    const Case cases[] = {
+        {"first score", std::nullopt, 0, 50, 50},
+        {"equal writes nothing", 50, 50, 50, 50},
+        {"higher", 50, 50, 70, 70},
+        {"lower than stored, manager behind", 200, 0, 100, 200},
+        {"nothing scored", std::nullopt, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.stored) {
+            eng->GetSettings().SetInt("High Score Test", *c.stored);
+        }
+        Load("TestScene");
+        Frames(1);
+        GameManager* gm = GameManager::instance.Get();
+        gm->highscore = c.managerHighscore;
+        Get<grubtide::Score>("ScoreHeading")->score = c.finalScore;
+        engine::LogCapture log;
+        gm->PerformGameCloseActions();
+        engine::Settings onDisk(prefDir);
+        EXPECT_EQ(onDisk.Has("High Score Test"), c.storedAfter.has_value());
+        EXPECT_EQ(onDisk.GetInt("High Score Test", -1), c.storedAfter.value_or(-1));
+        EXPECT_EQ(log.Texts(), std::vector<std::string>{"High Score: " +
+                                                        std::to_string(c.storedAfter.value_or(0))});
+        EXPECT_EQ(gm->highscore, c.managerHighscore);
+    }
+}
+
+TEST_F(FlowTest, CloseActionsNeverUseTheScoreOfASceneThatHasGone) {
+    Load("TestScene");
+    Frames(1);
+    GameManager* gm = GameManager::instance.Get();
+    Get<grubtide::Score>("ScoreHeading")->score = 900;
+    // The next mode loads; the manager still points at the old score until the new one starts.
+    Load("TestScene 1");
+    gm->PerformGameCloseActions();
+    EXPECT_FALSE(eng->GetSettings().Has("High Score Test1"));
+    EXPECT_FALSE(eng->GetSettings().Has("High Score Test"));
+    // In the menu there is no key at all: quitting there writes nothing.
+    Load("MenuScene");
+    engine::LogCapture log;
+    eng->Shutdown();
+    EXPECT_TRUE(eng->GetSettings().Values().empty());
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"High Score: 0", "game quited"}));
+}
+
+TEST_F(FlowTest, SingleInstancesSurviveLoadsAndLaterCopiesGo) {
+    eng->GetSettings().SetInt("High Score Test", 40);
+    Load("MenuScene");
+    Frames(1);
+    GameManager* gm = GameManager::instance.Get();
+    grubtide::MuteManager* mm = grubtide::MuteManager::Instance.Get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_TRUE(gm->Enabled()) << "switched on by its enabler";
+    EXPECT_EQ(gm->highscore, 0) << "the menu has no key";
+    gm->hearts = 7;
+    for (const char* scene : {"TestScene", "TestScene 1", "MenuScene", "TestScene 2"}) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        Frames(2);
+        EXPECT_EQ(GameManager::instance.Get(), gm);
+        EXPECT_EQ(grubtide::MuteManager::Instance.Get(), mm);
+        EXPECT_EQ(Alive("GameManager"), 1);
+        EXPECT_LE(Alive("MuteManager"), 1);
+        EXPECT_EQ(gm->hearts, 7);
+        EXPECT_EQ(gm->highscore, 0) << "not reloaded per play scene";
+    }
+    // Scores register with the surviving manager.
+    EXPECT_EQ(gm->score.Get(), Get<grubtide::Score>("ScoreHeading"));
+}
+
+TEST_F(FlowTest, EverySceneLoadsItsGameManagerFirstAndSwitchesItOn) {
+    for (const char* scene : {"MenuScene", "TestScene", "TestScene 1", "TestScene 2"}) {
+        SCOPED_TRACE(scene);
+        TearDown();
+        SetUp();
+        Load(scene);
+        ASSERT_FALSE(eng->Objects().empty());
+        EXPECT_EQ(eng->Objects().front()->name, "GameManager");
+        EXPECT_TRUE(GameManager::instance->Enabled());
+        EXPECT_FALSE(GameManager::instance->diableAd) << "free mode ships";
+    }
+}
+
+TEST_F(FlowTest, AManagerLoadingFirstInAPlaySceneTakesItsStoredHighScore) {
+    eng->GetSettings().SetInt("High Score Test1", 75);
+    Load("TestScene 1");
+    EXPECT_EQ(GameManager::instance->highscore, 75);
+}
+
+// ----- menu -----
+
+TEST_F(FlowTest, MenuButtonsLoadTheirModesScenes) {
+    struct Case {
+        const char* button;
+        const char* scene;
+        const char* line;  // logged instead of loading
+    };
+    const Case cases[] = {
+        {"Endless Button", "TestScene", nullptr},
+        {"Pizza Button", "TestScene 1", nullptr},
+        {"Braai Button", "TestScene 2", nullptr},
+        {"Timer Button", "MenuScene", "Timer Scene load here... MainMenu script"},
+        {"Obstacle Button", "MenuScene", "Obstacle Scene load here... MainMenu script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Load("MenuScene");
+        EXPECT_EQ(eng->ActiveScene().buildIndex, 0);
+        EXPECT_EQ(eng->Find("Play Panel"), nullptr);
+        Click("Play Button");
+        ASSERT_NE(eng->Find("Play Panel"), nullptr);
+        engine::LogCapture log;
+        Click(c.button);
+        Frames(1);
+        EXPECT_EQ(eng->ActiveScene().name, c.scene);
+        if (c.line != nullptr) {
+            EXPECT_TRUE(log.Contains(c.line));
+            EXPECT_EQ(eng->Find("Play Panel"), nullptr) << "the play panel is hidden";
+        }
+    }
+}
+
+TEST_F(FlowTest, MenuPanelsOpenAndCloseAndQuitAsksToClose) {
+    Load("MenuScene");
+    Click("Play Button");
+    {
+        engine::LogCapture log;
+        Click("Close Play Button");
+        EXPECT_EQ(log.Texts(), (std::vector<std::string>{"hide panel pressed...before",
+                                                         "hide panel pressed...after"}));
+        EXPECT_EQ(eng->Find("Play Panel"), nullptr);
+    }
+    {
+        engine::LogCapture log;
+        Get<grubtide::MainMenu>("MainMenu")->HidePlayPanel();
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Error);
+        EXPECT_EQ(log.Lines()[0].text, "Hide Play Panel not working");
+    }
+    Click("Credits Button");
+    EXPECT_NE(eng->Find("Credits Panel"), nullptr);
+    Click("Close Credits Button");
+    EXPECT_EQ(eng->Find("Credits Panel"), nullptr);
+    EXPECT_FALSE(eng->QuitRequested());
+    Click("Quit Button");
+    EXPECT_TRUE(eng->QuitRequested());
+}
+
+// ----- pause, retry, speech -----
+
+TEST_F(FlowTest, PausingTwiceShowsALineEachTimeAndStopsInputButNotTime) {
+    Load("TestScene");
+    Frames(2);
+    grubtide::PauseMenu* pause = Pause();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(eng->Find("Pause Panel"), nullptr) << "hidden on start";
+    Click("PauseBtn");
+    engine::Text* line = AnyText("Tannie Speech");
+    auto* tannie = line->GetGameObject().GetComponent<grubtide::TannieSpeech>();
+    ASSERT_FALSE(tannie->speeches.empty());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        line->text.clear();
+        pause->PauseGame();
+        EXPECT_NE(std::find(tannie->speeches.begin(), tannie->speeches.end(), line->text),
+                  tannie->speeches.end());
+        EXPECT_EQ(line->text, tannie->speeches[static_cast<size_t>(tannie->random)]);
+        EXPECT_TRUE(pause->isPaused);
+        EXPECT_FALSE(Get<grubtide::FoodDrop>("Capsule")->canDrop);
+        EXPECT_FALSE(Get<grubtide::Bounds>("Bounds")->canClick);
+        EXPECT_NE(eng->Find("Pause Panel"), nullptr);
+        EXPECT_TRUE(pause->animator->GetBool("IsPaused"));
+        EXPECT_EQ(eng->GetTime().TimeScale(), 1.0);
+    }
+    // Resume: the gate at once, dropping a tenth of a second later, time scale 1 regardless.
+    eng->GetTime().SetTimeScale(0.0);
+    Click("Pause Resume Button");
+    EXPECT_FALSE(pause->isPaused);
+    EXPECT_TRUE(Get<grubtide::Bounds>("Bounds")->canClick);
+    EXPECT_EQ(eng->GetTime().TimeScale(), 1.0);
+    EXPECT_FALSE(pause->animator->GetBool("IsPaused"));
+    Frames(4);
+    EXPECT_FALSE(Get<grubtide::FoodDrop>("Capsule")->canDrop);
+    Frames(3);
+    EXPECT_TRUE(Get<grubtide::FoodDrop>("Capsule")->canDrop);
+    // The panel slides out of reach: nothing of it is under the finger any more.
+    Frames(30);
+    EXPECT_TRUE(eng->GetUi().HitTest(Screen(540, 920)).empty());
+}
+
+TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) {
+    struct Case {
+        const char* button;
+        bool stores;
+    };
+    for (const Case& c : {Case{"Pause Restart Button", true}, Case{"Lose Retry Button", false},
+                          Case{"Pause Menu Button", true}, Case{"Lose Exit Button", false}}) {
+        SCOPED_TRACE(c.button);
+        TearDown();
+        SetUp();
+        Load("TestScene");
+        Frames(1);
+        Get<grubtide::Score>("ScoreHeading")->score = 300;
+        // Show whichever panel holds the button, without the end panel's own storing.
+        Pause()->PauseGame();
+        if (std::string_view(c.button).starts_with("Lose")) {
+            eng->Find("Pause Panel")->SetActive(false);
+            for (auto& o : eng->Objects()) {
+                if (o->name == "Lose Panel") {
+                    o->SetActive(true);
+                }
+            }
+        }
+        Click(c.button);
+        EXPECT_FALSE(Pause()->isPaused);
+        Frames(1);
+        const bool toMenu = std::string_view(c.button).find("Menu") != std::string_view::npos ||
+                            std::string_view(c.button).find("Exit") != std::string_view::npos;
+        EXPECT_EQ(eng->ActiveScene().name, toMenu ? "MenuScene" : "TestScene");
+        EXPECT_EQ(engine::Settings(prefDir).GetInt("High Score Test", -1), c.stores ? 300 : -1);
+        if (!toMenu) {
+            EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 0) << "a fresh game";
+        }
+    }
+}
+
+TEST_F(FlowTest, TextChangeWithNoLinesShowsNothing) {
+    Load("TestScene");
+    Frames(1);
+    engine::Text* line = AnyText("Tannie Speech");
+    auto* tannie = line->GetGameObject().GetComponent<grubtide::TannieSpeech>();
+    tannie->speeches.clear();
+    line->text = "old";
+    tannie->random = 4;
+    tannie->TextChange();
+    EXPECT_EQ(line->text, "");
+    EXPECT_EQ(tannie->random, 4);
+}
+
+// ----- audio and frame rate -----
+
+TEST_F(FlowTest, EffectsMuteCarriesAcrossSceneLoads) {
+    Load("TestScene");
+    Frames(1);
+    Pause()->PauseGame();  // the mute buttons sit on the pause panel
+    auto* source = Get<engine::AudioSource>("AudioManager");
+    Click("Sound Button");
+    EXPECT_TRUE(grubtide::MuteManager::isMuted);
+    EXPECT_TRUE(source->mute);
+    Load("TestScene 1");
+    Frames(1);
+    source = Get<engine::AudioSource>("AudioManager");
+    EXPECT_TRUE(source->mute) << "the next scene starts muted";
+    Pause()->PauseGame();
+    Click("Sound Button");
+    EXPECT_FALSE(source->mute) << "one press unmutes it";
+    Click("Sound Button");
+    Click("Sound Button");
+    EXPECT_FALSE(grubtide::MuteManager::isMuted) << "two presses: back where it was";
+}
+
+TEST_F(FlowTest, MuteAllSetsTheVolumeAndItsFlagStartsOverPerScene) {
+    Load("MenuScene");
+    Frames(1);
+    Click("Menu Volume Button");
+    EXPECT_EQ(eng->GetAudio().Volume(), 0.0f);
+    Load("TestScene");
+    Frames(1);
+    Pause()->PauseGame();
+    Frames(1);  // the panel's button starts once the panel shows
+    auto* mute = Get<grubtide::MuteAudio>("Volume Button");
+    EXPECT_FALSE(mute->isMuted);
+    Click("Volume Button");
+    EXPECT_TRUE(mute->isMuted);
+    EXPECT_EQ(eng->GetAudio().Volume(), 0.0f);
+    Click("Volume Button");
+    EXPECT_EQ(eng->GetAudio().Volume(), 1.0f);
+}
+
+TEST_F(FlowTest, FrameRateLimiterHoldsItsTarget) {
+    Load("TestScene");
+    EXPECT_FALSE(eng->VSync());
+    EXPECT_EQ(eng->TargetFrameRate(), 60);
+    Get<grubtide::FPSLimiter>("FPS Limiter")->target = 30;
+    Frames(1);
+    EXPECT_EQ(eng->TargetFrameRate(), 30);
+    eng->SetTargetFrameRate(90);
+    Frames(1);
+    EXPECT_EQ(eng->TargetFrameRate(), 30);
+}
+
+}  // namespace
