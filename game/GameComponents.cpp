@@ -4,7 +4,11 @@
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/BackendInit.h"
+#include "game/accounts/Leaderboard.h"
+#include "game/accounts/LeaderboardScreen.h"
+#include "game/accounts/SavePlayerData.h"
 #include "game/ads/InterstitialAd.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
@@ -65,6 +69,10 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<MuteManager>("MuteManager");
     // accounts
     r.Register<BackendInit>("BackendInit");
+    r.Register<SavePlayerData>("SavePlayerData");
+    r.Register<Auth>("Auth");
+    r.Register<Leaderboard>("Leaderboard");
+    r.Register<LeaderboardScreen>("LeaderboardScreen");
     // ads
     r.Register<InterstitialAd>("InterstitialAd");
 }
