@@ -147,7 +147,7 @@ protected:
     // suite; no test measures time.
     template <class F>
     void FramesUntil(F done, const std::string& what) {
-        for (int i = 0; i < 100000 && !done(); ++i) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
             eng->Frame(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
