@@ -347,6 +347,19 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
     if (setup.onEngineCreated) {
         setup.onEngineCreated(*engine, options);
     }
+    // Declared after the engine, so an early return runs it before the engine goes too.
+    struct DestroyingHook {
+        const RunnerSetup& setup;
+        Engine& engine;
+        bool ran = false;
+        void Run() {
+            if (!ran && setup.onEngineDestroying) {
+                setup.onEngineDestroying(engine);
+            }
+            ran = true;
+        }
+        ~DestroyingHook() { Run(); }
+    } destroyingHook{setup, *engine};
     if (!LoadStart(*engine, options, setup, &error)) {
         return Failed(error);
     }
@@ -375,6 +388,7 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
     engine->Shutdown();
     // The platform unhooks its renderer and sound from the engine, so it goes first.
     platform.reset();
+    destroyingHook.Run();
     engine.reset();
     return failures.empty() ? RunResult{} : Failed(failures);
 }

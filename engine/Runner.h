@@ -49,6 +49,9 @@ struct RunnerSetup {
     // Runs once the engine exists, before the scene loads: set up services from the options
     // (backendUrl, prefDir). Optional.
     std::function<void(Engine&, const RunnerOptions&)> onEngineCreated;
+    // Runs once before the engine is destroyed (after the quit hooks, or when the run fails
+    // after onEngineCreated): stop whatever posts work to it from other threads. Optional.
+    std::function<void(Engine&)> onEngineDestroying;
     // Default content and asset folders, tried in order when the option is not given.
     std::vector<std::string> contentDirs;
     std::vector<std::string> assetsDirs;

@@ -4,7 +4,11 @@
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/BackendInit.h"
+#include "game/accounts/Leaderboard.h"
+#include "game/accounts/LeaderboardScreen.h"
+#include "game/accounts/SavePlayerData.h"
 #include "game/ads/AdsInitializer.h"
 #include "game/ads/AfterAd.h"
 #include "game/ads/BannerAd.h"
@@ -86,6 +90,10 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<FPSLimiter>("FPSLimiter");
     // accounts
     r.Register<BackendInit>("BackendInit");
+    r.Register<SavePlayerData>("SavePlayerData");
+    r.Register<Auth>("Auth");
+    r.Register<Leaderboard>("Leaderboard");
+    r.Register<LeaderboardScreen>("LeaderboardScreen");
     // ads
     r.Register<AdsInitializer>("AdsInitializer");
     r.Register<BannerAd>("BannerAd");

@@ -5,19 +5,18 @@
 #include <vector>
 
 #include "engine/Runner.h"
-#include "game/GameComponents.h"
+#include "game/AppSetup.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string exeDir = engine::ExecutableDir();
 
-    engine::RunnerSetup setup;
+    engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
     // Installed next to the binary first; a build tree falls back to the source tree.
     setup.contentDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
                          GRUBTIDE_SOURCE_CONTENT_DIR};
     setup.assetsDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/assets",
                         GRUBTIDE_BUILD_ASSETS_DIR};
-    setup.registerComponents = grubtide::RegisterGameComponents;
 
     const engine::RunResult result = engine::Run(args, setup);
     if (!result.message.empty()) {

@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
+#include "game/accounts/Leaderboard.h"
 #include "game/ads/InterstitialAd.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
@@ -142,6 +143,8 @@ void Bounds::ShowPanel() {
         const int best = std::max(managerBest, settings.GetInt(*key, 0));
         if (current > best) {
             settings.SetInt(*key, current);
+            // The leaderboard gets the real score too (its button only ever posts 100).
+            Leaderboard::ReportHighScore(current);
             SetText(newHighScore, "New High Score:");
             const std::string stored = std::to_string(settings.GetInt(*key, 0));
             SetText(newIngameHighScore, stored);

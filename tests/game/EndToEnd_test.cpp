@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Runner.h"
 #include "engine/Settings.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +68,9 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     const int frames = frame + 600;
     { std::ofstream(dir / "script.txt") << script.str(); }
 
-    engine::RunnerSetup setup;
-    setup.registerComponents = grubtide::RegisterGameComponents;
+    // The app\'s own set-up: game components and the embedded, offline services.
+
+    engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
     setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
     const std::vector<std::string> args = {"--headless",
                                            "--frames",
@@ -110,8 +112,11 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
 
     // Retry rebuilt the scene (a fresh queue), and quitting reported what was stored.
     EXPECT_GT(Find(log, "info: Adding food at index: 0", secondLoss), secondLoss);
-    EXPECT_GT(Find(log, "info: High Score: " + std::to_string(finalScore), secondLoss), 0);
-    EXPECT_EQ(log.back(), "info: game quited");
+    const int closed = Find(log, "info: High Score: " + std::to_string(finalScore), secondLoss);
+    EXPECT_GT(closed, 0);
+    // The quit line follows; the leaderboard's report of the new best may land anywhere after
+    // the loss, since its completion is logged on the service's own thread.
+    EXPECT_GT(Find(log, "info: game quited", closed), closed);
 
     const engine::Settings stored((dir / "pref").string());
     EXPECT_EQ(stored.GetInt("High Score Test", -1), finalScore);

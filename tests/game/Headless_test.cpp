@@ -10,6 +10,7 @@
 
 #include "engine/Log.h"
 #include "engine/Runner.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 
 namespace {
@@ -40,8 +41,8 @@ protected:
     ~HeadlessGameTest() override { std::filesystem::remove_all(dir); }
 
     engine::RunResult Play(const std::string& tag) {
-        engine::RunnerSetup setup;
-        setup.registerComponents = grubtide::RegisterGameComponents;
+        // The app\'s own set-up: game components and the embedded, offline services.
+        engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
         const std::vector<std::string> args = {"--headless",
                                                "--scene",
                                                "TestScene",

@@ -19,6 +19,8 @@ import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2] / "content"
+# Scenes only the tests load, relative to ROOT.
+TEST_CONTENT = "../tests/game/content/scenes"
 
 # Families: scene, suffix of the template names, mode.
 FAMILIES = [("TestScene", ""), ("TestScene 1", "p"), ("TestScene 2", "b")]
@@ -386,7 +388,9 @@ def manager_objects(in_menu):
     enabler right behind it switches it on."""
     gm = {"type": "GameManager", "enabled": False, "hearts": START_HEARTS if HEARTS_MODE else 0,
           "livesTracker": 1, "diableAd": HEARTS_MODE}
-    if not in_menu:
+    if in_menu:
+        gm["loginAndSignUpPanel"] = "Login And SignUp Panel"
+    else:
         gm["heartDisplay"] = "Hearts Label"
     return [
         {"name": "GameManager", "components": [gm]},
@@ -528,16 +532,15 @@ def menu_scene():
              "sortingOrder": -100}]},
         {"name": menu, "components": [
             {"type": "MainMenu", "panel": "Play Panel", "creditsMenu": "Credits Panel"}]},
-        ui("Title", 540, 1500, text("Grubtide", 900, 200, size=150, color=TEXT_GOLD,
+        ui("Title", 540, 1790, text("Grubtide", 700, 160, size=120, color=TEXT_GOLD,
                                     outlineWidth=6, outlineColor=TEXT_DARK)),
-        ui("Subtitle", 540, 1360, text("drop, merge, feast", 900, 80, size=48, bold=False)),
-        ui("Menu Food", 540, 1120, {"type": "Image", "sprite": "food_11", "size": [260, 260],
-                                    "raycastTarget": False}),
-        button("Play Button", 540, 820, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
-               h=150, icon="icon_play"),
-        button("Credits Button", 540, 640, "Credits", [call(menu, "MainMenu", "ShowCredits")],
-               w=560),
-        button("Quit Button", 540, 480, "Quit", [call(menu, "MainMenu", "QuitGame")], w=560),
+        ui("Subtitle", 540, 1690, text("drop, merge, feast", 900, 70, size=44, bold=False)),
+        button("Play Button", 540, 1540, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
+               h=140, icon="icon_play"),
+        button("Credits Button", 330, 1390, "Credits", [call(menu, "MainMenu", "ShowCredits")],
+               w=400),
+        button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400),
+        *account_menu_objects(),
         round_button("Menu Volume Button", 980, 1820, "icon_mute", [],
                      components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"}]),
         modal("Play Panel", 10, (1200, 40), active=False, children=[
@@ -554,6 +557,89 @@ def menu_scene():
     return {"format": 1, "scene": "MenuScene", "objects": objects}
 
 
+def account_button(name, x, y, w, h, caption, target, component, method, size=44):
+    """A tappable button (tag "Button") whose click calls target's component method."""
+    return {"name": name, "tag": "Button", "position": [x, y], "components": [
+        {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 24},
+        {"type": "Button", "onClick": [
+            {"object": target, "component": component, "method": method}]}],
+        "children": [label(f"{name} Text", 0, 0, w - 20, h - 10, caption, size=size,
+                           color="#ffffff")]}
+
+
+def with_components(obj, *components):
+    obj["components"].extend(components)
+    return obj
+
+
+def input_field(name, x, y, placeholder, password=False):
+    return {"name": name, "position": [x, y], "components": [
+        {"type": "InputField", "size": [440, 84], "fontSize": 36, "placeholder": placeholder,
+         "password": password, "characterLimit": 128, "sprite": "panel"}]}
+
+
+def account_menu_objects():
+    """The menu's account objects: "Backend" with BackendInit, the login and sign-up panel with
+    the inputs and the "Display Name" label, and the leaderboard buttons and screen."""
+    login_x, signup_x = 290, 790
+    panel = {"name": "Login And SignUp Panel", "position": [540, 620], "components": [
+        {"type": "Image", "sprite": "panel", "size": [1040, 900], "color": "#ffffffdd",
+         "sliceBorder": 24, "raycastTarget": False}],
+        "children": [
+            label("Display Name", 0, 390, 900, 70, "", size=48),
+            label("Login Heading", login_x - 540, 300, 440, 60, "Log in", size=40),
+            input_field("Email Login Input", login_x - 540, 200, "E-mail"),
+            input_field("Password Login Input", login_x - 540, 100, "Password", password=True),
+            account_button("Login Button", login_x - 540, -10, 440, 96, "Log in", "Backend",
+                   "BackendInit", "Login"),
+            account_button("LogOut Button", login_x - 540, -130, 440, 96, "Log out", "Backend",
+                   "BackendInit", "LogOut"),
+            label("SignUp Heading", signup_x - 540, 300, 440, 60, "Sign up", size=40),
+            input_field("Email Input", signup_x - 540, 200, "E-mail"),
+            input_field("Username Input", signup_x - 540, 100, "Player name"),
+            input_field("Password Input", signup_x - 540, 0, "Password", password=True),
+            input_field("CPassword Input", signup_x - 540, -100, "Confirm password",
+                        password=True),
+            account_button("SignUp Button", signup_x - 540, -210, 440, 96, "Sign up", "Backend",
+                   "BackendInit", "SignUp"),
+        ]}
+    screen = {"name": "Leaderboard Screen", "position": [540, 1000], "components": [
+        {"type": "LeaderboardScreen", "panel": "Leaderboard Panel", "rows": "Leaderboard Rows"}],
+        "children": [{"name": "Leaderboard Panel", "active": False, "components": [
+            {"type": "Image", "sprite": "panel", "size": [900, 1300], "sortingOrder": 20,
+             "sliceBorder": 24}],
+            "children": [
+                label("Leaderboard Title", 0, 570, 800, 80, "Leaderboard", size=60),
+                label("Leaderboard Rows", 0, 100, 800, 800, "", size=40, align="UpperLeft"),
+                # Signs in to the game service the first time the screen is shown.
+                with_components(label("Game Service Status", 0, -420, 800, 140, "", size=24,
+                                      align="UpperLeft"),
+                                {"type": "Auth", "textBox": "Game Service Status"}),
+                account_button("Close Leaderboard Button", 0, -570, 400, 96, "Close",
+                       "Leaderboard Screen", "LeaderboardScreen", "Close"),
+            ]}]}
+    return [
+        {"name": "Backend", "components": [{"type": "BackendInit"}]},
+        panel,
+        {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
+        account_button("Leaderboard Button", 330, 1235, 400, 96, "Leaderboard", "Leaderboard",
+               "Leaderboard", "ShowLeaderboardUI"),
+        account_button("Post Score Button", 750, 1235, 400, 96, "Post 100", "Leaderboard",
+               "Leaderboard", "LeaderboardPost"),
+        screen,
+    ]
+
+
+def account_test_scene():
+    """A menu of only the account objects and a game manager, for the account tests while the
+    real menu is built elsewhere; written under tests/, never shipped."""
+    return {"format": 1, "scene": "MenuScene", "objects": [
+        {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
+        {"name": "GameManager", "components": [
+            {"type": "GameManager", "loginAndSignUpPanel": "Login And SignUp Panel"}]},
+        *account_menu_objects()]}
+
+
 def outputs():
     files = {}
     for scene, suffix in FAMILIES:
@@ -561,6 +647,7 @@ def outputs():
             files[f"templates/food/{template_name(tier, suffix)}.json"] = food_template(tier, suffix)
         files[f"scenes/{scene}.json"] = play_scene(scene, suffix)
     files["scenes/MenuScene.json"] = menu_scene()
+    files[f"{TEST_CONTENT}/MenuScene.json"] = account_test_scene()
     return {path: json.dumps(data, indent=1) + "\n" for path, data in files.items()}
 
 

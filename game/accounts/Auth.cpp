@@ -1,0 +1,86 @@
+#include "game/accounts/Auth.h"
+
+#include "engine/ui/Text.h"
+#include "game/accounts/Services.h"
+
+namespace grubtide {
+
+using services::Result;
+using services::Status;
+using services::UserPtr;
+
+void Auth::Reflect(engine::Fields& f) {
+    f.Field("textBox", textBox);
+}
+
+void Auth::Append(const std::string& text) {
+    if (textBox) {
+        textBox->text += text;
+    }
+}
+
+void Auth::OnStart() {
+    Services* services = Services::Current();
+    if (services == nullptr) {
+        Append("Failure");
+        return;
+    }
+    services->Game()->Authenticate(Services::OnMain<Auth, Status>(*this, [](Auth& self,
+                                                                            const Status& status) {
+        if (!status.IsOk()) {
+            self.Append("Failure");
+            return;
+        }
+        self.Append(std::string("\nSuccess\n") + kServerSideAccessRequest);
+        Services* current = Services::Current();
+        if (current == nullptr) {
+            self.Append(std::string(kServerSideAccessRequest) + " error\n");
+            return;
+        }
+        current->Game()->RequestServerSideAccess(
+            true,
+            Services::OnMain<Auth, Result<std::string>>(
+                self, [](Auth& me, const Result<std::string>& code) { me.OnAccessCode(code); }));
+    }));
+}
+
+void Auth::OnAccessCode(const Result<std::string>& code) {
+    Services* services = Services::Current();
+    if (!code.status.IsOk() || services == nullptr) {
+        Append(std::string(kServerSideAccessRequest) + " error\n");
+        return;
+    }
+    auth_ = services->Accounts();
+    credential_ = code.value;
+    StartRoutine(AuthGet(std::make_shared<PendingSignIn>()));
+}
+
+engine::Routine Auth::AuthGet(std::shared_ptr<PendingSignIn> pending) {
+    // No completion handler of the game's: the worker only fills the shared record, polled here.
+    auth_->SignInWithGameServiceCode(credential_, [pending](const Result<UserPtr>& result) {
+        std::lock_guard lock(pending->mutex);
+        pending->result = result;
+        pending->done = true;
+    });
+    credential_.clear();
+    PendingSignIn* p = pending.get();
+    while (!p->IsDone()) {
+        co_await engine::NextFrame{};
+    }
+    Result<UserPtr> result;
+    {
+        std::lock_guard lock(p->mutex);
+        result = p->result;
+    }
+    if (result.status.IsCancelled()) {
+        Append("\ncanceled");
+    } else if (result.status.IsFailed()) {
+        Append("\nerror " + result.status.Error());
+    } else {
+        Append("\n\nFULLY AUTHENTICATED\n\n");
+        Append(result.value != nullptr ? result.value->ToString() : std::string());
+    }
+    auth_.reset();
+}
+
+}  // namespace grubtide

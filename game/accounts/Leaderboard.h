@@ -1,0 +1,35 @@
+// The game's leaderboard at the game service: show its screen, post a score.
+//
+// LeaderboardPost reports the fixed score 100, as the menu's button always has. The end panel
+// reports a new high score it stored with ReportHighScore, so the leaderboard holds real
+// scores; the leaderboard keeps each player's best. Main thread only.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+
+namespace engine {
+class Text;
+}
+
+namespace grubtide {
+
+class Leaderboard : public engine::Component {
+public:
+    engine::Ref<engine::Text> text;  // set by the scene; no operation uses it
+
+    void Reflect(engine::Fields& f) override;
+
+    // Shows the leaderboard screen (a LeaderboardScreen of the loaded scenes) with the best
+    // scores. When the scores cannot be had or no screen exists, nothing happens and nothing
+    // is logged.
+    void ShowLeaderboardUI();
+    // Reports 100; logs "Score added to Leaderboard" or "Score failed to add Leaderboard".
+    void LeaderboardPost();
+
+    // Reports `score` (a new high score the end panel stored) with the same log lines. Needs
+    // no Leaderboard in the scene; without services it logs the failure line.
+    static void ReportHighScore(int score);
+};
+
+}  // namespace grubtide

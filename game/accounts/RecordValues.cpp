@@ -1,0 +1,53 @@
+#include "game/accounts/RecordValues.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace grubtide {
+
+namespace {
+
+std::optional<int> ParseDecimal(const std::string& text) {
+    int out = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<int> ParseRecordInt(const services::Value& value) {
+    return ParseDecimal(value.ToText());
+}
+
+std::optional<int> ConvertRecordInt(const services::Value& value) {
+    constexpr auto kMin = std::numeric_limits<int>::min();
+    constexpr auto kMax = std::numeric_limits<int>::max();
+    if (value.IsInteger()) {
+        const std::int64_t v = value.AsInteger();
+        if (v < kMin || v > kMax) {
+            return std::nullopt;
+        }
+        return static_cast<int>(v);
+    }
+    if (value.IsDouble()) {
+        // nearbyint rounds in the default mode: to the nearest, halves to even (2.5 -> 2).
+        const double r = std::nearbyint(value.AsDouble());
+        if (!std::isfinite(r) || r < kMin || r > kMax) {
+            return std::nullopt;
+        }
+        return static_cast<int>(r);
+    }
+    if (value.IsText()) {
+        return ParseDecimal(value.AsText());
+    }
+    return std::nullopt;
+}
+
+}  // namespace grubtide

@@ -1,0 +1,220 @@
+#include "game/accounts/SavePlayerData.h"
+
+#include <memory>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "game/accounts/RecordValues.h"
+#include "game/accounts/Services.h"
+
+namespace grubtide {
+
+namespace Log = engine::Log;
+using services::DataSnapshot;
+using services::MaxResult;
+using services::Result;
+using services::Status;
+using services::Value;
+
+namespace {
+
+// The failure text of a status, empty for a cancelled operation.
+std::string ErrorText(const Status& status) {
+    return status.Error();
+}
+
+// Logs a whole-record or children write's outcome with the lines of SaveDataBackend.
+void LogSave(const Status& status) {
+    if (status.IsOk()) {
+        Log::Info("Data saved successfully.");
+    } else {
+        Log::Error("Failed to save data: " + ErrorText(status));
+    }
+}
+
+}  // namespace
+
+void SavePlayerData::Reflect(engine::Fields& f) {
+    f.Field("userID", userID);
+    f.Field("nameTest", nameTest);
+    f.Field("heartTest", heartTest);
+    f.Field("scoreTest", scoreTest);
+    f.Method("SaveData", [this] { SaveData(); });
+    f.Method("ReadUserData", [this] { ReadUserData(); });
+}
+
+void SavePlayerData::OnLoad() {
+    if (Services* s = Services::Current()) {
+        databaseReference_ = s->Database()->RootReference();
+    }
+}
+
+void SavePlayerData::SaveData() {
+    Log::Info("Saving Begin...");
+    const services::DatabaseReference user = databaseReference_.Child("users").Child(userID);
+    user.Child("name").SetValue(nameTest);
+    user.Child("heart").SetValue(heartTest);
+    user.Child("score").SetValue(scoreTest);
+    Log::Info("...Saving Ended");
+}
+
+void SavePlayerData::InitializeUser(const std::string& id) {
+    if (id.empty()) {
+        Log::Error("UserID is null or empty. Cannot initialize user.");
+        return;
+    }
+    // Only log and the database: runs on the worker, also after this component is gone.
+    const services::DatabaseReference record = databaseReference_.Child("users").Child(id);
+    record.GetValueOnce([record](const Result<DataSnapshot>& read) {
+        if (!read.status.IsOk()) {
+            return;  // a failed read must never overwrite a stored record with defaults
+        }
+        if (!read.value.Exists()) {
+            Log::Info("User does not exist. Assigning default lives.");
+            // Created only if still absent: a record made meanwhile by another device stays.
+            record.CreateIfAbsent(Value::MapOf({{"hearts", 5}, {"score", 0}}),
+                                  [](const Result<bool>& created) {
+                                      if (!created.status.IsOk()) {
+                                          LogSave(created.status);
+                                      } else if (created.value) {
+                                          Log::Info("Data saved successfully.");
+                                      }
+                                  });
+            return;
+        }
+        const DataSnapshot hearts = read.value.Child("hearts");
+        const std::optional<int> lives =
+            hearts.Exists() ? ConvertRecordInt(hearts.GetValue()) : std::optional<int>(5);
+        if (lives) {
+            Log::Info("User exists. Current lives: " + std::to_string(*lives));
+        }
+    });
+}
+
+void SavePlayerData::SaveDataBackend(const std::string& id, int hearts, int score) {
+    if (id.empty()) {
+        Log::Error("UserID is null or empty. Cannot save data.");
+        return;
+    }
+    // Children, not the whole record: "username" and "highscore" stay.
+    databaseReference_.Child("users").Child(id).UpdateChildren(
+        Value::MapOf({{"hearts", hearts}, {"score", score}}).AsMap(), LogSave);
+}
+
+void SavePlayerData::ReadUserData() {
+    const std::string id = GetEngine().DeviceId();
+    databaseReference_.Child("users").Child(id).GetValueOnce(
+        Services::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
+            if (!read.status.IsOk()) {
+                Log::Error("Failed to read data: " + ErrorText(read.status));
+            } else if (read.value.Exists()) {
+                for (const DataSnapshot& child : read.value.Children()) {
+                    Log::Info(child.Key() + ": " + child.GetValue().ToText());
+                }
+            } else {
+                Log::Warning("No data found for this user.");
+            }
+        }));
+}
+
+void SavePlayerData::ReadDataBackend(const std::string& id) {
+    if (id.empty()) {
+        Log::Error("UserID is null or empty. Cannot read data.");
+        return;
+    }
+    databaseReference_.Child("users").Child(id).GetValueOnce(
+        Services::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
+            if (!read.status.IsOk()) {
+                Log::Error("Failed to read data: " + ErrorText(read.status));
+                return;
+            }
+            if (!read.value.Exists()) {
+                Log::Warning("No data found for the user.");
+                return;
+            }
+            const std::optional<int> score = ParseRecordInt(read.value.Child("score").GetValue());
+            if (!score) {
+                return;
+            }
+            const std::optional<int> hearts = ParseRecordInt(read.value.Child("hearts").GetValue());
+            if (!hearts) {
+                return;
+            }
+            Log::Info("Data retrieved: Score = " + std::to_string(*score) +
+                      ", Hearts = " + std::to_string(*hearts));
+        }));
+}
+
+void SavePlayerData::UpdateHighScore(const std::string& id, int score, int highScore) {
+    if (score <= highScore) {
+        return;
+    }
+    // Compared with the stored value on the server, in one transaction: never lowered.
+    databaseReference_.Child("users")
+        .Child(id)
+        .Child("highscore")
+        .SetMax(score, [](const Result<MaxResult>& raised) {
+            if (!raised.status.IsOk()) {
+                Log::Error("Failed to update high score: " + ErrorText(raised.status));
+            } else if (raised.value.changed) {
+                Log::Info("High score updated successfully!");
+            } else {
+                Log::Info("High score kept: " + std::to_string(raised.value.stored) +
+                          " is already stored");
+            }
+        });
+}
+
+int SavePlayerData::GetHearts(const std::string& id, IntCallback done) {
+    if (id.empty()) {
+        Log::Error("UserID is null or empty. Cannot fetch hearts.");
+        return -1;
+    }
+    return Fetch(id, "hearts", std::move(done));
+}
+
+int SavePlayerData::GetScore(const std::string& id, IntCallback done) {
+    if (id.empty()) {
+        Log::Error("UserID is null or empty. Cannot fetch score.");
+        return -1;
+    }
+    return Fetch(id, "score", std::move(done));
+}
+
+int SavePlayerData::Fetch(const std::string& id, const char* key, IntCallback done) {
+    const bool isScore = std::string_view(key) == "score";
+    // The request record: its value is 0 when the read starts, which is what the caller gets
+    // at once; the handler fills it in later.
+    auto request = std::make_shared<int>(0);
+    const int atStart = *request;
+    // The caller's callback may touch its own objects: delivered on the main thread, and only
+    // while this component lives.
+    std::function<void(const std::optional<int>&)> deliver;
+    if (done) {
+        deliver = Services::OnMain<SavePlayerData, std::optional<int>>(
+            *this, [done](SavePlayerData&, const std::optional<int>& value) { done(value); });
+    }
+    databaseReference_.Child("users").Child(id).Child(key).GetValueOnce(
+        Services::OnMainAlways<Result<DataSnapshot>>(
+            [request, isScore, deliver](const Result<DataSnapshot>& read) {
+                std::optional<int> value;
+                if (read.status.IsOk() && read.value.Exists()) {
+                    value = ParseRecordInt(read.value.GetValue());
+                    if (value) {
+                        *request = *value;
+                        if (isScore) {
+                            Log::Info("Fetched score: " + std::to_string(*value));
+                        }
+                    }
+                } else {
+                    Log::Warning(isScore ? "Failed to fetch score or score does not exist."
+                                         : "Failed to fetch hearts or hearts do not exist.");
+                }
+                if (deliver) {
+                    deliver(value);
+                }
+            }));
+    return atStart;
+}
+
+}  // namespace grubtide

@@ -1,0 +1,233 @@
+// The account components against the real backend: a grubtide-server on a free loopback port
+// reached over HTTP, or the same server logic in-process on a SQLite file. Each test runs on
+// both. The game's services go through a transport that a test can hold, to decide exactly when
+// an answer arrives; the test's own sessions (seeding records, rival accounts) bypass it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestServer.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Content.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "game/GameComponents.h"
+#include "game/accounts/BackendInit.h"
+#include "game/accounts/Services.h"
+#include "game/flow/GameManager.h"
+#include "services/HttpTransport.h"
+#include "services/InProcessTransport.h"
+
+namespace accountstest {
+
+using grubtide::services::Result;
+using grubtide::services::Status;
+using grubtide::services::Transport;
+using grubtide::services::TransportRequest;
+using grubtide::services::TransportResponse;
+using grubtide::services::UserPtr;
+using grubtide::services::Value;
+
+constexpr const char* kPassword = "correct horse";
+
+enum class Kind { kHttp, kInProcess };
+
+inline std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
+    return info.param == Kind::kHttp ? "Http" : "InProcess";
+}
+
+// Passes requests on, except while held: then they wait until released. Counts requests.
+class HoldingTransport final : public Transport {
+public:
+    explicit HoldingTransport(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
+    TransportResponse Send(const TransportRequest& request) override {
+        {
+            std::unique_lock lock(mutex_);
+            ++requests_;
+            released_.wait(lock, [this] { return !held_; });
+        }
+        return inner_->Send(request);
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    [[nodiscard]] int Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    std::shared_ptr<Transport> inner_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    int requests_ = 0;
+};
+
+template <typename T>
+T Await(const std::function<void(std::function<void(const T&)>)>& start) {
+    auto promise = std::make_shared<std::promise<T>>();
+    start([promise](const T& value) { promise->set_value(value); });
+    return promise->get_future().get();
+}
+
+class AccountsTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        if (GetParam() == Kind::kHttp) {
+            server_ = std::make_unique<grubtide::testing::TestServer>(true);
+            inner_ = std::make_shared<grubtide::services::HttpTransport>(server_->BaseUrl());
+        } else {
+            grubtide::services::InProcessOptions local;
+            local.databaseFile = folder_.Path() / "local.db";
+            local.backend = grubtide::testing::TestConfig(clock_);
+            inner_ = std::make_shared<grubtide::services::InProcessTransport>(std::move(local));
+        }
+        transport_ = std::make_shared<HoldingTransport>(inner_);
+        engine::EngineConfig config;
+        config.prefDir = (folder_.Path() / "prefs").string();
+        eng = std::make_unique<engine::Engine>(config);
+        grubtide::RegisterGameComponents(eng->Registry());
+        std::string error;
+        auto content = engine::Content::Load(GRUBTIDE_TEST_CONTENT_DIR, eng->Registry(), &error);
+        ASSERT_NE(content, nullptr) << error;
+        eng->SetContent(std::move(content));
+
+        grubtide::ServicesOptions options;
+        options.prefDir = config.prefDir;
+        options.deviceId = eng->DeviceId();
+        options.transport = transport_;
+        services = grubtide::Services::Create(options);
+        services->Gate()->Attach(*eng);
+        grubtide::Services::SetCurrent(services.get());
+    }
+
+    void TearDown() override {
+        if (services != nullptr) {
+            services->Gate()->Detach();
+            services->Shutdown();
+        }
+        eng.reset();
+        services.reset();
+    }
+
+    void LoadMenu() {
+        std::string error;
+        ASSERT_TRUE(eng->LoadSceneNow("MenuScene", &error)) << error;
+        Frames(1);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            eng->Frame(1.0 / 60.0);
+        }
+    }
+    // Runs frames until `done` holds. The bound only keeps a broken build from hanging the
+    // suite; no test measures time.
+    template <class F>
+    void FramesUntil(F done, const std::string& what) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            eng->Frame(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(done()) << "never happened: " << what;
+    }
+    void WaitForLine(const std::string& text) {
+        FramesUntil([&] { return log.Contains(text); }, text);
+    }
+    // Lets every operation started so far on the game's database finish and its main-thread
+    // handler run: operations complete in the order they were started.
+    void Settle() {
+        (void)Await<Result<grubtide::services::DataSnapshot>>([&](auto done) {
+            services->Database()->RootReference().Child("users/settle").GetValueOnce(done);
+        });
+        Frames(2);
+    }
+    // "info: text" per captured line, in order.
+    [[nodiscard]] std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        for (const engine::LogLine& line : log.Lines()) {
+            out.push_back(std::string(engine::LogLevelName(line.level)) + ": " + line.text);
+        }
+        return out;
+    }
+
+    // The game's account service signs up (and so signs in) `email` as "Ann"; returns the uid.
+    std::string GameSignUp(const std::string& email, const std::string& name = "Ann") {
+        const Result<UserPtr> user = Await<Result<UserPtr>>(
+            [&](auto done) { services->Accounts()->CreateUser(email, kPassword, name, done); });
+        EXPECT_TRUE(user.status.IsOk()) << user.status.Error();
+        return user.value != nullptr ? user.value->uid : "";
+    }
+    // An account of the test's own, beside the game's services.
+    std::pair<std::shared_ptr<grubtide::services::AccountService>, std::string> OwnAccount(
+        const std::string& email) {
+        auto accounts = grubtide::services::AccountService::Create(inner_);
+        const Result<UserPtr> user = Await<Result<UserPtr>>(
+            [&](auto done) { accounts->CreateUser(email, kPassword, std::string("Bo"), done); });
+        EXPECT_TRUE(user.status.IsOk()) << user.status.Error();
+        return {accounts, user.value != nullptr ? user.value->uid : ""};
+    }
+    // Writes / reads through the game's database, as its signed-in sessions.
+    void Seed(const std::string& path, Value value) {
+        const Status written = Await<Status>([&](auto done) {
+            services->Database()->RootReference().Child(path).SetValue(std::move(value), done);
+        });
+        ASSERT_TRUE(written.IsOk()) << written.Error();
+    }
+    [[nodiscard]] std::string Stored(const std::string& path) {
+        const auto read = Await<Result<grubtide::services::DataSnapshot>>([&](auto done) {
+            services->Database()->RootReference().Child(path).GetValueOnce(done);
+        });
+        EXPECT_TRUE(read.status.IsOk()) << read.status.Error();
+        return read.value.GetValue().ToText();
+    }
+
+    template <class T>
+    T* Get(std::string_view name) {
+        engine::GameObject* o = eng->Find(name);
+        return o != nullptr ? o->GetComponent<T>() : nullptr;
+    }
+    void Type(std::string_view field, const std::string& text) {
+        auto* input = Get<engine::InputField>(field);
+        ASSERT_NE(input, nullptr) << field;
+        input->SetText(text);
+    }
+    void Click(std::string_view button) {
+        auto* b = Get<engine::Button>(button);
+        ASSERT_NE(b, nullptr) << button;
+        ASSERT_TRUE(b->Click()) << button;
+    }
+
+    grubtide::testing::TempFolder folder_;
+    grubtide::testing::ManualClock clock_;
+    std::unique_ptr<grubtide::testing::TestServer> server_;
+    std::shared_ptr<Transport> inner_;
+    std::shared_ptr<HoldingTransport> transport_;
+    engine::LogCapture log;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<grubtide::Services> services;
+};
+
+}  // namespace accountstest
