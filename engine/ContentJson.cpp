@@ -88,6 +88,12 @@ std::string ReadJsonFile(const std::string& path, Json& out) {
     } catch (const Json::parse_error& e) {
         out = Json();
         return SyntaxProblem(e.what());
+    } catch (const Json::exception& e) {
+        // A number too large for a double ("1e999") is out_of_range, not a parse error.
+        out = Json();
+        const std::string what = e.what();
+        const size_t reason = what.find("] ");
+        return "broken JSON: " + (reason == std::string::npos ? what : what.substr(reason + 2));
     }
     if (!duplicate.empty()) {
         out = Json();

@@ -227,6 +227,11 @@ int HttpServer::Begin(Exchange& exchange, std::string_view method) {
         encoding && !EqualsIgnoreCase(*encoding, "identity")) {
         return refuse(415, "Content-Encoding is not supported; send the body uncompressed");
     }
+    // A PUT with Content-Range asks for a partial write; taking its body as the whole value
+    // would store something the client never sent whole.
+    if (request.FindHeader("Content-Range")) {
+        return refuse(400, "Content-Range is not supported; send the whole value");
+    }
     const auto transfer = request.FindHeader("Transfer-Encoding");
     if (scan.conflictingLengths) {
         return refuse(400, "Conflicting Content-Length headers");

@@ -10,7 +10,8 @@
 //   - bodies up to the backend's limit, refused before they are read: a larger Content-Length
 //     gets 413 at once, and a chunked body is cut off by closing the connection as soon as it
 //     passes the limit; Content-Encoding other than identity gets 415; conflicting
-//     Content-Length headers, or Content-Length with Transfer-Encoding, get 400.
+//     Content-Length headers, or Content-Length with Transfer-Encoding, get 400; so does
+//     Content-Range (no partial writes). Range is ignored: answers are always whole.
 // Binds to 127.0.0.1 unless told otherwise: serve the internet through a TLS reverse proxy.
 #pragma once
 

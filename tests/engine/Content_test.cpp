@@ -168,6 +168,10 @@ TEST_F(ContentTest, LoaderErrorTableNamesFileObjectComponentAndFieldAndLoadsNoth
         {"broken JSON",
          {{"scenes/Good.json", "{\n  \"format\": 1,\n  \"scene\": \"Good\"\n  \"objects\": []\n}"}},
          "scenes/Good.json: broken JSON at line 4, column 11: syntax error while parsing object"},
+        // Regression: a number past double's range threw out of Content::Load.
+        {"number too large for JSON",
+         {{"scenes/Good.json", SpawnerScene(R"("speed": 1e999)")}},
+         "scenes/Good.json: broken JSON: number overflow parsing '1e999'"},
         {"duplicate JSON key",
          {{"scenes/Good.json", R"({"format": 1, "scene": "Good", "scene": "Bad", "objects": []})"}},
          "scenes/Good.json: duplicate key \"scene\""},

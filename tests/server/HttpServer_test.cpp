@@ -8,7 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "TestServer.h"
 
@@ -33,6 +37,8 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     [[nodiscard]] bool Connected() const { return connected_; }
+    // After ReadAll: true when the server closed, false when the hang guard gave up.
+    [[nodiscard]] bool ClosedByServer() const { return closedByServer_; }
 
     void Send(const std::string& bytes) {
         std::size_t sent = 0;
@@ -52,6 +58,7 @@ public:
         while (true) {
             const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) {
+                closedByServer_ = n == 0;
                 return reply;
             }
             reply.append(buffer, static_cast<std::size_t>(n));
@@ -61,6 +68,7 @@ public:
 private:
     int fd_ = -1;
     bool connected_ = false;
+    bool closedByServer_ = false;
 };
 
 // The status of the first response in `reply`; 0 when the server answered nothing.
@@ -113,7 +121,14 @@ protected:
         return connection.ReadAll();
     }
 
-    testing::TestServer server_{true};
+    // A short idle timeout, so tests can watch the server end stalled connections.
+    static server::HttpServerOptions ShortIdleTimeout() {
+        HttpServerOptions options;
+        options.idleTimeoutSeconds = 1;
+        return options;
+    }
+
+    testing::TestServer server_{ShortIdleTimeout()};
     std::string token_;
     std::string uid_;
 };
@@ -128,6 +143,10 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
     std::string manyHeaders;
     for (std::size_t i = 0; i <= HttpServer::kMaxHeaders; ++i) {
         manyHeaders += "X-Filler-" + std::to_string(i) + ": x\r\n";
+    }
+    std::string thousandsOfHeaders;
+    for (int i = 0; i < 3000; ++i) {
+        thousandsOfHeaders += "X:" + std::to_string(i % 10) + "\r\n";
     }
     const std::string hugeChunk = std::string(70 * 1024, ' ');
     std::string deepJson = R"({"value":)" + std::string(50000, '[');
@@ -168,6 +187,28 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
         {"empty key", Put(RecordPath() + "//score", write), 400},
         {"climbing out of the record", Put(RecordPath() + "/../other", write), 400},
         {"another user's record", Put("/v1/db/users/someone-else", write), 403},
+        {"thousands of headers", Put(RecordPath(), write, thousandsOfHeaders), 431},
+        {"request line over the memory limit",
+         "GET " + RecordPath() + "/" + std::string(40 * 1024, 'k') +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         414},
+        // Regression: a PUT with Content-Range was stored as if its body were the whole value.
+        {"partial write", Put(RecordPath(), write, "Content-Range: bytes 0-22/40\r\n"), 400},
+        {"negative length", head + "Content-Length: -1\r\n\r\n" + write, 400},
+        {"length past 64 bits", head + "Content-Length: 99999999999999999999999\r\n\r\n" + write,
+         413},
+        {"signed length", head + "Content-Length: +23\r\n\r\n" + write, 400},
+        {"list of lengths", head + "Content-Length: 23, 23\r\n\r\n" + write, 400},
+        {"compressed then chunked",
+         head + "Transfer-Encoding: gzip, chunked\r\n\r\n17\r\n" + write + "\r\n0\r\n\r\n", 400},
+        {"chunked and compressed",
+         head + "Transfer-Encoding: chunked\r\nContent-Encoding: deflate\r\n\r\n17\r\n" + write +
+             "\r\n0\r\n\r\n",
+         415},
+        {"chunk size past 64 bits",
+         head + "Transfer-Encoding: chunked\r\n\r\n10000000000000017\r\n" + write + "\r\n0\r\n\r\n",
+         413},
+        {"header line without a colon", Put(RecordPath(), write, "Broken header line\r\n"), 400},
         {"no token",
          "PUT " + RecordPath() +
              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 23\r\n\r\n" +
@@ -213,6 +254,114 @@ TEST_F(HttpServerTest, StalledClientsDoNotHoldUpOthers) {
                                        "Authorization: Bearer " +
                                        token_ + "\r\n\r\n");
     EXPECT_EQ(StatusOf(reply), 200) << reply;
+}
+
+TEST_F(HttpServerTest, TheServerEndsStalledConnections) {
+    const std::string before = StoredRecord();
+    const std::string write = R"({"value":{"score":999}})";
+    struct Case {
+        const char* name;
+        std::string bytes;  // sent, then the client goes quiet
+    };
+    const Case cases[] = {
+        {"connected, sent nothing", ""},
+        {"half a request line", "PUT " + RecordPath()},
+        {"headers never finished", Put(RecordPath(), write).substr(0, 60)},
+        {"body never finished",
+         Put(RecordPath(), write).substr(0, Put(RecordPath(), write).size() - 5)},
+        {"chunked body never finished",
+         "PUT " + RecordPath() +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+             "Authorization: Bearer " +
+             token_ + "\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n" + write.substr(0, 9)},
+    };
+    for (const Case& c : cases) {
+        RawConnection connection(server_.Port());
+        ASSERT_TRUE(connection.Connected());
+        connection.Send(c.bytes);
+        const std::string reply = connection.ReadAll();
+        EXPECT_TRUE(connection.ClosedByServer()) << c.name;
+        EXPECT_TRUE(reply.empty() || (StatusOf(reply) >= 400 && StatusOf(reply) < 500))
+            << c.name << "\n"
+            << reply;
+        EXPECT_EQ(StoredRecord(), before) << c.name;
+    }
+}
+
+TEST_F(HttpServerTest, RangeRequestsGetTheWholeAnswer) {
+    const std::string reply = Exchange("GET " + RecordPath() +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                       "Range: bytes=0-3\r\nAuthorization: Bearer " +
+                                       token_ + "\r\n\r\n");
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+    EXPECT_NE(reply.find("\r\n\r\n" + StoredRecord()), std::string::npos) << reply;
+}
+
+// The server's resident memory, from /proc: it runs in this process.
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+TEST_F(HttpServerTest, AHostileFloodLeavesMemoryFlatAndOthersAnswered) {
+    const std::string write = R"({"value":{"score":999}})";
+    std::string manyHeaders;
+    for (std::size_t i = 0; i <= HttpServer::kMaxHeaders; ++i) {
+        manyHeaders += "X-Filler-" + std::to_string(i) + ": x\r\n";
+    }
+    const std::string head = "PUT " + RecordPath() +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Content-Type: application/json\r\nAuthorization: Bearer " +
+                             token_ + "\r\n";
+    const std::vector<std::string> hostile = {
+        head + "Transfer-Encoding: chunked\r\n\r\n11800\r\n" + std::string(70 * 1024, ' '),
+        Put(RecordPath(), write, manyHeaders),
+        Put(RecordPath(), write, "X-Big: " + std::string(40 * 1024, 'b') + "\r\n"),
+        Put(RecordPath(), R"({"value":)" + std::string(20000, '[')),
+        Put(RecordPath(), write, "Content-Encoding: gzip\r\n"),
+        head + "Content-Length: 23\r\nContent-Length: 24\r\n\r\n" + write,
+        Put(RecordPath(), write, "Content-Range: bytes 0-22/40\r\n"),
+    };
+    const auto flood = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            for (const std::string& bytes : hostile) {
+                RawConnection connection(server_.Port());
+                connection.Send(bytes);
+                (void)connection.ReadAll();
+            }
+        }
+    };
+    flood(30);  // warm up: pools, allocator arenas, SQLite's cache
+    const long before = ResidentKilobytes();
+    ASSERT_GT(before, 0);
+
+    std::atomic<bool> flooding = true;
+    std::thread attacker([&] {
+        flood(300);
+        flooding = false;
+    });
+    const std::string get = "GET " + RecordPath() +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Authorization: Bearer " +
+                            token_ + "\r\n\r\n";
+    int answered = 0;
+    int refused = 0;
+    while (flooding || answered < 50) {
+        (StatusOf(Exchange(get)) == 200 ? answered : refused) += 1;
+    }
+    attacker.join();
+    EXPECT_EQ(refused, 0) << "ordinary requests failed during the flood; " << answered
+                          << " answered";
+    // 2100 hostile requests: a leak of even 4 KiB each would show as 8 MiB.
+    const long growth = ResidentKilobytes() - before;
+    EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth << " KiB";
+    EXPECT_EQ(StoredRecord(), R"({"exists":true,"value":{"score":1}})");
 }
 
 TEST(HttpServer, BindsLoopbackOnAFreePortAndRefusesBadAddresses) {

@@ -43,6 +43,10 @@ TestServer::TestServer(bool withHttp, server::BackendConfig config) {
     }
 }
 
+TestServer::TestServer(server::HttpServerOptions httpOptions) : TestServer(false) {
+    http_ = std::make_unique<server::HttpServer>(*backend_, std::move(httpOptions));
+}
+
 TestServer::~TestServer() {
     http_.reset();
     backend_.reset();

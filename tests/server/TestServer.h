@@ -46,6 +46,8 @@ public:
     // With `withHttp`, also starts the HttpServer on 127.0.0.1 and a free port.
     explicit TestServer(bool withHttp);
     TestServer(bool withHttp, server::BackendConfig config);
+    // With the HttpServer on these options (e.g. a short idle timeout); the port is still free.
+    explicit TestServer(server::HttpServerOptions httpOptions);
     ~TestServer();
 
     [[nodiscard]] server::Backend& Backend() { return *backend_; }
