@@ -563,8 +563,9 @@ def account_button(name, x, y, w, h, caption, target, component, method, size=44
         {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 24},
         {"type": "Button", "onClick": [
             {"object": target, "component": component, "method": method}]}],
-        "children": [label(f"{name} Text", 0, 0, w - 20, h - 10, caption, size=size,
-                           color="#ffffff")]}
+        "children": [ui(f"{name} Text", 0, 4, text(caption, w - 20, h - 10, size=size,
+                                                    color="#ffffff", outlineWidth=3,
+                                                    outlineColor="#7a3b0c"))]}
 
 
 def with_components(obj, *components):
@@ -575,7 +576,8 @@ def with_components(obj, *components):
 def input_field(name, x, y, placeholder, password=False):
     return {"name": name, "position": [x, y], "components": [
         {"type": "InputField", "size": [440, 84], "fontSize": 36, "placeholder": placeholder,
-         "password": password, "characterLimit": 128, "sprite": "panel"}]}
+         "password": password, "characterLimit": 128, "sprite": "", "color": "#fffaf0",
+         "textColor": "#4a2a12", "placeholderColor": "#a08a78"}]}
 
 
 def account_menu_objects():
