@@ -1,5 +1,7 @@
 #include "game/abilities/SpecialFoodUpgrade.h"
 
+#include "game/drop/Food1Controller.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -24,34 +26,6 @@ namespace grubtide {
 using engine::GameObject;
 namespace Log = engine::Log;
 using engine::Vec3;
-
-namespace {
-
-// Grows a new food from its current scale to realScale over duration seconds of game time, in
-// the steps a merged food grows in. Started on a component of the food itself, so it outlives
-// the special item and ends with the food; a food on its way out is left alone.
-engine::Routine GrowIn(engine::Ref<GameObject> food, Vec3 realScale, float duration) {
-    if (!food) {
-        co_return;
-    }
-    engine::Engine& e = food->GetEngine();
-    const Vec3 start = food->GetTransform().LocalScale();
-    double elapsed = 0.0;
-    while (elapsed < duration) {
-        if (!food || food->IsDestroying()) {
-            co_return;
-        }
-        const float t = std::clamp(static_cast<float>(elapsed / duration), 0.0f, 1.0f);
-        food->GetTransform().SetLocalScale(start + (realScale - start) * t);
-        elapsed += e.GetTime().DeltaTime();
-        co_await engine::NextFrame{};
-    }
-    if (food && !food->IsDestroying()) {
-        food->GetTransform().SetLocalScale(realScale);
-    }
-}
-
-}  // namespace
 
 void SpecialFoodUpgrade::Reflect(engine::Fields& f) {
     f.Field("foodDrop", foodDrop);
@@ -139,7 +113,7 @@ void SpecialFoodUpgrade::OnContact(const engine::Contact& contact) {
                 owner = food->GetComponent<engine::Component>();
             }
             if (owner != nullptr) {
-                owner->StartRoutine(GrowIn(food, s, kGrowSeconds));
+                owner->StartRoutine(Food1Controller::WaitForScale(food, s, kGrowSeconds));
             }
         }
     }

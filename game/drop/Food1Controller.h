@@ -32,15 +32,18 @@ public:
     void AddRandomScore();
 
     [[nodiscard]] bool IsMerged() const { return isMerged_; }
+
+    // Grows food from its current scale to realScale over duration seconds of game time, one
+    // step a frame; stops as soon as the food is gone or on its way out. Merges and the special
+    // item's replacements both grow their new food in with it.
+    static engine::Routine WaitForScale(engine::Ref<engine::GameObject> food,
+                                        engine::Vec3 realScale, float duration);
     [[nodiscard]] bool FirstContact() const { return firstContact_; }
     // What a merge by this food scores, and the counter it adds to (null before start).
     [[nodiscard]] int ScoreValue() const { return food_ScoreValue_; }
     [[nodiscard]] Score* ScoreTarget() const { return score_.Get(); }
 
 private:
-    engine::Routine WaitForScale(engine::Ref<engine::GameObject> food, engine::Vec3 realScale,
-                                 float duration);
-
     engine::Ref<Bomb_Controller> bomb_Controller_;
     engine::Ref<SpecialFoodUpgrade> specialFoodUpgrade_;
     engine::Ref<RandomAbility> randomAbility_;
