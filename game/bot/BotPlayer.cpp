@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 
 #include "engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/InputField.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
+#include "game/accounts/Services.h"
 #include "game/ads/TestAdView.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
@@ -36,6 +38,8 @@ constexpr float kTouchScreenY = 900.0f;
 // destroys again (a second game manager, a second backend) are gone.
 constexpr int kCountDelayFrames = 2;
 constexpr std::string_view kLogPrefix = "Bot: ";
+// Far beyond a password hash in a sanitizer build; past it the run goes on, unreplayable.
+constexpr std::chrono::milliseconds kServiceTimeout{60'000};
 
 struct Ability {
     std::string_view bar;
@@ -111,6 +115,13 @@ void BotPlayer::SetText(engine::Engine& e, std::string_view name, const std::str
 
 void BotPlayer::AfterFrame(engine::Engine& e) {
     ++frame_;
+    // Service work completes on other threads; waiting for it here hands every completion to
+    // the next frame, so runs with accounts and leaderboards replay frame for frame.
+    if (Services* services = Services::Current();
+        services != nullptr && !services->WaitIdle(kServiceTimeout)) {
+        engine::Log::Error(std::string(kLogPrefix) + "the services are still busy after " +
+                           std::to_string(kServiceTimeout.count()) + " ms");
+    }
     Observe(e);
     if (touching_) {
         StepTouch(e);

@@ -8,7 +8,9 @@
 //   end panel: watches an ad, continues, retries or goes to the menu.
 //   full-screen ad: closes it after a while (early: skipped, late: watched).
 // Every choice comes from its own generator seeded by the run's seed, and the bot waits a number
-// of frames, never real time, so the same seed replays the same run.
+// of frames, never real time; between frames it also waits until the services (accounts,
+// records, leaderboard) have finished their work, so their completions land in the same frame
+// every time. The same seed replays the same run.
 //
 // It also keeps the soak figures and writes them to the device log, each line starting "Bot: ":
 // at the start of each game (a play scene loaded, or reloaded by a retry or a restart)
