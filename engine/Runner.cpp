@@ -37,7 +37,7 @@ constexpr OptionSpec kOptions[] = {
     {"--seed", Kind::Seed},     {"--script", Kind::Text},     {"--log", Kind::Text},
     {"--dump", Kind::Text},     {"--screenshot", Kind::Text}, {"--backend", Kind::Url},
     {"--content", Kind::Text},  {"--assets", Kind::Text},     {"--pref-dir", Kind::Text},
-    {"--help", Kind::Flag},
+    {"--bot", Kind::Flag},      {"--help", Kind::Flag},
 };
 
 bool ValidUrl(std::string_view url) {
@@ -95,6 +95,8 @@ bool Apply(const OptionSpec& spec, const std::string& value, RunnerOptions* o, s
     }
     if (name == "--headless") {
         o->headless = true;
+    } else if (name == "--bot") {
+        o->bot = true;
     } else if (name == "--help") {
         o->help = true;
     } else if (name == "--scene") {
@@ -232,6 +234,8 @@ std::string Usage() {
            "  --pref-dir DIR     folder of the settings store and device id (default\n"
            "                     $GRUBTIDE_PREF_DIR, else $XDG_DATA_HOME/grubtide, else\n"
            "                     ~/.local/share/grubtide)\n"
+           "  --bot              the game plays itself, seeded by --seed, so a run replays\n"
+           "                     exactly (menus, drops, abilities, pauses, accounts, ads)\n"
            "  --help             show this help\n"
            "Exit status: 0 when the run ends, 1 when it fails, 2 for bad arguments.\n";
 }
@@ -285,7 +289,8 @@ bool ParseArgs(std::span<const std::string> args, RunnerOptions* options, std::s
     return true;
 }
 
-std::int64_t RunFrames(Engine& engine, Platform& platform, std::optional<std::int64_t> maxFrames) {
+std::int64_t RunFrames(Engine& engine, Platform& platform, std::optional<std::int64_t> maxFrames,
+                       const std::function<void(Engine&)>& afterFrame) {
     std::int64_t done = 0;
     while (!engine.QuitRequested() && (!maxFrames || done < *maxFrames)) {
         if (!platform.PollEvents(engine)) {
@@ -294,6 +299,9 @@ std::int64_t RunFrames(Engine& engine, Platform& platform, std::optional<std::in
         engine.Frame(platform.FrameTime(engine));
         platform.EndFrame(engine);
         ++done;
+        if (afterFrame) {
+            afterFrame(engine);
+        }
     }
     return done;
 }
@@ -374,7 +382,7 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
                      std::to_string(headless->GetScript().LastFrame()) + ")");
     }
 
-    (void)RunFrames(*engine, *platform, options.frames);
+    (void)RunFrames(*engine, *platform, options.frames, setup.afterFrame);
 
     // Outputs describe the last frame, before the quit hooks run.
     std::string failures;

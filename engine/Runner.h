@@ -4,7 +4,7 @@
 //
 //   grubtide [--headless] [--scene NAME] [--frames N] [--seed S] [--script FILE] [--log FILE]
 //            [--dump FILE] [--screenshot FILE] [--backend URL] [--content DIR] [--assets DIR]
-//            [--pref-dir DIR] [--help]
+//            [--pref-dir DIR] [--bot] [--help]
 //
 // Options take their value as the next argument or after '=' (--frames=600); each may be given
 // once. Exit codes: 0 the run ended (after --frames frames, or when the game quit or the window
@@ -39,6 +39,7 @@ struct RunnerOptions {
     std::string contentDir;  // empty: the first existing RunnerSetup::contentDirs entry
     std::string assetsDir;   // empty: the first existing RunnerSetup::assetsDirs entry, if any
     std::string prefDir;     // empty: Settings::DefaultDir()
+    bool bot = false;  // the application's own player drives the game (RunnerSetup::afterFrame)
     bool help = false;
 };
 
@@ -52,6 +53,9 @@ struct RunnerSetup {
     // Runs once before the engine is destroyed (after the quit hooks, or when the run fails
     // after onEngineCreated): stop whatever posts work to it from other threads. Optional.
     std::function<void(Engine&)> onEngineDestroying;
+    // Runs after every frame, before the next frame's platform events: lets the application feed
+    // input and clicks of its own (the --bot player). Main thread. Optional.
+    std::function<void(Engine&)> afterFrame;
     // Default content and asset folders, tried in order when the option is not given.
     std::vector<std::string> contentDirs;
     std::vector<std::string> assetsDirs;
@@ -77,11 +81,13 @@ inline constexpr std::int64_t kMaxFrames = 1'000'000'000'000;
 // Parses, sets up and runs. See the top of this file for the exit codes.
 [[nodiscard]] RunResult Run(std::span<const std::string> args, const RunnerSetup& setup);
 
-// The frame loop: poll events, run a frame, present it; stops after maxFrames frames (none:
-// no limit), when the game asked to quit, or when the platform reports the window closed.
-// Returns the number of frames run. The caller then calls Engine::Shutdown.
+// The frame loop: poll events, run a frame, present it, then call afterFrame (if any); stops
+// after maxFrames frames (none: no limit), when the game asked to quit, or when the platform
+// reports the window closed. Returns the number of frames run. The caller then calls
+// Engine::Shutdown.
 [[nodiscard]] std::int64_t RunFrames(Engine& engine, Platform& platform,
-                                     std::optional<std::int64_t> maxFrames);
+                                     std::optional<std::int64_t> maxFrames,
+                                     const std::function<void(Engine&)>& afterFrame = {});
 
 // Folder of the running executable (from /proc/self/exe), empty if unknown.
 [[nodiscard]] std::string ExecutableDir();

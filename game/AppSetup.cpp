@@ -9,6 +9,7 @@
 #include "engine/Settings.h"
 #include "game/GameComponents.h"
 #include "game/accounts/Services.h"
+#include "game/bot/BotPlayer.h"
 
 namespace grubtide {
 
@@ -17,8 +18,13 @@ engine::RunnerSetup MakeRunnerSetup() {
     setup.registerComponents = RegisterGameComponents;
     // One run's services, shared by the two hooks that start and stop them.
     auto services = std::make_shared<std::unique_ptr<Services>>();
-    setup.onEngineCreated = [services](engine::Engine& engine,
-                                       const engine::RunnerOptions& options) {
+    // The --bot player of the run, if asked for.
+    auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
+    setup.onEngineCreated = [services, bot](engine::Engine& engine,
+                                            const engine::RunnerOptions& options) {
+        if (options.bot) {
+            *bot = std::make_unique<BotPlayer>(options.seed);
+        }
         ServicesOptions o;
         o.backendUrl = options.backendUrl;
         o.prefDir = options.prefDir.empty() ? engine::Settings::DefaultDir() : options.prefDir;
@@ -33,7 +39,16 @@ engine::RunnerSetup MakeRunnerSetup() {
         (*services)->Gate()->Attach(engine);
         Services::SetCurrent(services->get());
     };
-    setup.onEngineDestroying = [services](engine::Engine&) {
+    setup.afterFrame = [bot](engine::Engine& engine) {
+        if (*bot != nullptr) {
+            (*bot)->AfterFrame(engine);
+        }
+    };
+    setup.onEngineDestroying = [services, bot](engine::Engine& engine) {
+        if (*bot != nullptr) {
+            (*bot)->Finish(engine);
+            bot->reset();
+        }
         if (*services != nullptr) {
             (*services)->Gate()->Detach();
             (*services)->Shutdown();

@@ -81,6 +81,11 @@ public:
     // Finishes queued operations and refuses new ones (their handlers get a cancelled status).
     // Call before the program ends; waits unless called on the worker thread.
     void Shutdown();
+    // Waits until every operation started so far has completed (its handler has run), or until
+    // the timeout; true when none is left. Main thread (never the service's own worker).
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const {
+        return worker_.WaitIdle(timeout);
+    }
 
     // CredentialSource: the signed-in user's session owns "users/<uid>".
     [[nodiscard]] std::optional<Result<std::string>> TokenFor(std::string_view ownerId) override;

@@ -92,6 +92,11 @@ public:
 
     // Finishes queued operations and refuses new ones; waits unless called on the worker thread.
     void Shutdown();
+    // Waits until every operation started so far has completed (its handler has run), or until
+    // the timeout; true when none is left. Main thread (never the service's own worker).
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const {
+        return worker_.WaitIdle(timeout);
+    }
 
 private:
     friend class DatabaseReference;

@@ -78,6 +78,11 @@ public:
     [[nodiscard]] const GameServiceIdentity& Identity() const { return identity_; }
 
     void Shutdown();
+    // Waits until every operation started so far has completed (its handler has run), or until
+    // the timeout; true when none is left. Main thread (never the service's own worker).
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const {
+        return worker_.WaitIdle(timeout);
+    }
 
 private:
     GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity);

@@ -10,7 +10,9 @@ namespace grubtide::services {
 struct ServiceWorker::State {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<std::function<void()>> tasks;
+    int running = 0;  // tasks taken off the queue and not yet finished
     bool stopping = false;
 };
 
@@ -26,9 +28,15 @@ ServiceWorker::ServiceWorker() : state_(std::make_shared<State>()) {
                 }
                 task = std::move(state->tasks.front());
                 state->tasks.pop_front();
+                ++state->running;
             }
             task();
             task = nullptr;  // a task's captures die here, on this thread, before the next one
+            {
+                const std::lock_guard lock(state->mutex);
+                --state->running;
+            }
+            state->idle.notify_all();
         }
     });
 }
@@ -63,6 +71,12 @@ void ServiceWorker::Shutdown() {
     } else {
         thread_.join();
     }
+}
+
+bool ServiceWorker::WaitIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->idle.wait_for(lock, timeout,
+                                 [&] { return state_->tasks.empty() && state_->running == 0; });
 }
 
 bool ServiceWorker::IsWorkerThread() const {

@@ -2,6 +2,7 @@
 // Completion handlers of that service run on this thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,6 +26,10 @@ public:
     void Shutdown();
 
     [[nodiscard]] bool IsWorkerThread() const;
+
+    // Waits until no task is queued or running (their handlers, posts included, have run), or
+    // until the timeout; true when the worker is idle. Never from the worker thread itself.
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const;
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "game/accounts/Services.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -75,6 +76,30 @@ Services* Services::Current() {
 
 void Services::SetCurrent(Services* services) {
     gCurrent = services;
+}
+
+bool Services::WaitIdle(std::chrono::milliseconds timeout) const {
+    using std::chrono::milliseconds;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // One service's work may start another's (the database asks the accounts for a token), so
+    // the wait ends only after a pass that found all three idle without waiting.
+    bool waited = true;
+    bool ok = true;
+    const auto settle = [&](const auto& service) {
+        if (ok && !service->WaitIdle(milliseconds(0))) {
+            waited = true;
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            ok = service->WaitIdle(std::max(left, milliseconds(0)));
+        }
+    };
+    while (ok && waited) {
+        waited = false;
+        settle(game_);
+        settle(database_);
+        settle(accounts_);
+    }
+    return ok;
 }
 
 void Services::Shutdown() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,12 @@ public:
     // Finishes queued operations (their handlers still run, posts to a detached gate are
     // dropped) and refuses new ones. Call after MainThreadGate::Detach, before the program ends.
     void Shutdown();
+
+    // Waits until no operation of the three services is in flight any more: every completion
+    // has run and whatever it posts to the main thread is queued for the next frame. False when
+    // work is still going on after the timeout. The bot calls it between frames, so a run with
+    // accounts replays exactly however long the services take. Main thread.
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const;
 
     // Wraps `handler(T&, const R&)` so that it runs on the main thread, and only while `owner`
     // lives. The result is a completion handler for any service operation.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "EngineFixture.h"
@@ -55,7 +56,8 @@ TEST(RunnerArgsTest, GoodArgumentsFillTheOptions) {
                                           "--assets",
                                           "a",
                                           "--pref-dir",
-                                          "p=q"};
+                                          "p=q",
+                                          "--bot"};
     ASSERT_TRUE(engine::ParseArgs(all, &o, &error)) << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "TestScene 1");
@@ -69,11 +71,13 @@ TEST(RunnerArgsTest, GoodArgumentsFillTheOptions) {
     EXPECT_EQ(o.contentDir, "c");
     EXPECT_EQ(o.assetsDir, "a");
     EXPECT_EQ(o.prefDir, "p=q");
+    EXPECT_TRUE(o.bot);
     EXPECT_FALSE(o.help);
 
     RunnerOptions defaults;
     ASSERT_TRUE(engine::ParseArgs({}, &defaults, &error));
     EXPECT_FALSE(defaults.headless);
+    EXPECT_FALSE(defaults.bot);
     EXPECT_FALSE(defaults.frames.has_value());
     EXPECT_EQ(defaults.seed, 1u);
     EXPECT_TRUE(defaults.scene.empty());
@@ -86,6 +90,7 @@ TEST(RunnerArgsTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
     };
     const std::vector<Case> cases = {
         {{"--fast"}, "unknown option \"--fast\""},
+        {{"--bot=yes"}, "--bot takes no value"},
         {{"-h"}, "unknown option \"-h\""},
         {{"--headless", "TestScene"}, "unexpected argument \"TestScene\""},
         {{"--scene"}, "--scene needs a value"},
@@ -141,7 +146,7 @@ TEST(RunnerArgsTest, HelpPrintsTheUsageAndEveryOption) {
     for (const char* option :
          {"--headless", "--scene NAME", "--frames N", "--seed S", "--script FILE", "--log FILE",
           "--dump FILE", "--screenshot FILE", "--backend URL", "--content DIR", "--assets DIR",
-          "--pref-dir DIR", "--help"}) {
+          "--pref-dir DIR", "--bot", "--help"}) {
         EXPECT_NE(result.message.find(option), std::string::npos) << option;
     }
 }
@@ -266,6 +271,27 @@ TEST_F(RunnerTest, EqualRunsGiveEqualDumpsAndLogs) {
     EXPECT_EQ(Read(dir + "/a/log.txt"), Read(dir + "/b/log.txt"));
     ASSERT_EQ(Headless("c", {"--frames", "41", "--seed", "9"}).exitCode, engine::kExitOk);
     EXPECT_NE(Read(dir + "/a/dump.json"), Read(dir + "/c/dump.json"));
+}
+
+TEST_F(RunnerTest, TheAfterFrameHookSeesEachFrameOnceAndItsInputReachesTheNext) {
+    std::vector<std::uint64_t> seen;
+    setup.afterFrame = [&seen](engine::Engine& e) {
+        seen.push_back(e.GetTime().FrameCount());
+        // A tap of its own after frame 20: down, then up after frame 22.
+        if (e.GetTime().FrameCount() == 20) {
+            e.GetInput().PointerDown(0, {540.0f, 300.0f});
+        } else if (e.GetTime().FrameCount() == 22) {
+            e.GetInput().PointerUp(0);
+        }
+    };
+    const auto result = Headless("hook", {"--frames", "25"});
+    ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    std::vector<std::uint64_t> expected(25);
+    std::iota(expected.begin(), expected.end(), 1u);
+    EXPECT_EQ(seen, expected);
+    // The script's three touch frames plus the hook's: began (21), stationary (22), ended (23).
+    const auto dump = nlohmann::json::parse(Read(dir + "/hook/dump.json"));
+    EXPECT_EQ(dump["state"]["touchFrames"], 6);
 }
 
 TEST_F(RunnerTest, TheRunEndsWhenTheGameQuits) {

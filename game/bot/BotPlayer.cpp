@@ -1,0 +1,387 @@
+#include "game/bot/BotPlayer.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fstream>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
+#include "game/accounts/Services.h"
+#include "game/ads/TestAdView.h"
+#include "game/drop/FoodDrop.h"
+#include "game/drop/Score.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/PauseMenu.h"
+#include "game/loss/Bounds.h"
+
+namespace grubtide {
+
+namespace {
+
+// The container's inside, in world x; aims (all but careless misses) stay clear of the walls.
+constexpr float kAimMinX = 200.0f;
+constexpr float kAimMaxX = 880.0f;
+// Foods below this world y are in the container, not on the dropper or in the previews.
+constexpr float kRestingBelowY = 1400.0f;
+// Where the finger goes down: inside the play field, clear of every control (screen y).
+constexpr float kTouchScreenY = 900.0f;
+// A game is counted this many frames after its scene loaded, once the copies that a load
+// destroys again (a second game manager, a second backend) are gone.
+constexpr int kCountDelayFrames = 2;
+constexpr std::string_view kLogPrefix = "Bot: ";
+// Far beyond a password hash in a sanitizer build; past it the run goes on, unreplayable.
+constexpr std::chrono::milliseconds kServiceTimeout{60'000};
+
+struct Ability {
+    std::string_view bar;
+    std::string_view button;
+};
+constexpr std::array<Ability, 3> kAbilities = {{
+    {Objects::kBar, Objects::kTntButton},
+    {Objects::kUpgradeBar, Objects::kUpgradeButton},
+    {Objects::kRandomBar, Objects::kRandomButton},
+}};
+
+// Resident memory of this process in kB, or 0 where /proc is missing.
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident)) {
+        return 0;
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool IsPlayScene(std::string_view name) {
+    return name == Scenes::kEndless || name == Scenes::kPizza || name == Scenes::kBraai;
+}
+
+bool Active(engine::Engine& e, std::string_view name) {
+    return e.Find(name) != nullptr;
+}
+
+// Whether a tap may reach the object: while the engine is held only the holder's controls can.
+bool Reachable(const engine::Engine& e, const engine::GameObject& object) {
+    const engine::GameObject* holder = e.Holder();
+    for (const engine::GameObject* p = &object; p != nullptr; p = p->GetTransform().Parent()) {
+        if (p == holder) {
+            return true;
+        }
+    }
+    return holder == nullptr;
+}
+
+}  // namespace
+
+BotPlayer::BotPlayer(std::uint64_t seed)
+    // Its own stream, so the bot's choices never shift the game's random numbers.
+    : random_(seed ^ 0x9e3779b97f4a7c15ULL),
+      email_("bot" + std::to_string(seed) + "@grubtide.test") {}
+
+bool BotPlayer::Chance(float p) {
+    return random_.Value() < p;
+}
+
+void BotPlayer::Wait(int minFrames, int maxFrames) {
+    nextAction_ = frame_ + random_.Range(minFrames, maxFrames + 1);
+}
+
+bool BotPlayer::Click(engine::Engine& e, std::string_view name) {
+    for (const auto& o : e.Objects()) {
+        if (o->name == name && o->ActiveInHierarchy() && !o->IsDestroying()) {
+            if (auto* button = o->GetComponent<engine::Button>()) {
+                return Reachable(e, *o) && button->Click();
+            }
+        }
+    }
+    return false;
+}
+
+void BotPlayer::SetText(engine::Engine& e, std::string_view name, const std::string& text) {
+    if (auto* field = FindComponent<engine::InputField>(e, name)) {
+        field->SetText(text);
+    }
+}
+
+void BotPlayer::AfterFrame(engine::Engine& e) {
+    ++frame_;
+    // Service work completes on other threads; waiting for it here hands every completion to
+    // the next frame, so runs with accounts and leaderboards replay frame for frame.
+    if (Services* services = Services::Current();
+        services != nullptr && !services->WaitIdle(kServiceTimeout)) {
+        engine::Log::Error(std::string(kLogPrefix) + "the services are still busy after " +
+                           std::to_string(kServiceTimeout.count()) + " ms");
+    }
+    Observe(e);
+    if (touching_) {
+        StepTouch(e);
+        return;
+    }
+    if (frame_ < nextAction_) {
+        return;
+    }
+    if (e.Holder() != nullptr) {
+        ActOnAd(e);
+    } else if (e.ActiveScene().name == Scenes::kMenu) {
+        ActInMenu(e);
+    } else if (IsPlayScene(e.ActiveScene().name)) {
+        ActInPlay(e);
+    } else {
+        // A scene the bot does not know: back to the menu.
+        (void)e.LoadScene(Scenes::kMenuBuildIndex);
+        Wait(30, 60);
+    }
+}
+
+void BotPlayer::Observe(engine::Engine& e) {
+    const engine::SceneInfo& scene = e.ActiveScene();
+    if (scene.handle != sceneHandle_) {
+        sceneHandle_ = scene.handle;
+        sceneName_ = scene.name;
+        countAt_ = IsPlayScene(scene.name) ? frame_ + kCountDelayFrames : -1;
+        // Each game gets a style: aimed merges, scattered drops, or careless drops that now and
+        // then miss the container and end the game (so the end panel, continues and ads come
+        // round often, too).
+        const float style = random_.Value();
+        style_ = style < 0.4f ? Style::Aim : style < 0.7f ? Style::Scatter : Style::Careless;
+        closeAdAt_ = -1;
+        if (touching_) {
+            e.GetInput().PointerUp(0);
+            touching_ = false;
+        }
+    }
+    if (frame_ == countAt_) {
+        ++games_;
+        size_t kept = 0;
+        for (const auto& o : e.Objects()) {
+            kept += o->Scene() != nullptr && o->Scene()->name == engine::kKeptSceneName ? 1 : 0;
+        }
+        engine::Log::Info(std::string(kLogPrefix) + "game " + std::to_string(games_) + " in \"" +
+                          sceneName_ + "\": " + std::to_string(e.Objects().size() - kept) +
+                          " scene objects, " + std::to_string(kept) + " kept, " +
+                          std::to_string(ResidentKb()) + " kB resident");
+    }
+    if (IsPlayScene(scene.name)) {
+        if (const auto* score = FindComponent<Score>(e, Objects::kScoreHeading)) {
+            int& best = best_[scene.name];
+            best = std::max(best, score->score);
+        }
+    }
+}
+
+void BotPlayer::ActOnAd(engine::Engine& e) {
+    if (closeAdAt_ < 0) {
+        // Anywhere from an early skip to well past the end of a rewarded video (5 s).
+        closeAdAt_ = frame_ + random_.Range(30, 480);
+    }
+    if (frame_ >= closeAdAt_ && Click(e, TestAdView::kClose)) {
+        closeAdAt_ = -1;
+        Wait(10, 40);
+        return;
+    }
+    Wait(5, 15);  // not closable yet: look again shortly
+}
+
+void BotPlayer::ActInMenu(engine::Engine& e) {
+    Wait(10, 40);
+    if (Active(e, "Credits Panel")) {
+        (void)Click(e, "Close Credits Button");
+        return;
+    }
+    if (Active(e, "Leaderboard Panel")) {
+        (void)Click(e, "Close Leaderboard Button");
+        return;
+    }
+    if (Active(e, "Play Panel")) {
+        static constexpr std::array<std::string_view, 3> kModes = {"Endless Button", "Pizza Button",
+                                                                   "Braai Button"};
+        const float pick = random_.Value();
+        if (pick < 0.05f) {
+            (void)Click(e, "Close Play Button");
+        } else if (pick < 0.08f) {
+            (void)Click(e, Chance(0.5f) ? "Timer Button" : "Obstacle Button");  // not built yet
+        } else {
+            (void)Click(e, kModes[static_cast<size_t>(random_.Range(0, 3))]);
+        }
+        return;
+    }
+    const float pick = random_.Value();
+    if (pick < 0.25f && Active(e, "Login And SignUp Panel")) {
+        AccountAction(e);
+    } else if (pick < 0.30f) {
+        (void)Click(e, "Credits Button");
+    } else if (pick < 0.34f) {
+        (void)Click(e, "Leaderboard Button");
+    } else if (pick < 0.37f) {
+        (void)Click(e, "Menu Volume Button");
+    } else {
+        (void)Click(e, "Play Button");
+    }
+}
+
+void BotPlayer::AccountAction(engine::Engine& e) {
+    const std::string password = "bot-password-1";
+    if (!signedUp_) {
+        SetText(e, "Email Input", email_);
+        SetText(e, "Username Input", "Bot");
+        SetText(e, "Password Input", password);
+        // Now and then a mistyped confirmation, which is refused.
+        SetText(e, "CPassword Input", Chance(0.2f) ? password + "x" : password);
+        signedUp_ = Click(e, "SignUp Button") && Chance(0.8f);
+    } else if (signedIn_) {
+        signedIn_ = !Click(e, "LogOut Button");
+    } else {
+        SetText(e, "Email Login Input", email_);
+        SetText(e, "Password Login Input", Chance(0.15f) ? "wrong" : password);
+        signedIn_ = Click(e, "Login Button");
+    }
+    // The account work completes on the services' threads; give it time before moving on.
+    Wait(60, 120);
+}
+
+void BotPlayer::ActInPlay(engine::Engine& e) {
+    if (Active(e, "Lose Panel")) {
+        ActOnEndPanel(e);
+        return;
+    }
+    const auto* pause = FindComponent<PauseMenu>(e, Objects::kPauseBtn);
+    if (pause != nullptr && pause->isPaused) {
+        ActWhilePaused(e);
+        return;
+    }
+    const auto* drop = FindComponent<FoodDrop>(e, Objects::kCapsule);
+    const auto* bounds = FindComponent<Bounds>(e, Objects::kBounds);
+    if (drop == nullptr || !drop->canDrop || (bounds != nullptr && !bounds->canClick)) {
+        Wait(1, 5);
+        return;
+    }
+    // Decided once per drop, so the odds do not depend on how long a drop blocks the next.
+    for (const Ability& ability : kAbilities) {
+        const auto* bar = FindComponent<engine::Image>(e, ability.bar);
+        if (bar != nullptr && bar->fillAmount >= 1.0f && Chance(0.5f) && Click(e, ability.button)) {
+            Wait(20, 40);
+            return;
+        }
+    }
+    if (Chance(0.05f)) {
+        (void)Click(e, Objects::kPauseBtn);
+        Wait(20, 90);
+        return;
+    }
+    if (Chance(0.01f)) {
+        (void)Click(e, Chance(0.5f) ? "Show Banner Button" : "Hide Banner Button");
+        Wait(5, 20);
+        return;
+    }
+    StartDrop(e);
+}
+
+void BotPlayer::ActOnEndPanel(engine::Engine& e) {
+    Wait(20, 60);
+    const float pick = random_.Value();
+    if (pick < 0.25f) {
+        if (Click(e, Chance(0.5f) ? "Watch Ad Button" : "Rewarded Ad Button")) {
+            return;
+        }
+    }
+    if (pick < 0.60f) {
+        if (Click(e, "Lose Continue Button") || Click(e, "Lose Resume Button")) {
+            return;
+        }
+    }
+    if (pick < 0.90f) {
+        (void)Click(e, "Lose Retry Button");
+    } else {
+        (void)Click(e, "Lose Exit Button");
+    }
+}
+
+void BotPlayer::ActWhilePaused(engine::Engine& e) {
+    Wait(20, 60);
+    const float pick = random_.Value();
+    if (pick < 0.5f) {
+        (void)Click(e, "Pause Resume Button");
+    } else if (pick < 0.6f) {
+        (void)Click(e, Chance(0.5f) ? "Sound Button" : "Volume Button");
+    } else if (pick < 0.8f) {
+        (void)Click(e, "Pause Restart Button");
+    } else {
+        (void)Click(e, "Pause Menu Button");
+    }
+}
+
+float BotPlayer::AimX(engine::Engine& e) {
+    const auto* drop = FindComponent<FoodDrop>(e, Objects::kCapsule);
+    const engine::GameObject* first = drop != nullptr ? drop->CurrentFirstFood() : nullptr;
+    if (style_ == Style::Careless && Chance(0.2f)) {
+        // Over a wall's outside edge: the food falls past the container.
+        return Chance(0.5f) ? random_.Range(20.0f, 120.0f) : random_.Range(960.0f, 1060.0f);
+    }
+    if (style_ == Style::Aim && first != nullptr && TierOfTag(first->tag) > 0 && Chance(0.8f)) {
+        // The highest resting food of the same tier: the easiest one to land on.
+        const engine::GameObject* target = nullptr;
+        for (const engine::GameObject* o : e.FindAllWithTag(first->tag)) {
+            const engine::Vec3 p = o->GetTransform().Position();
+            if (o != first && p.y < kRestingBelowY &&
+                (target == nullptr || p.y > target->GetTransform().Position().y)) {
+                target = o;
+            }
+        }
+        if (target != nullptr) {
+            const float jitter = random_.Range(-10.0f, 10.0f);
+            return std::clamp(target->GetTransform().Position().x + jitter, kAimMinX, kAimMaxX);
+        }
+    }
+    return random_.Range(kAimMinX, kAimMaxX);
+}
+
+void BotPlayer::StartDrop(engine::Engine& e) {
+    touchX_ = AimX(e);
+    e.GetInput().PointerDown(0, {touchX_, kTouchScreenY});
+    touching_ = true;
+    // The dropper eases toward the finger; most drops wait for it, a few are hasty.
+    releaseFrame_ = frame_ + (Chance(0.1f) ? random_.Range(1, 10) : random_.Range(30, 60));
+}
+
+void BotPlayer::StepTouch(engine::Engine& e) {
+    if (frame_ >= releaseFrame_ || e.Holder() != nullptr) {
+        e.GetInput().PointerUp(0);
+        touching_ = false;
+        Wait(5, 30);
+        return;
+    }
+    if (Chance(0.1f)) {
+        // A restless finger: small moves around the aim.
+        const float x = std::clamp(touchX_ + random_.Range(-15.0f, 15.0f), 0.0f, 1080.0f);
+        e.GetInput().PointerMove(0, {x, kTouchScreenY});
+    }
+}
+
+void BotPlayer::Finish(engine::Engine& e) {
+    for (const auto& [scene, best] : best_) {
+        const auto key = GameManager::HighScoreKey(scene);
+        if (!key) {
+            continue;
+        }
+        const int stored = e.GetSettings().GetInt(*key, 0);
+        engine::Log::Info(std::string(kLogPrefix) + "best score in \"" + scene +
+                          "\": " + std::to_string(best) + ", stored " + std::to_string(stored));
+        if (stored != best) {
+            engine::Log::Error(std::string(kLogPrefix) + "stored high score " +
+                               std::to_string(stored) + " of \"" + scene +
+                               "\" is not the best score seen, " + std::to_string(best));
+        }
+    }
+}
+
+}  // namespace grubtide
