@@ -38,23 +38,34 @@ const char* LogLevelName(LogLevel level) {
 namespace Log {
 
 void Write(LogLevel level, std::string_view text) {
+    Write(level, text, {});
+}
+
+void Write(LogLevel level, std::string_view head, std::string_view tail) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     const char* name = LogLevelName(level);
+    const int headSize = static_cast<int>(head.size());
+    const int tailSize = static_cast<int>(tail.size());
     if (s.toStderr) {
-        std::fprintf(stderr, "%s: %.*s\n", name, static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%s: %.*s%.*s\n", name, headSize, head.data(), tailSize, tail.data());
     }
     if (s.file != nullptr) {
-        std::fprintf(s.file, "%s: %.*s\n", name, static_cast<int>(text.size()), text.data());
+        std::fprintf(s.file, "%s: %.*s%.*s\n", name, headSize, head.data(), tailSize, tail.data());
         std::fflush(s.file);
     }
     for (auto& [id, lines] : s.captures) {
-        lines.push_back({level, std::string(text)});
+        std::string text(head);
+        text.append(tail);
+        lines.push_back({level, std::move(text)});
     }
 }
 
 void Info(std::string_view text) {
     Write(LogLevel::Info, text);
+}
+void Info(std::string_view head, std::string_view tail) {
+    Write(LogLevel::Info, head, tail);
 }
 void Warning(std::string_view text) {
     Write(LogLevel::Warning, text);

@@ -23,9 +23,13 @@ struct LogLine {
 namespace Log {
 
 void Info(std::string_view text);
+// One line made of two parts ("First contact with: " and a name), written without building the
+// joined text: lines logged in play then cost no allocation.
+void Info(std::string_view head, std::string_view tail);
 void Warning(std::string_view text);
 void Error(std::string_view text);
 void Write(LogLevel level, std::string_view text);
+void Write(LogLevel level, std::string_view head, std::string_view tail);
 
 // Sends every line to FILE as "info: <text>" (truncates it). Empty path closes the file.
 [[nodiscard]] bool OpenFile(const std::string& path);

@@ -135,7 +135,7 @@ void Bomb_Controller::OnContact(const engine::Contact& contact) {
     if (!firstContact_) {
         firstContact_ = true;
         foodDrop = FindComponent<FoodDrop>(GetEngine(), Objects::kCapsule);
-        Log::Info("First contact with: " + other->name);
+        Log::Info("First contact with: ", other->name);
     }
     if (other->Layer() == Layers::kBombTriggerA || other->Layer() == Layers::kBombTriggerB) {
         Log::Info("Floor");

@@ -37,7 +37,7 @@ void FixedTierController::OnContact(const engine::Contact& contact) {
         if (foodDrop) {
             foodDrop->canDrop = true;
         }
-        Log::Info("First contact with: " + other->name);
+        Log::Info("First contact with: ", other->name);
     }
     if (!other->CompareTag(FoodTag(tier_))) {
         return;

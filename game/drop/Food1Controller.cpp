@@ -101,7 +101,7 @@ void Food1Controller::OnContact(const engine::Contact& contact) {
     }
     if (!firstContact_ && !other->CompareTag(Tags::kHeightLimiter)) {
         firstContact_ = true;
-        Log::Info("First contact with: " + other->name);
+        Log::Info("First contact with: ", other->name);
     }
     GameObject& self = GetGameObject();
     if (other->tag != self.tag) {
