@@ -40,14 +40,6 @@ bool DiableAd() {
     return gm != nullptr && gm->diableAd;
 }
 
-void LogSave(const Status& status) {
-    if (status.IsOk()) {
-        Log::Info("Data saved successfully.");
-    } else {
-        Log::Error("Failed to save data: " + status.Error());
-    }
-}
-
 }  // namespace
 
 void BackendInit::Reflect(engine::Fields& f) {
@@ -298,7 +290,7 @@ void BackendInit::SaveDataBackend(const UserPtr& forUser, const std::string& nam
         .UpdateChildren(
             Value::MapOf({{"username", name}, {"hearts", heartsValue}, {"score", scoreValue}})
                 .AsMap(),
-            LogSave);
+            LogRecordSave);
 }
 
 void BackendInit::ReadDataBackend(const UserPtr& forUser) {
@@ -308,29 +300,7 @@ void BackendInit::ReadDataBackend(const UserPtr& forUser) {
     }
     databaseReference_.Child("users")
         .Child(forUser->uid)
-        .GetValueOnce(
-            Services::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
-                if (!read.status.IsOk()) {
-                    Log::Error("Failed to read data: " + read.status.Error());
-                    return;
-                }
-                if (!read.value.Exists()) {
-                    Log::Warning("No data found for the user.");
-                    return;
-                }
-                const std::optional<int> scoreValue =
-                    ParseRecordInt(read.value.Child("score").GetValue());
-                if (!scoreValue) {
-                    return;
-                }
-                const std::optional<int> heartsValue =
-                    ParseRecordInt(read.value.Child("hearts").GetValue());
-                if (!heartsValue) {
-                    return;
-                }
-                Log::Info("Data retrieved: Score = " + std::to_string(*scoreValue) +
-                          ", Hearts = " + std::to_string(*heartsValue));
-            }));
+        .GetValueOnce(Services::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
 }
 
 UserPtr BackendInit::GetUserID() {

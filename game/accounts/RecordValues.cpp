@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/Log.h"
+
 namespace grubtide {
 
 namespace {
@@ -48,6 +50,35 @@ std::optional<int> ConvertRecordInt(const services::Value& value) {
         return ParseDecimal(value.AsText());
     }
     return std::nullopt;
+}
+
+void LogRecordSave(const services::Status& status) {
+    if (status.IsOk()) {
+        engine::Log::Info("Data saved successfully.");
+    } else {
+        engine::Log::Error("Failed to save data: " + status.Error());
+    }
+}
+
+void LogRecordRead(const services::Result<services::DataSnapshot>& read) {
+    if (!read.status.IsOk()) {
+        engine::Log::Error("Failed to read data: " + read.status.Error());
+        return;
+    }
+    if (!read.value.Exists()) {
+        engine::Log::Warning("No data found for the user.");
+        return;
+    }
+    const std::optional<int> score = ParseRecordInt(read.value.Child("score").GetValue());
+    if (!score) {
+        return;
+    }
+    const std::optional<int> hearts = ParseRecordInt(read.value.Child("hearts").GetValue());
+    if (!hearts) {
+        return;
+    }
+    engine::Log::Info("Data retrieved: Score = " + std::to_string(*score) +
+                      ", Hearts = " + std::to_string(*hearts));
 }
 
 }  // namespace grubtide

@@ -23,15 +23,6 @@ std::string ErrorText(const Status& status) {
     return status.Error();
 }
 
-// Logs a whole-record or children write's outcome with the lines of SaveDataBackend.
-void LogSave(const Status& status) {
-    if (status.IsOk()) {
-        Log::Info("Data saved successfully.");
-    } else {
-        Log::Error("Failed to save data: " + ErrorText(status));
-    }
-}
-
 }  // namespace
 
 void SavePlayerData::Reflect(engine::Fields& f) {
@@ -75,7 +66,7 @@ void SavePlayerData::InitializeUser(const std::string& id) {
             record.CreateIfAbsent(Value::MapOf({{"hearts", 5}, {"score", 0}}),
                                   [](const Result<bool>& created) {
                                       if (!created.status.IsOk()) {
-                                          LogSave(created.status);
+                                          LogRecordSave(created.status);
                                       } else if (created.value) {
                                           Log::Info("Data saved successfully.");
                                       }
@@ -98,7 +89,7 @@ void SavePlayerData::SaveDataBackend(const std::string& id, int hearts, int scor
     }
     // Children, not the whole record: "username" and "highscore" stay.
     databaseReference_.Child("users").Child(id).UpdateChildren(
-        Value::MapOf({{"hearts", hearts}, {"score", score}}).AsMap(), LogSave);
+        Value::MapOf({{"hearts", hearts}, {"score", score}}).AsMap(), LogRecordSave);
 }
 
 void SavePlayerData::ReadUserData() {
@@ -123,26 +114,7 @@ void SavePlayerData::ReadDataBackend(const std::string& id) {
         return;
     }
     databaseReference_.Child("users").Child(id).GetValueOnce(
-        Services::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
-            if (!read.status.IsOk()) {
-                Log::Error("Failed to read data: " + ErrorText(read.status));
-                return;
-            }
-            if (!read.value.Exists()) {
-                Log::Warning("No data found for the user.");
-                return;
-            }
-            const std::optional<int> score = ParseRecordInt(read.value.Child("score").GetValue());
-            if (!score) {
-                return;
-            }
-            const std::optional<int> hearts = ParseRecordInt(read.value.Child("hearts").GetValue());
-            if (!hearts) {
-                return;
-            }
-            Log::Info("Data retrieved: Score = " + std::to_string(*score) +
-                      ", Hearts = " + std::to_string(*hearts));
-        }));
+        Services::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
 }
 
 void SavePlayerData::UpdateHighScore(const std::string& id, int score, int highScore) {
