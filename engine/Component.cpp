@@ -15,12 +15,18 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !removed_ && gameObject_ != nullptr && gameObject_->ActiveInHierarchy();
+void Component::OnPhysicsStep() {
+    noPhysicsStep_ = true;
+    gameObject_->hooksToCheck_ = true;
 }
 
-Transform& Component::GetTransform() const {
-    return gameObject_->GetTransform();
+void Component::OnFrame() {
+    noFrame_ = true;
+    gameObject_->hooksToCheck_ = true;
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !removed_ && gameObject_ != nullptr && gameObject_->ActiveInHierarchy();
 }
 
 Engine& Component::GetEngine() const {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -43,8 +44,11 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
+    // The engine stops calling these two on a component once their empty base version has run,
+    // so every frame walks only the components that use them. An override must therefore not
+    // call Component::OnPhysicsStep or Component::OnFrame.
+    virtual void OnPhysicsStep();
+    virtual void OnFrame();
     virtual void OnContact(const Contact& /*contact*/) {}
     virtual void OnTriggerEnter(Collider2D& /*other*/) {}
     virtual void OnTriggerStay(Collider2D& /*other*/) {}
@@ -63,7 +67,7 @@ public:
     [[nodiscard]] bool IsActiveAndEnabled() const;
 
     [[nodiscard]] GameObject& GetGameObject() const { return *gameObject_; }
-    [[nodiscard]] Transform& GetTransform() const;
+    [[nodiscard]] Transform& GetTransform() const { return *transform_; }
     [[nodiscard]] Engine& GetEngine() const;
     // The scene this component was loaded in; stays the same when its object is kept across loads.
     [[nodiscard]] const std::shared_ptr<SceneInfo>& LoadedScene() const { return loadedScene_; }
@@ -86,6 +90,14 @@ private:
     friend class Engine;
     friend class GameObject;
 
+    static constexpr std::uint8_t kHookPhysicsStep = 1;
+    static constexpr std::uint8_t kHookFrame = 2;
+    // Whether this may still use one of the given per-frame hooks.
+    [[nodiscard]] bool MayUse(std::uint8_t hooks) const {
+        return ((hooks & kHookPhysicsStep) != 0 && !noPhysicsStep_) ||
+               ((hooks & kHookFrame) != 0 && !noFrame_);
+    }
+
     // The flags first: every frame walk reads them, and here they share a cache line with the
     // object's vtable pointer.
     bool enabled_ = true;
@@ -93,7 +105,10 @@ private:
     bool started_ = false;
     bool removed_ = false;
     bool enableNotified_ = false;  // OnEnable delivered and OnDisable not yet
+    bool noPhysicsStep_ = false;   // OnPhysicsStep is the empty base version
+    bool noFrame_ = false;         // OnFrame is the empty base version
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // the object's, kept here for the per-step physics sync
     std::shared_ptr<SceneInfo> loadedScene_;
     std::string typeName_;
 };

@@ -116,6 +116,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
         o->scene_ = scene;
         for (auto& c : o->components_) {
             c->gameObject_ = o.get();
+            c->transform_ = &o->GetTransform();
             c->loadedScene_ = scene;
         }
         adopted.push_back(o.get());
@@ -523,21 +524,50 @@ void Engine::RunRoutines() {
 
 // ----- the frame -----
 
+void Engine::UpdateHooks(GameObject& o) {
+    std::uint32_t step = 0;
+    std::uint32_t frame = 0;
+    for (size_t j = 0; j < o.components_.size(); ++j) {
+        const Component& c = *o.components_[j];
+        if (c.removed_) {
+            continue;
+        }
+        const std::uint32_t bit =
+            1u << std::min(j, static_cast<size_t>(GameObject::kMaskedComponents));
+        step |= c.MayUse(Component::kHookPhysicsStep) ? bit : 0;
+        frame |= c.MayUse(Component::kHookFrame) ? bit : 0;
+    }
+    o.stepHooks_ = step;
+    o.frameHooks_ = frame;
+}
+
 template <class F>
-void Engine::ForEachActiveComponent(F&& f) {
+void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f) {
+    // f returns whether it ran a hook; only then can the object have been switched off.
     ++walkDepth_;
     const size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject& o = *objects_[i];
-        if (!o.ActiveInHierarchy()) {
+        const std::uint32_t mask = hook == Component::kHookPhysicsStep ? o.stepHooks_
+                                   : hook == Component::kHookFrame     ? o.frameHooks_
+                                                                       : ~0u;
+        if (mask == 0 || !o.ActiveInHierarchy()) {
             continue;
         }
         const size_t m = o.components_.size();
         for (size_t j = 0; j < m; ++j) {
-            Component& c = *o.components_[j];
-            if (c.enabled_ && !c.removed_ && c.loaded_ && o.ActiveInHierarchy()) {
-                f(c);
+            const auto bit = std::min(j, static_cast<size_t>(GameObject::kMaskedComponents));
+            if ((mask & (1u << bit)) == 0) {
+                continue;  // a component whose hook does nothing: not even read
             }
+            Component& c = *o.components_[j];
+            if (c.enabled_ && !c.removed_ && c.loaded_ && f(c) && !o.ActiveInHierarchy()) {
+                break;
+            }
+        }
+        if (o.hooksToCheck_) {
+            o.hooksToCheck_ = false;
+            UpdateHooks(o);
         }
     }
     --walkDepth_;
@@ -548,11 +578,13 @@ void Engine::RunPendingStarts() {
         return;
     }
     pendingStarts_ = false;
-    ForEachActiveComponent([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.OnStart();
+    ForEachActiveComponent(0, [](Component& c) {
+        if (c.started_) {
+            return false;
         }
+        c.started_ = true;
+        c.OnStart();
+        return true;
     });
 }
 
@@ -563,10 +595,12 @@ void Engine::RunPhysicsSteps() {
         RunPendingStarts();
         input_.BeginStep();
         time_.inPhysicsStep_ = true;
-        ForEachActiveComponent([](Component& c) {
-            if (c.started_) {
-                c.OnPhysicsStep();
+        ForEachActiveComponent(Component::kHookPhysicsStep, [](Component& c) {
+            if (!c.started_ || c.noPhysicsStep_) {
+                return false;
             }
+            c.OnPhysicsStep();
+            return true;
         });
         physics_->Step(Time::kFixedStep);
         physics_->DeliverEvents();
@@ -581,10 +615,12 @@ void Engine::RunPhysicsSteps() {
 
 void Engine::RunFrameHooks() {
     RunPendingStarts();
-    ForEachActiveComponent([](Component& c) {
-        if (c.started_) {
-            c.OnFrame();
+    ForEachActiveComponent(Component::kHookFrame, [](Component& c) {
+        if (!c.started_ || c.noFrame_) {
+            return false;
         }
+        c.OnFrame();
+        return true;
     });
 }
 
@@ -650,11 +686,13 @@ void Engine::ApplyDestroys() {
         auto removed = std::move(removedComponents_);
         removedComponents_.clear();
         for (Component* c : removed) {
-            auto& list = c->gameObject_->components_;
+            GameObject& owner = *c->gameObject_;
+            auto& list = owner.components_;
             for (auto it = list.begin(); it != list.end(); ++it) {
                 if (it->get() == c) {
                     (*it)->EndLifeline();
                     list.erase(it);
+                    UpdateHooks(owner);  // the later components moved down
                     break;
                 }
             }
@@ -700,15 +738,18 @@ void Engine::RunHeldFrameHooks(const GameObject& holder) {
         }
         return false;
     };
-    ForEachActiveComponent([&inHolder](Component& c) {
+    ForEachActiveComponent(0, [&inHolder](Component& c) {
         if (!inHolder(c.GetGameObject())) {
-            return;
+            return false;
         }
         if (!c.started_) {
             c.started_ = true;
             c.OnStart();
         }
-        c.OnFrame();
+        if (!c.noFrame_) {
+            c.OnFrame();
+        }
+        return true;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "engine/GameObject.h"
 
+#include <algorithm>
+
 #include <cassert>
 
 #include "engine/Component.h"
@@ -50,8 +52,13 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     assert(component != nullptr);
     Component* c = component.get();
     c->gameObject_ = this;
+    c->transform_ = &transform_;
     c->loadedScene_ = scene_;
     components_.push_back(std::move(component));
+    const std::uint32_t bit =
+        1u << std::min(components_.size() - 1, static_cast<size_t>(kMaskedComponents));
+    stepHooks_ |= bit;
+    frameHooks_ |= bit;
     if (!building_) {
         engine_->OnComponentAdded(*c);
     }

@@ -98,6 +98,7 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend class Component;
     static bool IsRemoved(const Component& c);
     void PropagateActive(bool wasActive);
 
@@ -107,6 +108,13 @@ private:
     bool activeSelf_ = true;
     bool destroying_ = false;
     bool building_ = false;  // being created by a loader: hooks wait until binding is done
+    // Which components may still use the per-step and per-frame hooks: bit j for component j,
+    // bit 31 for all from the 31st on. A bit is cleared once its component's hook proved to be
+    // the empty base version, so frame walks touch only components that do something.
+    static constexpr int kMaskedComponents = 31;
+    std::uint32_t stepHooks_ = ~0u;
+    std::uint32_t frameHooks_ = ~0u;
+    bool hooksToCheck_ = false;  // a component here just proved one of its hooks empty
     Transform transform_;
     std::shared_ptr<SceneInfo> scene_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -26,7 +26,7 @@ const Transform* ParentTransform(const Transform& t) {
 
 }  // namespace
 
-std::uint64_t Transform::Version() const {
+std::uint64_t Transform::ChainVersion() const {
     std::uint64_t v = version_;
     for (const Transform* p = ParentTransform(*this); p != nullptr; p = ParentTransform(*p)) {
         v += p->version_;
@@ -53,14 +53,14 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
 }
 
-Vec3 Transform::Position() const {
+Vec3 Transform::WorldPosition() const {
     if (const Transform* parent = ParentTransform(*this)) {
         return parent->TransformPoint(localPosition_);
     }
     return localPosition_;
 }
 
-void Transform::SetPosition(Vec3 world) {
+void Transform::SetWorldPosition(Vec3 world) {
     if (const Transform* parent = ParentTransform(*this)) {
         SetLocalPosition(parent->InverseTransformPoint(world));
     } else {
@@ -68,14 +68,7 @@ void Transform::SetPosition(Vec3 world) {
     }
 }
 
-void Transform::SetLocalPosition(Vec3 local) {
-    if (!(localPosition_ == local)) {
-        localPosition_ = local;
-        Touch();
-    }
-}
-
-float Transform::Rotation() const {
+float Transform::WorldRotation() const {
     float r = localRotation_;
     for (const Transform* p = ParentTransform(*this); p != nullptr; p = ParentTransform(*p)) {
         r += p->localRotation_;
@@ -83,19 +76,12 @@ float Transform::Rotation() const {
     return r;
 }
 
-void Transform::SetRotation(float degrees) {
+void Transform::SetWorldRotation(float degrees) {
     float parentRotation = 0.0f;
     if (const Transform* parent = ParentTransform(*this)) {
         parentRotation = parent->Rotation();
     }
     SetLocalRotation(degrees - parentRotation);
-}
-
-void Transform::SetLocalRotation(float degrees) {
-    if (localRotation_ != degrees) {
-        localRotation_ = degrees;
-        Touch();
-    }
 }
 
 void Transform::SetLocalScale(Vec3 scale) {
@@ -105,7 +91,7 @@ void Transform::SetLocalScale(Vec3 scale) {
     }
 }
 
-Vec3 Transform::LossyScale() const {
+Vec3 Transform::WorldScale() const {
     Vec3 s = localScale_;
     for (const Transform* p = ParentTransform(*this); p != nullptr; p = ParentTransform(*p)) {
         s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};

@@ -181,6 +181,41 @@ TEST_F(DestroyTest, RemovedComponentStopsAtOnceAndIsGoneAtFrameEnd) {
     EXPECT_TRUE(journal.empty());
 }
 
+// Frame walks pass over components whose hooks are the empty base versions; the ones that
+// do something must keep running when components around them come and go.
+TEST_F(EngineTest, FrameHooksKeepRunningAsSilentNeighboursComeAndGo) {
+    struct Silent : engine::Component {};
+    struct Counter : engine::Component {
+        void OnFrame() override { ++frames; }
+        void OnPhysicsStep() override { ++steps; }
+        int frames = 0;
+        int steps = 0;
+    };
+    GameObject& o = eng->CreateObject("o");
+    auto* first = o.AddComponent<Silent>();
+    o.AddComponent<Silent>();
+    auto* a = o.AddComponent<Counter>();
+    Frames(2, engine::Time::kFixedStep);
+    EXPECT_EQ(a->frames, 2);
+    EXPECT_EQ(a->steps, 2);
+    o.RemoveComponent(*first);  // a moves down one place
+    Frames(2, engine::Time::kFixedStep);
+    EXPECT_EQ(a->frames, 4);
+    EXPECT_EQ(a->steps, 4);
+
+    GameObject& quiet = eng->CreateObject("quiet");
+    for (int i = 0; i < 40; ++i) {
+        quiet.AddComponent<Silent>();
+    }
+    Frames(1, engine::Time::kFixedStep);
+    auto* late = quiet.AddComponent<Counter>();  // 41st, after the object proved silent
+    quiet.AddComponent<Silent>();
+    Frames(3, engine::Time::kFixedStep);
+    EXPECT_EQ(late->frames, 3);
+    EXPECT_EQ(late->steps, 3);
+    EXPECT_EQ(a->frames, 8);
+}
+
 TEST_F(EngineTest, IdsAreUniqueAndLookupsFollowIdOrder) {
     GameObject& a = eng->CreateObject("same");
     GameObject& b = eng->CreateObject("same");
