@@ -683,9 +683,9 @@ void Engine::ApplyDestroys() {
     }
     if (!removedComponents_.empty()) {
         physics_->DeliverExits();  // exits of removed colliders, before they are deleted
-        auto removed = std::move(removedComponents_);
-        removedComponents_.clear();
-        for (Component* c : removed) {
+        // Swapped with a kept buffer, so neither list gives its capacity back.
+        removedRunning_.swap(removedComponents_);
+        for (Component* c : removedRunning_) {
             GameObject& owner = *c->gameObject_;
             auto& list = owner.components_;
             for (auto it = list.begin(); it != list.end(); ++it) {
@@ -697,6 +697,7 @@ void Engine::ApplyDestroys() {
                 }
             }
         }
+        removedRunning_.clear();
     }
 }
 

@@ -270,6 +270,7 @@ private:
     std::vector<Ref<GameObject>> endOfFrameDestroys_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Component*> removedComponents_;
+    std::vector<Component*> removedRunning_;  // the batch being deleted
     bool pendingStarts_ = false;
 
     std::vector<RunningRoutine> routines_;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { throw; }
+        // Frames come from per-thread free lists by size, so routines started every few frames
+        // (flashes, grow-ins) stop reaching the heap once play has warmed up.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size);
 
         std::suspend_always await_transform(WaitSeconds w);
         std::suspend_always await_transform(WaitRealSeconds w);

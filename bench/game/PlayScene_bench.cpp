@@ -1,8 +1,10 @@
 // A play scene headless, with a bot that drops as fast as the game allows (a tap whenever
 // dropping is open), for 10 000 frames: frames per second, and heap allocations per frame in
-// quiet frames (no drop, no merge, no object made or removed) once the stack has settled.
+// quiet frames once the stack has settled: no tap, no object made in it or in the two frames
+// before (a new food's collider is built in the next step), none removed.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "AllocationCounter.h"
@@ -15,6 +17,11 @@
 
 namespace {
 
+// Ids grow with creation and objects are kept in id order.
+int NewestId(const engine::Engine& eng) {
+    return eng.Objects().empty() ? 0 : eng.Objects().back()->Id();
+}
+
 void BM_PlaySceneBotDrops(benchmark::State& state) {
     engine::Log::SetStderr(false);
     engine::EngineConfig config;
@@ -22,6 +29,9 @@ void BM_PlaySceneBotDrops(benchmark::State& state) {
     std::uint64_t quietAllocs = 0;
     std::uint64_t quietFrames = 0;
     std::uint64_t frames = 0;
+    // GRUBTIDE_ALLOC_TRACE=1 prints the call stacks of allocations in quiet frames.
+    const bool trace = std::getenv("GRUBTIDE_ALLOC_TRACE") != nullptr;
+    benchalloc::SetTracing(trace);
     for (auto _ : state) {
         state.PauseTiming();
         engine::Engine eng(config);
@@ -35,6 +45,7 @@ void BM_PlaySceneBotDrops(benchmark::State& state) {
         auto* drop = eng.Find("Capsule")->GetComponent<grubtide::FoodDrop>();
         state.ResumeTiming();
         bool down = false;
+        int lastMade = 0;
         for (int f = 0; f < 10000; ++f) {
             const bool quiet = !down && !drop->canDrop;
             if (down) {
@@ -46,12 +57,19 @@ void BM_PlaySceneBotDrops(benchmark::State& state) {
                 down = true;
             }
             const size_t objectsBefore = eng.Objects().size();
+            const int newestBefore = NewestId(eng);
             benchalloc::Start();
             eng.Frame(1.0 / 60.0);
             const std::uint64_t allocs = benchalloc::Stop();
-            if (quiet && f > 600 && eng.Objects().size() == objectsBefore) {
+            if (NewestId(eng) != newestBefore) {
+                lastMade = f;
+            }
+            if (quiet && f > 600 && f - lastMade > 2 && eng.Objects().size() == objectsBefore) {
                 quietAllocs += allocs;
                 ++quietFrames;
+                if (trace && allocs > 0) {
+                    benchalloc::PrintTrace();
+                }
             }
             ++frames;
         }

@@ -1,6 +1,9 @@
 // glibc's own entry points stay reachable as __libc_*; ours count and forward to them.
 #include "AllocationCounter.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +20,22 @@ namespace {
 thread_local bool counting = false;
 thread_local std::uint64_t count = 0;
 
+constexpr int kTraces = 8;
+constexpr int kDepth = 24;
+thread_local bool tracing = false;
+thread_local bool inTrace = false;
+thread_local void* traces[kTraces][kDepth];
+thread_local int traceDepth[kTraces];
+
 void Note() {
-    if (counting) {
-        ++count;
+    if (!counting) {
+        return;
+    }
+    const std::uint64_t at = count++;
+    if (tracing && !inTrace && at < kTraces) {
+        inTrace = true;
+        traceDepth[at] = backtrace(traces[at], kDepth);
+        inTrace = false;
     }
 }
 
@@ -35,6 +51,23 @@ void Start() {
 std::uint64_t Stop() {
     counting = false;
     return count;
+}
+
+void SetTracing(bool on) {
+    if (on) {
+        void* prime[1];
+        backtrace(prime, 1);  // its first call loads the unwinder, which allocates
+    }
+    tracing = on;
+}
+
+void PrintTrace() {
+    const auto n = static_cast<int>(count < kTraces ? count : kTraces);
+    for (int i = 0; i < n; ++i) {
+        static constexpr char kHead[] = "--- allocation\n";
+        (void)!write(STDERR_FILENO, kHead, sizeof kHead - 1);
+        backtrace_symbols_fd(traces[i], traceDepth[i], STDERR_FILENO);
+    }
 }
 
 }  // namespace benchalloc

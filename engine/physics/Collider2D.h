@@ -27,7 +27,7 @@ class ShapeBuilder;
 
 class Collider2D : public Component {
 public:
-    Collider2D() = default;
+    Collider2D() { fixtures_.reserve(1); }  // at creation, not in the step that builds it
     ~Collider2D() override;
 
     void Reflect(Fields& fields) override;

@@ -49,6 +49,16 @@ ContactEvents::Pair* ContactEvents::FindPair(std::vector<Pair>& table, std::uint
     return (it != table.end() && it->lo == lo && it->hi == hi) ? &*it : nullptr;
 }
 
+ContactEvents::ContactEvents() {
+    // Room for a full container up front: growing these mid-play would allocate in steps
+    // that otherwise allocate nothing.
+    pairs_.reserve(1024);
+    triggers_.reserve(128);
+    queue_.reserve(256);
+    delivering_.reserve(256);
+    stays_.reserve(128);
+}
+
 void ContactEvents::Queue(Kind kind, const Pair& pair) {
     Event& e = queue_.emplace_back();
     e.kind = kind;

@@ -18,6 +18,8 @@ class Collider2D;
 
 class ContactEvents final : public b2ContactListener {
 public:
+    ContactEvents();
+
     // Marks the start of a step: pairs that begin touching from here on get no stay this step.
     void BeginStep();
     // Takes the snapshot of trigger pairs that stayed through the step.

@@ -36,6 +36,7 @@ void RandomAbility::WriteState(nlohmann::json& state) const {
 }
 
 void RandomAbility::OnStart() {
+    foodItems_.reserve(64);  // a full container's worth, so entering foods never grow it
     audioManager_ = FindComponent<AudioManager>(GetEngine(), Objects::kAudioManager);
     maxRandomScore = kMaxRandomScore;
 }

@@ -1,5 +1,7 @@
 #include "game/loss/OneWayColider.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
@@ -28,6 +30,7 @@ void OneWayColider::Reflect(engine::Fields& f) {
 }
 
 void OneWayColider::OnLoad() {
+    colliderTimers.reserve(16);
     if (animator) {
         animator->SetBool(kHeightLimitParameter, false);
     }
@@ -42,13 +45,18 @@ void OneWayColider::OnLoad() {
 }
 
 const OneWayColider::Timer* OneWayColider::TimerOf(const engine::Collider2D& collider) const {
-    const auto it = colliderTimers.find(collider.ColliderId());
-    return it != colliderTimers.end() ? &it->second : nullptr;
+    const std::uint64_t id = collider.ColliderId();
+    for (const Timer& t : colliderTimers) {
+        if (t.colliderId == id) {
+            return &t;
+        }
+    }
+    return nullptr;
 }
 
 void OneWayColider::OnPhysicsStep() {
     // A destroyed collider's exit normally clears its timer; drop any left over all the same.
-    std::erase_if(colliderTimers, [](const auto& entry) { return !entry.second.collider; });
+    std::erase_if(colliderTimers, [](const Timer& t) { return !t.collider; });
 }
 
 void OneWayColider::OnContact(const engine::Contact& contact) {
@@ -63,8 +71,14 @@ void OneWayColider::OnContact(const engine::Contact& contact) {
 }
 
 void OneWayColider::OnTriggerStay(engine::Collider2D& other) {
-    Timer& timer = colliderTimers[other.ColliderId()];
-    timer.collider = &other;
+    const std::uint64_t id = other.ColliderId();
+    auto it = std::find_if(colliderTimers.begin(), colliderTimers.end(),
+                           [id](const Timer& t) { return t.colliderId == id; });
+    if (it == colliderTimers.end()) {
+        colliderTimers.push_back({id, &other, 0.0f});
+        it = colliderTimers.end() - 1;
+    }
+    Timer& timer = *it;
     // Inside a physics step DeltaTime is the fixed step of scaled time.
     timer.seconds += static_cast<float>(GetEngine().GetTime().DeltaTime());
     if (timer.seconds + kTimerSlack >= requiredTime_) {
@@ -73,7 +87,8 @@ void OneWayColider::OnTriggerStay(engine::Collider2D& other) {
 }
 
 void OneWayColider::OnTriggerExit(engine::Collider2D& other) {
-    colliderTimers.erase(other.ColliderId());
+    const std::uint64_t id = other.ColliderId();
+    std::erase_if(colliderTimers, [id](const Timer& t) { return t.colliderId == id; });
     engine::GameObject& o = other.GetGameObject();
     if (auto* marker = o.GetComponent<FoodHeightMarker>()) {
         o.RemoveComponent(*marker);

@@ -10,7 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Fields.h"
@@ -29,6 +29,7 @@ class Bounds;
 class OneWayColider : public engine::Component {
 public:
     struct Timer {
+        std::uint64_t colliderId = 0;              // Collider2D::ColliderId()
         engine::Ref<engine::Collider2D> collider;  // reads null once the collider is gone
         float seconds = 0.0f;                      // physics time spent inside without leaving
     };
@@ -37,7 +38,9 @@ public:
     engine::Ref<engine::SpriteRenderer> spriteRenderer;  // on wake: made fully transparent
     engine::Ref<engine::BoxCollider2D> visualTrigger;    // on wake: the first box collider here
     engine::Ref<engine::Animator> animator;              // scene value; bool "Height Limit"
-    std::map<std::uint64_t, Timer> colliderTimers;       // by Collider2D::ColliderId()
+    // One per collider inside: a handful, kept in a flat list that keeps its room between
+    // foods, so timing a food allocates nothing.
+    std::vector<Timer> colliderTimers;
     engine::Ref<Bounds> bounds;  // on wake: the Bounds of the object "Bounds"
 
     void OnLoad() override;

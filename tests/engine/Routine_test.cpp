@@ -1,4 +1,6 @@
 // Routine timing and ownership.
+#include <array>
+
 #include "EngineFixture.h"
 
 using engine::Component;
@@ -170,3 +172,45 @@ TEST_F(RoutineTest, RoutineStartedInsideARoutineRunsItsFirstStepAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps a block of its own on its frame and reports whether it survived the waits intact.
+template <size_t Bytes>
+Routine HoldPattern(unsigned char seed, int frames, int* intact) {
+    std::array<unsigned char, Bytes> block{};
+    for (size_t i = 0; i < Bytes; ++i) {
+        block[i] = static_cast<unsigned char>(seed + i);
+    }
+    for (int f = 0; f < frames; ++f) {
+        co_await NextFrame{};
+    }
+    bool same = true;
+    for (size_t i = 0; i < Bytes; ++i) {
+        same = same && block[i] == static_cast<unsigned char>(seed + i);
+    }
+    *intact += same ? 1 : 0;
+}
+
+}  // namespace
+
+// Finished routines' frames are reused: frames of different sizes, alive together and
+// recycled over and over, must never share memory.
+TEST_F(RoutineTest, ReusedFramesOfDifferentSizesNeverOverlap) {
+    Runner& r = NewRunner();
+    int intact = 0;
+    int started = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int k = 0; k < 4; ++k) {
+            const auto seed = static_cast<unsigned char>(round * 7 + k);
+            r.StartRoutine(HoldPattern<24>(seed, 1 + k, &intact));
+            r.StartRoutine(HoldPattern<300>(seed, 2 + k, &intact));
+            r.StartRoutine(HoldPattern<1500>(seed, 3 - k % 3, &intact));
+            r.StartRoutine(HoldPattern<5000>(seed, 1 + k % 2, &intact));  // beyond the pool
+            started += 4;
+        }
+        Frames(2);
+    }
+    Frames(10);
+    EXPECT_EQ(intact, started);
+}

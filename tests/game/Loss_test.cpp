@@ -1,4 +1,5 @@
 // The lose boundary and end panel, the lid and the height warning, in the shipped endless scene.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -343,7 +344,8 @@ TEST_F(LossTest, LidTimersArePerColliderResetOnLeavingAndDroppedWithTheirCollide
     // A destroyed food takes its timer with it.
     eng->Destroy(*b);
     Step(2);
-    EXPECT_EQ(lid->colliderTimers.count(idB), 0u);
+    EXPECT_TRUE(std::none_of(lid->colliderTimers.begin(), lid->colliderTimers.end(),
+                             [idB](const auto& t) { return t.colliderId == idB; }));
     EXPECT_EQ(lid->colliderTimers.size(), 1u);
 }
 
