@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,7 +21,22 @@ struct HttpServer::Exchange {
     Response response;
 };
 
+struct HttpServer::Link {
+    MHD_socket fd = MHD_INVALID_SOCKET;
+    std::chrono::steady_clock::time_point since;  // opened, or last request answered
+    bool withBackend = false;                     // the clock is stopped
+    bool cut = false;
+};
+
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+HttpServer::Link* LinkOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info != nullptr ? static_cast<HttpServer::Link*>(info->socket_context) : nullptr;
+}
 
 MHD_Result Queue(MHD_Connection* connection, const Response& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
@@ -99,10 +116,36 @@ struct HttpServerCallbacks {
         return std::strlen(text);
     }
 
-    static void OnCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** context,
+    static void OnCompleted(void* cls, MHD_Connection* connection, void** context,
                             MHD_RequestTerminationCode /*code*/) {
         delete static_cast<HttpServer::Exchange*>(*context);
         *context = nullptr;
+        auto& server = *static_cast<HttpServer*>(cls);
+        const std::lock_guard lock(server.linksMutex_);
+        if (HttpServer::Link* link = LinkOf(connection)) {
+            link->since = SteadyClock::now();  // the next request's time starts now
+            link->withBackend = false;
+        }
+    }
+
+    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        auto& server = *static_cast<HttpServer*>(cls);
+        const std::lock_guard lock(server.linksMutex_);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            auto* link = new HttpServer::Link();
+            link->fd = info != nullptr ? info->connect_fd : MHD_INVALID_SOCKET;
+            link->since = SteadyClock::now();
+            server.links_.push_back(link);
+            *socketContext = link;
+            return;
+        }
+        auto* link = static_cast<HttpServer::Link*>(*socketContext);
+        std::erase(server.links_, link);
+        delete link;
+        *socketContext = nullptr;
     }
 
     static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* /*url*/,
@@ -118,6 +161,9 @@ struct HttpServerCallbacks {
             case Stage::kHeaders:
                 return static_cast<MHD_Result>(server.Begin(*exchange, method));
             case Stage::kBody:
+                if (server.PastDeadline(connection)) {
+                    return MHD_NO;  // a body dripped in too slowly: close
+                }
                 if (*uploadSize == 0) {
                     return static_cast<MHD_Result>(server.Dispatch(*exchange));
                 }
@@ -161,16 +207,17 @@ HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
     }
     workers_ = std::make_unique<WorkerPool>(options_.workerThreads);
     passwordWorkers_ = std::make_unique<WorkerPool>(options_.passwordWorkerThreads);
-    daemon_ = MHD_start_daemon(flags, options_.port, nullptr, nullptr,
-                               &HttpServerCallbacks::OnRequest, this, MHD_OPTION_SOCK_ADDR, address,
-                               MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
-                               MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perIpConnections,
-                               MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connectionMemoryBytes,
-                               MHD_OPTION_URI_LOG_CALLBACK, &HttpServerCallbacks::OnUri, this,
-                               MHD_OPTION_UNESCAPE_CALLBACK, &HttpServerCallbacks::KeepEscapes,
-                               this, MHD_OPTION_NOTIFY_COMPLETED, &HttpServerCallbacks::OnCompleted,
-                               this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(
+        flags, options_.port, nullptr, nullptr, &HttpServerCallbacks::OnRequest, this,
+        MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perIpConnections,
+        MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connectionMemoryBytes,
+        MHD_OPTION_URI_LOG_CALLBACK, &HttpServerCallbacks::OnUri, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &HttpServerCallbacks::KeepEscapes, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &HttpServerCallbacks::OnCompleted, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &HttpServerCallbacks::OnConnection, this,
+        MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
     if (daemon_ == nullptr) {
         throw std::runtime_error("Cannot listen on " + options_.bindAddress + " port " +
                                  std::to_string(options_.port) +
@@ -178,6 +225,35 @@ HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info != nullptr ? info->port : options_.port;
+    watch_ = std::thread([this] { WatchDeadlines(); });
+}
+
+void HttpServer::WatchDeadlines() {
+    const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
+    std::unique_lock lock(linksMutex_);
+    while (!watchStop_) {
+        watchWake_.wait_for(lock, std::chrono::milliseconds(250));
+        const auto now = SteadyClock::now();
+        for (Link* link : links_) {
+            if (!link->withBackend && !link->cut && now - link->since > deadline) {
+                // The event loop sees the end of the stream and closes the connection itself;
+                // the socket stays open until its close notice, which needs this lock.
+                link->cut = true;
+                shutdown(link->fd, SHUT_RDWR);
+            }
+        }
+    }
+}
+
+bool HttpServer::PastDeadline(MHD_Connection* connection) {
+    const std::lock_guard lock(linksMutex_);
+    Link* link = LinkOf(connection);
+    if (link == nullptr) {
+        return false;
+    }
+    const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
+    link->cut = link->cut || SteadyClock::now() - link->since > deadline;
+    return link->cut;
 }
 
 HttpServer::~HttpServer() {
@@ -187,6 +263,14 @@ HttpServer::~HttpServer() {
 void HttpServer::Stop() {
     if (daemon_ == nullptr) {
         return;
+    }
+    {
+        const std::lock_guard lock(linksMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    if (watch_.joinable()) {
+        watch_.join();
     }
     const MHD_socket listener = MHD_quiesce_daemon(daemon_);
     {
@@ -267,6 +351,12 @@ int HttpServer::Dispatch(Exchange& exchange) {
         ++inFlight_;
     }
     exchange.stage = Exchange::Stage::kProcessing;
+    {
+        const std::lock_guard lock(linksMutex_);
+        if (Link* link = LinkOf(exchange.connection)) {
+            link->withBackend = true;
+        }
+    }
     MHD_suspend_connection(exchange.connection);
     WorkerPool& pool = Backend::HashesPassword(exchange.request.method, exchange.request.target)
                            ? *passwordWorkers_

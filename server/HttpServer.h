@@ -5,6 +5,10 @@
 // connection is suspended and the backend runs on a worker thread; requests that hash a
 // password go to a pool of their own so logins cannot starve reads and writes. Limits:
 //   - connections at once, and an idle timeout per connection;
+//   - a deadline per request: from the connection opening, or its last answer, the whole
+//     request must be in within requestDeadlineSeconds, so a client dripping a byte now and
+//     then (which keeps resetting the idle timeout) is cut off all the same; time spent by
+//     the backend on a request does not count;
 //   - request line and headers within the per-connection memory limit (bigger gets 431/414),
 //     and at most kMaxHeaders headers;
 //   - bodies up to the backend's limit, refused before they are read: a larger Content-Length
@@ -15,12 +19,15 @@
 // Binds to 127.0.0.1 unless told otherwise: serve the internet through a TLS reverse proxy.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Backend.h"
 #include "WorkerPool.h"
@@ -36,6 +43,7 @@ struct HttpServerOptions {
     unsigned maxConnections = 512;
     unsigned perIpConnections = 0;  // 0: no per-address limit (a proxy is one address)
     unsigned idleTimeoutSeconds = 15;
+    unsigned requestDeadlineSeconds = 20;
     std::size_t connectionMemoryBytes = 32 * 1024;  // bounds request line plus headers
     unsigned workerThreads = 8;                     // for ordinary requests
     unsigned passwordWorkerThreads = 2;             // for sign-up and sign-in
@@ -61,12 +69,16 @@ public:
     void Stop();
 
     struct Exchange;  // one request's state; internal
+    struct Link;      // one connection's deadline; internal
 
 private:
     friend struct HttpServerCallbacks;
 
     [[nodiscard]] int Begin(Exchange& exchange, std::string_view method);
     [[nodiscard]] int Dispatch(Exchange& exchange);
+    void WatchDeadlines();
+    // Whether the request on this connection ran out of time (and marks it so).
+    [[nodiscard]] bool PastDeadline(MHD_Connection* connection);
 
     Backend& backend_;
     HttpServerOptions options_;
@@ -81,6 +93,14 @@ private:
 
     std::unique_ptr<WorkerPool> workers_;
     std::unique_ptr<WorkerPool> passwordWorkers_;
+
+    // Open connections, for the deadline watch; a Link lives from the connection's start to
+    // its close notice, both under linksMutex_, and its socket stays open for that long.
+    std::mutex linksMutex_;
+    std::vector<Link*> links_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    std::thread watch_;
 };
 
 }  // namespace grubtide::server

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -37,6 +39,12 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     [[nodiscard]] bool Connected() const { return connected_; }
+    // Whether the server has not closed the connection yet (does not wait or consume data).
+    [[nodiscard]] bool StillOpen() const {
+        char byte = 0;
+        const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
     // After ReadAll: true when the server closed, false when the hang guard gave up.
     [[nodiscard]] bool ClosedByServer() const { return closedByServer_; }
 
@@ -285,6 +293,42 @@ TEST_F(HttpServerTest, TheServerEndsStalledConnections) {
             << c.name << "\n"
             << reply;
         EXPECT_EQ(StoredRecord(), before) << c.name;
+    }
+}
+
+// A byte every 300 ms keeps resetting the one-second idle timeout; the request deadline cuts
+// such a client off all the same, well before it would have finished, while others are served.
+TEST(HttpServerDeadlineTest, ClientsDrippingARequestAreCutOffAtTheDeadline) {
+    HttpServerOptions options;
+    options.idleTimeoutSeconds = 1;
+    options.requestDeadlineSeconds = 2;
+    testing::TestServer server(options);
+    struct Case {
+        const char* name;
+        std::string head;  // sent at once
+        std::string drip;  // then a byte at a time
+    };
+    const std::string headers(400, 'h');
+    const Case cases[] = {
+        {"headers", "GET /v1/records/users/x HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", headers},
+        {"body",
+         "PUT /v1/records/users/x HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+         "Content-Type: application/json\r\nContent-Length: 400\r\n\r\n",
+         std::string(400, ' ')},
+    };
+    for (const Case& c : cases) {
+        RawConnection slow(server.Port());
+        ASSERT_TRUE(slow.Connected());
+        slow.Send(c.head);
+        std::size_t dripped = 0;
+        for (; dripped < 40 && slow.StillOpen(); ++dripped) {  // 12 s if never cut off
+            slow.Send(c.drip.substr(dripped, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_LT(dripped, 40u) << c.name << ": still open after the whole drip";
+        RawConnection other(server.Port());
+        other.Send("GET /v1/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(StatusOf(other.ReadAll()), 404) << c.name;
     }
 }
 
