@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "RenderFixture.h"
+#include "Sanitizers.h"
 #include "engine/anim/AnimClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/platform/SdlPlatform.h"
@@ -143,6 +144,7 @@ class ScreenshotTest : public RenderTest, public ::testing::WithParamInterface<c
 
 TEST_P(ScreenshotTest, FixtureSceneShowsEachThingWhereAndHowItShould) {
     // Each video set-up CI may meet: SDL's dummy and offscreen drivers, and none at all.
+    [[maybe_unused]] const testsupport::IgnoreDriverLeaks driverLeaks;
     rendertest::ScopedEnv driver("SDL_VIDEODRIVER", GetParam());
     BuildFixture(*eng);
     engine::LogCapture log;

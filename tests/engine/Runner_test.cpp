@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "Sanitizers.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Runner.h"
 #include "engine/Settings.h"
@@ -395,6 +396,7 @@ TEST_F(RunnerTest, ContentIsFoundOrTheRunSaysWhereItLooked) {
 // A window run (on SDL's offscreen driver, no display needed) plays its frames, writes the last
 // one as a PNG and tears the platform down before the engine it is hooked into.
 TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
+    [[maybe_unused]] const testsupport::IgnoreDriverLeaks driverLeaks;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string shot = dir + "/shot.png";
     const auto result = engine::Run(

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sanitizers.h"
 #include "TestServer.h"
 
 namespace grubtide::server {
@@ -341,8 +342,12 @@ TEST_F(HttpServerTest, RangeRequestsGetTheWholeAnswer) {
     EXPECT_NE(reply.find("\r\n\r\n" + StoredRecord()), std::string::npos) << reply;
 }
 
-// The server's resident memory, from /proc: it runs in this process.
-long ResidentKilobytes() {
+// The server's memory in KiB (it runs in this process): resident memory from /proc, or under
+// AddressSanitizer the heap in use, since its quarantine keeps freed blocks resident.
+long MemoryKilobytes() {
+    if (const auto heap = testsupport::SanitizerHeapInUse()) {
+        return static_cast<long>(*heap / 1024);
+    }
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -382,7 +387,7 @@ TEST_F(HttpServerTest, AHostileFloodLeavesMemoryFlatAndOthersAnswered) {
         }
     };
     flood(30);  // warm up: pools, allocator arenas, SQLite's cache
-    const long before = ResidentKilobytes();
+    const long before = MemoryKilobytes();
     ASSERT_GT(before, 0);
 
     std::atomic<bool> flooding = true;
@@ -403,8 +408,8 @@ TEST_F(HttpServerTest, AHostileFloodLeavesMemoryFlatAndOthersAnswered) {
     EXPECT_EQ(refused, 0) << "ordinary requests failed during the flood; " << answered
                           << " answered";
     // 2100 hostile requests: a leak of even 4 KiB each would show as 8 MiB.
-    const long growth = ResidentKilobytes() - before;
-    EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth << " KiB";
+    const long growth = MemoryKilobytes() - before;
+    EXPECT_LT(growth, 8 * 1024) << "memory grew by " << growth << " KiB";
     EXPECT_EQ(StoredRecord(), R"({"exists":true,"value":{"score":1}})");
 }
 
