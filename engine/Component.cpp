@@ -17,12 +17,16 @@ void Component::SetEnabled(bool enabled) {
 
 void Component::OnPhysicsStep() {
     noPhysicsStep_ = true;
-    gameObject_->hooksToCheck_ = true;
+    if (gameObject_ != nullptr) {
+        gameObject_->hooksToCheck_ = true;
+    }
 }
 
 void Component::OnFrame() {
     noFrame_ = true;
-    gameObject_->hooksToCheck_ = true;
+    if (gameObject_ != nullptr) {
+        gameObject_->hooksToCheck_ = true;
+    }
 }
 
 bool Component::IsActiveAndEnabled() const {
