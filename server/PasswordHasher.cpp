@@ -43,7 +43,8 @@ PasswordHasher::PasswordHasher(HashLimits limits, unsigned maxConcurrent, std::s
     if (pepperKey_.size() != kSecretKeyBytes) {
         throw std::invalid_argument("the pepper key must be 32 bytes");
     }
-    dummyHash_ = Hash(RandomToken());
+    static_assert(std::tuple_size_v<decltype(dummySalt_)> == crypto_pwhash_SALTBYTES);
+    randombytes_buf(dummySalt_.data(), dummySalt_.size());
 }
 
 std::string PasswordHasher::Pepper(std::string_view password) const {
@@ -91,7 +92,17 @@ bool PasswordHasher::Verify(std::string_view encodedHash, std::string_view passw
 }
 
 void PasswordHasher::VerifyDummy(std::string_view password) {
-    [[maybe_unused]] const bool ignored = Verify(dummyHash_, password);
+    // One argon2id run at the current limits, as verifying a real hash costs; nothing to keep.
+    std::string peppered = Pepper(password);
+    std::array<unsigned char, 32> key{};
+    {
+        const SlotGuard slot(slots_);
+        [[maybe_unused]] const int ignored = crypto_pwhash(
+            key.data(), key.size(), peppered.data(), peppered.size(), dummySalt_.data(),
+            limits_.opsLimit, limits_.memLimit, crypto_pwhash_ALG_ARGON2ID13);
+    }
+    sodium_memzero(key.data(), key.size());
+    sodium_memzero(peppered.data(), peppered.size());
 }
 
 bool PasswordHasher::NeedsRehash(std::string_view encodedHash) const {

@@ -6,6 +6,7 @@
 // limits) plus any wait for a free slot. Thread-safe.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <semaphore>
 #include <string>
@@ -28,7 +29,8 @@ public:
     static constexpr std::ptrdiff_t kMaxSlots = 256;
 
     // `pepperKey` is the server's 32-byte secret key; `maxConcurrent` (1..kMaxSlots) hashes run at
-    // once, callers beyond that wait. Computes one dummy hash at once (see VerifyDummy).
+    // once, callers beyond that wait. Cheap: no hash is computed until one is asked for (an app
+    // with the backend built in starts without paying for one).
     PasswordHasher(HashLimits limits, unsigned maxConcurrent, std::string pepperKey);
 
     // An encoded argon2id hash string; throws std::runtime_error when memory runs out.
@@ -50,7 +52,7 @@ private:
     HashLimits limits_;
     std::string pepperKey_;
     std::counting_semaphore<kMaxSlots> slots_;
-    std::string dummyHash_;
+    std::array<unsigned char, 16> dummySalt_{};  // for VerifyDummy's hash
 };
 
 }  // namespace grubtide::server

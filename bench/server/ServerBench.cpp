@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TestServer.h"
+#include "server/PasswordHasher.h"
 #include "server/Secrets.h"
 #include "services/HttpTransport.h"
 
@@ -268,7 +269,36 @@ void BM_ReadsDuringSignIns(benchmark::State& state) {
     }
 }
 
+// An unknown e-mail address must cost what a wrong password costs: the dummy verify against
+// a real verify at interactive limits, interleaved on one thread. ratio_med near 1.
+void BM_UnknownEmailVsWrongPassword(benchmark::State& state) {
+    server::PasswordHasher hasher(server::InteractiveHashLimits(), 1,
+                                  server::DeriveSecretKey("benchmark pepper"));
+    const std::string stored = hasher.Hash(kPassword);
+    std::vector<double> dummy;
+    std::vector<double> real;
+    const auto timed = [](std::vector<double>& into, auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        into.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    };
+    for (auto _ : state) {
+        timed(dummy, [&] { hasher.VerifyDummy("wrong password"); });
+        timed(real, [&] { benchmark::DoNotOptimize(hasher.Verify(stored, "wrong password")); });
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["unknown_email_ms"] = median(dummy);
+    state.counters["wrong_password_ms"] = median(real);
+    state.counters["ratio_med"] = median(dummy) / median(real);
+}
+
 BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_UnknownEmailVsWrongPassword)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadsDuringSignIns)->Threads(kMixThreads)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RecordRead)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_ScoreWrite)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
