@@ -23,12 +23,17 @@ constexpr std::size_t kClasses = 32;
 #endif
 constexpr bool kPooled = GRUBTIDE_ROUTINE_POOL == 1;
 
+// Set once this thread's pool is gone, so a routine that outlives it (destroyed during the
+// thread's exit) goes straight to the heap. Trivially destructible: it outlives the pool.
+thread_local bool framePoolGone = false;
+
 struct FramePool {
     std::array<void*, kClasses> free{};  // each free frame's first word links to the next
     FramePool() = default;
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
     ~FramePool() {
+        framePoolGone = true;
         for (void* head : free) {
             while (head != nullptr) {
                 void* next = *static_cast<void**>(head);
@@ -44,7 +49,7 @@ thread_local FramePool framePool;
 // The size class of a frame, or kClasses when it is not pooled.
 std::size_t ClassOf(std::size_t size) {
     const std::size_t k = (size + kGrain - 1) / kGrain;
-    return kPooled && k >= 1 && k <= kClasses ? k - 1 : kClasses;
+    return kPooled && !framePoolGone && k >= 1 && k <= kClasses ? k - 1 : kClasses;
 }
 
 }  // namespace
