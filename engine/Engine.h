@@ -243,8 +243,8 @@ private:
     bool BuildScene(std::string_view name, std::vector<std::unique_ptr<GameObject>>& out,
                     std::string* error);
     void ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged);
-    // Walks enabled components of active objects in id order. With a hook (a GameObject hook
-    // bit), objects none of whose components use that hook are passed over.
+    // Walks enabled components of active objects in id order. With a hook (one of Component's
+    // hook bits; 0 for none), components known not to use that hook are passed over.
     template <class F>
     void ForEachActiveComponent(std::uint8_t hook, F&& f);
     static void UpdateHooks(GameObject& o);

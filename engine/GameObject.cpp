@@ -1,7 +1,6 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
-
 #include <cassert>
 
 #include "engine/Component.h"

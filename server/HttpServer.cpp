@@ -229,13 +229,12 @@ HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
 }
 
 void HttpServer::WatchDeadlines() {
-    const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
     std::unique_lock lock(linksMutex_);
     while (!watchStop_) {
         watchWake_.wait_for(lock, std::chrono::milliseconds(250));
         const auto now = SteadyClock::now();
         for (Link* link : links_) {
-            if (!link->withBackend && !link->cut && now - link->since > deadline) {
+            if (!link->cut && Overdue(*link, now)) {
                 // The event loop sees the end of the stream and closes the connection itself;
                 // the socket stays open until its close notice, which needs this lock.
                 link->cut = true;
@@ -251,9 +250,13 @@ bool HttpServer::PastDeadline(MHD_Connection* connection) {
     if (link == nullptr) {
         return false;
     }
-    const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
-    link->cut = link->cut || SteadyClock::now() - link->since > deadline;
+    link->cut = link->cut || Overdue(*link, SteadyClock::now());
     return link->cut;
+}
+
+bool HttpServer::Overdue(const Link& link, SteadyClock::time_point now) const {
+    return !link.withBackend &&
+           now - link.since > std::chrono::seconds(options_.requestDeadlineSeconds);
 }
 
 HttpServer::~HttpServer() {

@@ -77,6 +77,8 @@ private:
     [[nodiscard]] int Begin(Exchange& exchange, std::string_view method);
     [[nodiscard]] int Dispatch(Exchange& exchange);
     void WatchDeadlines();
+    // Whether a connection's request has been coming in for longer than the deadline.
+    [[nodiscard]] bool Overdue(const Link& link, std::chrono::steady_clock::time_point now) const;
     // Whether the request on this connection ran out of time (and marks it so).
     [[nodiscard]] bool PastDeadline(MHD_Connection* connection);
 

@@ -23,6 +23,14 @@ constexpr const char* kHeightLimitParameter = "Height Limit";
 // required time, far less than one step, so a resting food ends the game on its 50th step.
 constexpr float kTimerSlack = 1e-4f;
 
+template <class Timers>
+auto* FindTimer(Timers& timers, std::uint64_t colliderId) {
+    const auto it = std::find_if(timers.begin(), timers.end(), [colliderId](const auto& t) {
+        return t.colliderId == colliderId;
+    });
+    return it != timers.end() ? &*it : nullptr;
+}
+
 }  // namespace
 
 void OneWayColider::Reflect(engine::Fields& f) {
@@ -45,13 +53,7 @@ void OneWayColider::OnLoad() {
 }
 
 const OneWayColider::Timer* OneWayColider::TimerOf(const engine::Collider2D& collider) const {
-    const std::uint64_t id = collider.ColliderId();
-    for (const Timer& t : colliderTimers) {
-        if (t.colliderId == id) {
-            return &t;
-        }
-    }
-    return nullptr;
+    return FindTimer(colliderTimers, collider.ColliderId());
 }
 
 void OneWayColider::OnPhysicsStep() {
@@ -71,14 +73,10 @@ void OneWayColider::OnContact(const engine::Contact& contact) {
 }
 
 void OneWayColider::OnTriggerStay(engine::Collider2D& other) {
-    const std::uint64_t id = other.ColliderId();
-    auto it = std::find_if(colliderTimers.begin(), colliderTimers.end(),
-                           [id](const Timer& t) { return t.colliderId == id; });
-    if (it == colliderTimers.end()) {
-        colliderTimers.push_back({id, &other, 0.0f});
-        it = colliderTimers.end() - 1;
-    }
-    Timer& timer = *it;
+    Timer* found = FindTimer(colliderTimers, other.ColliderId());
+    Timer& timer = found != nullptr
+                       ? *found
+                       : colliderTimers.emplace_back(Timer{other.ColliderId(), &other, 0.0f});
     // Inside a physics step DeltaTime is the fixed step of scaled time.
     timer.seconds += static_cast<float>(GetEngine().GetTime().DeltaTime());
     if (timer.seconds + kTimerSlack >= requiredTime_) {
