@@ -96,6 +96,13 @@ private:
 };
 
 // Times each request of one thread and reports the counters.
+// The p-quantile of ascending `sorted`, 0 when it is empty.
+double Quantile(const std::vector<double>& sorted, double p) {
+    return sorted.empty()
+               ? 0.0
+               : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
 class Meter {
 public:
     explicit Meter(benchmark::State& state) : state_(state) { latenciesMs_.reserve(1 << 16); }
@@ -114,16 +121,10 @@ public:
         state_.SetItemsProcessed(static_cast<std::int64_t>(latenciesMs_.size()));
         state_.counters["errors"] = benchmark::Counter(static_cast<double>(errors_));
         std::sort(latenciesMs_.begin(), latenciesMs_.end());
-        const auto percentile = [&](double p) {
-            if (latenciesMs_.empty()) {
-                return 0.0;
-            }
-            return latenciesMs_[static_cast<std::size_t>(p * (latenciesMs_.size() - 1))];
-        };
         state_.counters["p50_ms"] =
-            benchmark::Counter(percentile(0.50), benchmark::Counter::kAvgThreads);
+            benchmark::Counter(Quantile(latenciesMs_, 0.50), benchmark::Counter::kAvgThreads);
         state_.counters["p99_ms"] =
-            benchmark::Counter(percentile(0.99), benchmark::Counter::kAvgThreads);
+            benchmark::Counter(Quantile(latenciesMs_, 0.99), benchmark::Counter::kAvgThreads);
     }
     Meter(const Meter&) = delete;
     Meter& operator=(const Meter&) = delete;
@@ -255,16 +256,11 @@ void BM_ReadsDuringSignIns(benchmark::State& state) {
     finished.arrive_and_wait();
     if (state.thread_index() == 0) {
         std::sort(readLatenciesMs.begin(), readLatenciesMs.end());
-        const auto at = [](double p) {
-            return readLatenciesMs.empty() ? 0.0
-                                           : readLatenciesMs[static_cast<std::size_t>(
-                                                 p * (readLatenciesMs.size() - 1))];
-        };
         state.counters["reads_per_second"] =
             benchmark::Counter(static_cast<double>(readLatenciesMs.size()) / seconds);
         state.counters["signins_per_second"] =
             benchmark::Counter(static_cast<double>(signIns) / seconds);
-        state.counters["read_p99_ms"] = benchmark::Counter(at(0.99));
+        state.counters["read_p99_ms"] = benchmark::Counter(Quantile(readLatenciesMs, 0.99));
         state.counters["errors"] = benchmark::Counter(static_cast<double>(errors));
     }
 }
@@ -288,13 +284,11 @@ void BM_UnknownEmailVsWrongPassword(benchmark::State& state) {
         timed(dummy, [&] { hasher.VerifyDummy("wrong password"); });
         timed(real, [&] { benchmark::DoNotOptimize(hasher.Verify(stored, "wrong password")); });
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    state.counters["unknown_email_ms"] = median(dummy);
-    state.counters["wrong_password_ms"] = median(real);
-    state.counters["ratio_med"] = median(dummy) / median(real);
+    std::sort(dummy.begin(), dummy.end());
+    std::sort(real.begin(), real.end());
+    state.counters["unknown_email_ms"] = Quantile(dummy, 0.5);
+    state.counters["wrong_password_ms"] = Quantile(real, 0.5);
+    state.counters["ratio_med"] = Quantile(dummy, 0.5) / Quantile(real, 0.5);
 }
 
 BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->MinTime(2.0)->UseRealTime();
