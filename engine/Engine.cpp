@@ -532,8 +532,7 @@ void Engine::UpdateHooks(GameObject& o) {
         if (c.removed_) {
             continue;
         }
-        const std::uint32_t bit =
-            1u << std::min(j, static_cast<size_t>(GameObject::kMaskedComponents));
+        const std::uint32_t bit = GameObject::HookBit(j);
         step |= c.MayUse(Component::kHookPhysicsStep) ? bit : 0;
         frame |= c.MayUse(Component::kHookFrame) ? bit : 0;
     }
@@ -556,8 +555,7 @@ void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f) {
         }
         const size_t m = o.components_.size();
         for (size_t j = 0; j < m; ++j) {
-            const auto bit = std::min(j, static_cast<size_t>(GameObject::kMaskedComponents));
-            if ((mask & (1u << bit)) == 0) {
+            if ((mask & GameObject::HookBit(j)) == 0) {
                 continue;  // a component whose hook does nothing: not even read
             }
             Component& c = *o.components_[j];

@@ -1,6 +1,5 @@
 #include "engine/GameObject.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "engine/Component.h"
@@ -54,10 +53,8 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     c->transform_ = &transform_;
     c->loadedScene_ = scene_;
     components_.push_back(std::move(component));
-    const std::uint32_t bit =
-        1u << std::min(components_.size() - 1, static_cast<size_t>(kMaskedComponents));
-    stepHooks_ |= bit;
-    frameHooks_ |= bit;
+    stepHooks_ |= HookBit(components_.size() - 1);
+    frameHooks_ |= HookBit(components_.size() - 1);
     if (!building_) {
         engine_->OnComponentAdded(*c);
     }

@@ -6,6 +6,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,7 +113,10 @@ private:
     // Which components may still use the per-step and per-frame hooks: bit j for component j,
     // bit 31 for all from the 31st on. A bit is cleared once its component's hook proved to be
     // the empty base version, so frame walks touch only components that do something.
-    static constexpr int kMaskedComponents = 31;
+    static constexpr std::size_t kMaskedComponents = 31;
+    [[nodiscard]] static std::uint32_t HookBit(std::size_t component) {
+        return 1u << (component < kMaskedComponents ? component : kMaskedComponents);
+    }
     std::uint32_t stepHooks_ = ~0u;
     std::uint32_t frameHooks_ = ~0u;
     bool hooksToCheck_ = false;  // a component here just proved one of its hooks empty
