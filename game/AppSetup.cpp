@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/settings/Settings.h"
 #include "game/GameComponents.h"
-#include "game/accounts/Services.h"
+#include "game/accounts/AccountServices.h"
 #include "game/bot/BotPlayer.h"
 
 namespace grubtide {

@@ -4,7 +4,7 @@
 // every frame. The app and the end-to-end tests share it.
 #pragma once
 
-#include "engine/Runner.h"
+#include "engine/runner/Runner.h"
 
 namespace grubtide {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace grubtide {
 

@@ -1,10 +1,10 @@
-// The grubtide executable: hands the command line to the engine's runner. See engine/Runner.h
-// for the options, or run grubtide --help.
+// The grubtide executable: hands the command line to the engine's runner. See
+// engine/runner/Runner.h for the options, or run grubtide --help.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/Runner.h"
+#include "engine/runner/Runner.h"
 #include "game/AppSetup.h"
 
 int main(int argc, char** argv) {

@@ -11,10 +11,10 @@
 
 #include "AllocationCounter.h"
 #include "PhysicsFixture.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 
 namespace {
 

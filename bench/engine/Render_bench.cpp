@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/sdl/Renderer.h"
 #include "tests/engine/RenderFixture.h"
 
 namespace {

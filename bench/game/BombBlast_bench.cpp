@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Content.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Time.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "game/GameComponents.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/drop/MergeRule.h"

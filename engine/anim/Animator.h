@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Math.h"
-#include "engine/Ref.h"
 #include "engine/anim/AnimClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 

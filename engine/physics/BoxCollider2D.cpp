@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/Fields.h"
+#include "engine/core/Fields.h"
 #include "engine/physics/ShapeBuilder.h"
 
 namespace engine {

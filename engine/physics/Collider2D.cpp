@@ -2,8 +2,8 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/Engine.h"
-#include "engine/Fields.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Fields.h"
 #include "engine/physics/FixtureData.h"
 #include "engine/physics/PhysicsWorld.h"
 

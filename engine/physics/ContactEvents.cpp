@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Physics.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FixtureData.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PlatformEffector2D.h"
 

@@ -1,6 +1,6 @@
 // Contact and trigger bookkeeping: listens to Box2D while it steps (when the world is locked),
 // keeps which collider pairs touch, and delivers the queued calls afterwards.
-// Rules and timing are written in engine/Physics.h. Internal to the physics module.
+// Rules and timing are written in engine/physics/Physics.h. Internal to the physics module.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 

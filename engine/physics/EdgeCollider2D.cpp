@@ -1,6 +1,6 @@
 #include "engine/physics/EdgeCollider2D.h"
 
-#include "engine/Fields.h"
+#include "engine/core/Fields.h"
 #include "engine/physics/ShapeBuilder.h"
 
 namespace engine {

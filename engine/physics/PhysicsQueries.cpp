@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GameObject.h"
-#include "engine/Physics.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FixtureData.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {

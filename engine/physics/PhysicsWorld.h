@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Physics.h"
 #include "engine/physics/ContactEvents.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/ShapeBuilder.h"
 
 namespace engine {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Fields.h"
-#include "engine/GameObject.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
 
 namespace engine {

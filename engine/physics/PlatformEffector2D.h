@@ -9,8 +9,8 @@
 // Main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

@@ -5,10 +5,10 @@
 #include <cassert>
 #include <numbers>
 
-#include "engine/Engine.h"
-#include "engine/Fields.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {

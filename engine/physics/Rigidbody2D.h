@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Math.h"
-#include "engine/Physics.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
 
 class b2Body;
 

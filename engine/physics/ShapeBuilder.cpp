@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Physics.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FixtureData.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 

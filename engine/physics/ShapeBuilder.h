@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 class b2Body;
 class b2Fixture;

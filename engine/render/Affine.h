@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/render/Camera.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

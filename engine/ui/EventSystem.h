@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "engine/ui/InputField.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Utf8.h"
 

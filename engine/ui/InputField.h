@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Event.h"
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Event.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {

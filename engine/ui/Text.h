@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {

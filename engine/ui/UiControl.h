@@ -13,9 +13,9 @@
 // Main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 

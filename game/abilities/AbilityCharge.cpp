@@ -1,9 +1,9 @@
 #include "game/abilities/AbilityCharge.h"
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/SceneContract.h"

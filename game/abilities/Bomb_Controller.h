@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Physics.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 class Button;

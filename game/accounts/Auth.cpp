@@ -1,7 +1,7 @@
 #include "game/accounts/Auth.h"
 
 #include "engine/ui/Text.h"
-#include "game/accounts/Services.h"
+#include "game/accounts/AccountServices.h"
 
 namespace grubtide {
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Routine.h"
 #include "services/AccountService.h"
 
 namespace engine {

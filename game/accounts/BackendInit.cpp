@@ -2,15 +2,15 @@
 
 #include <optional>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
+#include "game/accounts/AccountServices.h"
 #include "game/accounts/RecordValues.h"
-#include "game/accounts/Services.h"
 #include "game/flow/GameManager.h"
 
 namespace grubtide {

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Routine.h"
 #include "services/AccountService.h"
 #include "services/CloudDatabase.h"
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Text.h"
+#include "game/accounts/AccountServices.h"
 #include "game/accounts/GameServiceIds.h"
 #include "game/accounts/LeaderboardScreen.h"
-#include "game/accounts/Services.h"
 
 namespace grubtide {
 

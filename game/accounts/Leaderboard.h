@@ -5,8 +5,8 @@
 // scores; the leaderboard keeps each player's best. Main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class Text;

@@ -1,6 +1,6 @@
 #include "game/accounts/LeaderboardScreen.h"
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 
 namespace grubtide {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/accounts/AccountServices.h"
 #include "game/accounts/RecordValues.h"
-#include "game/accounts/Services.h"
 
 namespace grubtide {
 

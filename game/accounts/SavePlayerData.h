@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 #include "services/CloudDatabase.h"
 
 namespace grubtide {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/ads/TestAdView.h"
 
 namespace grubtide {

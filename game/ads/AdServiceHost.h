@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "services/ads/TestAdProvider.h"
 
 namespace engine {

@@ -2,9 +2,9 @@
 // AdCooldown, which does nothing.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Ref.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Ref.h"
 
 namespace grubtide {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "game/ads/AdServiceHost.h"
 #include "game/ads/PostedAdListeners.h"

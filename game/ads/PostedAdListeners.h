@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/Engine.h"
-#include "engine/Ref.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Ref.h"
 #include "services/ads/AdService.h"
 
 namespace grubtide {

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Ref.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Ref.h"
 #include "services/ads/AdService.h"
 
 namespace engine {

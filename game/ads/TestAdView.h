@@ -10,8 +10,8 @@
 // Main thread only; lives as long as its root object.
 #pragma once
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 #include "services/ads/TestAdProvider.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 // allows it, shows an interstitial and grants one heart at once, whatever becomes of the ad.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -6,16 +6,16 @@
 #include <chrono>
 #include <fstream>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
-#include "game/accounts/Services.h"
+#include "game/accounts/AccountServices.h"
 #include "game/ads/TestAdView.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"

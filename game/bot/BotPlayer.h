@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Math.h"
-#include "engine/Random.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
 
 namespace engine {
 class Engine;

@@ -1,7 +1,7 @@
 #include "game/drop/AimLine.h"
 
-#include "engine/Engine.h"
-#include "engine/Physics.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/LineRenderer.h"
 
 namespace grubtide {

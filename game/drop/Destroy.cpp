@@ -1,6 +1,6 @@
 #include "game/drop/Destroy.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace grubtide {
 

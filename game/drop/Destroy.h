@@ -1,7 +1,7 @@
 // Removes its own object 0.2 s after it starts; short-lived effects carry it.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/core/Component.h"
 
 namespace grubtide {
 

@@ -1,8 +1,8 @@
 #include "game/drop/FixedTierController.h"
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
 #include "game/drop/FoodDrop.h"

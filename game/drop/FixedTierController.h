@@ -3,7 +3,7 @@
 // sound, effect, growth or charges. Tiers 2 to 5 also re-open dropping at their first contact.
 #pragma once
 
-#include "engine/Fields.h"
+#include "engine/core/Fields.h"
 #include "game/drop/MergeRule.h"
 
 namespace grubtide {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"

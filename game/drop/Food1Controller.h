@@ -3,8 +3,8 @@
 // food_ScoreValue, plays "munch", shows the merge effect and adds 10 to each ability charge.
 #pragma once
 
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 #include "game/drop/MergeRule.h"
 
 namespace grubtide {

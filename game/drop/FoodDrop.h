@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
-#include "engine/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {

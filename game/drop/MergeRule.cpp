@@ -1,6 +1,6 @@
 #include "game/drop/MergeRule.h"
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 namespace grubtide {
 

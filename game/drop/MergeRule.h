@@ -2,7 +2,7 @@
 // merge are marked used, and every merge kind (and the special item) checks the mark first.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/core/Component.h"
 
 namespace grubtide {
 

@@ -1,8 +1,8 @@
 // The score counter on "ScoreHeading": merges add to score; its label follows every frame.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class Text;

@@ -1,6 +1,6 @@
 #include "game/flow/FPSLimiter.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace grubtide {
 

@@ -3,8 +3,8 @@
 // frame).
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Text.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"

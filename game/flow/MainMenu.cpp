@@ -1,7 +1,7 @@
 #include "game/flow/MainMenu.h"
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/SceneContract.h"
 
 namespace grubtide {

@@ -2,8 +2,8 @@
 // mode (a background load of its play scene) and quitting. No state beyond the two panels.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -2,8 +2,8 @@
 // the game manager, before anything that needs the manager.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -1,7 +1,7 @@
 #include "game/flow/MuteAudio.h"
 
-#include "engine/Audio.h"
-#include "engine/Engine.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 
 namespace grubtide {

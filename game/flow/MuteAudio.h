@@ -2,8 +2,8 @@
 // isMuted starts from the scene value in every scene, while the volume carries over.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class Button;

@@ -2,7 +2,7 @@
 // read and toggled even before any mute manager has loaded.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/core/Component.h"
 
 namespace grubtide {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
 #include "game/drop/FoodDrop.h"

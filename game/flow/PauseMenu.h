@@ -7,8 +7,8 @@
 // scale alone: physics goes on while touches are ignored. Main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class Animator;

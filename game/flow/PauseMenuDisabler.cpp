@@ -1,6 +1,6 @@
 #include "game/flow/PauseMenuDisabler.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "game/SceneContract.h"
 
 namespace grubtide {

@@ -2,8 +2,8 @@
 // the scene starts.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -1,6 +1,6 @@
 #include "game/flow/RetryButton.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "game/SceneContract.h"
 #include "game/drop/FoodDrop.h"
 #include "game/flow/PauseMenu.h"

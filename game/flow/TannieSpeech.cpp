@@ -1,6 +1,6 @@
 #include "game/flow/TannieSpeech.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/Text.h"
 
 namespace grubtide {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace grubtide {

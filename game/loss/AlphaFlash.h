@@ -2,8 +2,8 @@
 // down to minAlpha and up to maxAlpha, each over half of flashInterval, for ever.
 #pragma once
 
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 class Engine;

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/Lookup.h"

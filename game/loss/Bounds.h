@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class Button;

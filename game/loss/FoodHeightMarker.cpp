@@ -1,6 +1,6 @@
 #include "game/loss/FoodHeightMarker.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/Lookup.h"

@@ -4,8 +4,8 @@
 // leaves the sprite's alpha as it was.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace engine {
 class SpriteRenderer;

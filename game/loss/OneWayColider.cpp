@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"

@@ -8,9 +8,9 @@
 
 #include "EngineFixture.h"
 #include "RenderFixture.h"
-#include "engine/Audio.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SdlAudio.h"
+#include "engine/sdl/SdlAudio.h"
 
 using enginetest::EngineTest;
 

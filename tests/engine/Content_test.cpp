@@ -4,8 +4,8 @@
 #include <map>
 
 #include "EngineFixture.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Content.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 
 using engine::Color;

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
-#include "engine/Runner.h"
+#include "engine/runner/Runner.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
-#include "engine/HeadlessPlatform.h"
-#include "engine/Script.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/runner/InputScript.h"
 #include "engine/ui/Button.h"
 
 using engine::Component;

@@ -1,6 +1,6 @@
 // Scripted input reaches the engine on the frame it names: touches through Input, clicks and
 // texts through the controls, with warnings for controls that are not there.
-#include "engine/HeadlessPlatform.h"
+#include "engine/platform/HeadlessPlatform.h"
 #include "EngineFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/GameObject.h"
-#include "engine/Physics.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace enginetest {

@@ -11,8 +11,8 @@
 #include "Sanitizers.h"
 #include "engine/anim/AnimClip.h"
 #include "engine/anim/Animator.h"
-#include "engine/platform/SdlPlatform.h"
-#include "engine/render/Renderer.h"
+#include "engine/sdl/Renderer.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 

@@ -8,9 +8,9 @@
 
 #include "EngineFixture.h"
 #include "Sanitizers.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Runner.h"
-#include "engine/Settings.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/runner/Runner.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 
@@ -392,7 +392,7 @@ TEST_F(RunnerTest, ContentIsFoundOrTheRunSaysWhereItLooked) {
         << r.message;
 }
 
-#if __has_include("engine/platform/SdlPlatform.h")
+#if __has_include("engine/sdl/SdlPlatform.h")
 // A window run (on SDL's offscreen driver, no display needed) plays its frames, writes the last
 // one as a PNG and tears the platform down before the engine it is hooked into.
 TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
@@ -410,7 +410,7 @@ TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
 }
 #endif
 
-#if !__has_include("engine/platform/SdlPlatform.h")
+#if !__has_include("engine/sdl/SdlPlatform.h")
 TEST_F(RunnerTest, AWindowRunNeedsWindowSupport) {
     const auto result = engine::Run(std::vector<std::string>{"--frames", "1"}, setup);
     EXPECT_EQ(result.exitCode, engine::kExitFailed);

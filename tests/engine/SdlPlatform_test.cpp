@@ -8,9 +8,9 @@
 
 #include "EngineFixture.h"
 #include "RenderFixture.h"
-#include "engine/platform/Letterbox.h"
-#include "engine/platform/SdlPlatform.h"
 #include "engine/render/Camera.h"
+#include "engine/sdl/Letterbox.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/UiSystem.h"
 

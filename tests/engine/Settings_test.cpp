@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "EngineFixture.h"
-#include "engine/FileOps.h"
-#include "engine/Settings.h"
+#include "engine/settings/FileOps.h"
+#include "engine/settings/Settings.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;

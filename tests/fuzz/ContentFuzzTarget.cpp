@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "FuzzTargets.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Content.h"
-#include "engine/Log.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "game/GameComponents.h"
 
 namespace grubtide::fuzz {

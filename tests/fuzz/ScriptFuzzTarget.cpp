@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "FuzzTargets.h"
-#include "engine/Script.h"
+#include "engine/runner/InputScript.h"
 
 namespace grubtide::fuzz {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "AbilityFixture.h"
-#include "engine/HeadlessPlatform.h"
-#include "engine/Script.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/runner/InputScript.h"
 #include "game/drop/MergeRule.h"
 #include "game/loss/FoodHeightMarker.h"
 

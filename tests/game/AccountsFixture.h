@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "TestServer.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Content.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "game/GameComponents.h"
+#include "game/accounts/AccountServices.h"
 #include "game/accounts/BackendInit.h"
-#include "game/accounts/Services.h"
 #include "game/flow/GameManager.h"
 #include "services/HttpTransport.h"
-#include "services/InProcessTransport.h"
+#include "services/inprocess/InProcessTransport.h"
 
 namespace accountstest {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "AbilityFixture.h"
-#include "engine/Audio.h"
+#include "engine/audio/Audio.h"
 #include "game/drop/Food1Controller.h"
 #include "game/drop/Food4Controller.h"
 

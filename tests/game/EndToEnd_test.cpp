@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
-#include "engine/Runner.h"
-#include "engine/Settings.h"
+#include "engine/core/Log.h"
+#include "engine/runner/Runner.h"
+#include "engine/settings/Settings.h"
 #include "game/AppSetup.h"
 #include "game/GameComponents.h"
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "engine/Audio.h"
-#include "engine/Settings.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/drop/FoodDrop.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Content.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/GameComponents.h"
 #include "game/SceneContract.h"
 

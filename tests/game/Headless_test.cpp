@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/Log.h"
-#include "engine/Runner.h"
+#include "engine/core/Log.h"
+#include "engine/runner/Runner.h"
 #include "game/AppSetup.h"
 #include "game/GameComponents.h"
 

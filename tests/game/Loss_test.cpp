@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "engine/Settings.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/abilities/Bomb_Controller.h"

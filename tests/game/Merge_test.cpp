@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "GameFixture.h"
-#include "engine/Audio.h"
+#include "engine/audio/Audio.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/LineRenderer.h"

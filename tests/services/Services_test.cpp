@@ -13,7 +13,7 @@
 #include "services/DeviceSession.h"
 #include "services/GameService.h"
 #include "services/HttpTransport.h"
-#include "services/InProcessTransport.h"
+#include "services/inprocess/InProcessTransport.h"
 
 namespace grubtide::services {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Engine.h"
-#include "engine/Math.h"
-#include "engine/Physics.h"
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
 
 namespace physicsfixture {
 

@@ -1,0 +1,126 @@
+// The Fields visitors of the content loader: one reads a component entry's JSON into the
+// component's fields, one finds the methods a component offers to events. Used by ContentTree
+// only. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/ContentJson.h"
+#include "engine/core/Fields.h"
+
+namespace engine {
+
+class Content;
+
+namespace content {
+
+// An object, component or event reference read from a field; resolved once every object of
+// the tree exists.
+struct PendingRef {
+    enum class Kind { Object, Component, Call };
+    Kind kind = Kind::Object;
+    std::string where;   // "<file>: object "..": component "..": field "..": "
+    std::string target;  // object name
+    Ref<GameObject>* object = nullptr;
+    ComponentRefSlot slot;
+    Event* event = nullptr;
+    std::string callComponent;
+    std::string callMethod;
+};
+
+// Reads one component entry ({"type": ..., "<field>": value, ...}) as the component's Reflect
+// names its fields. Plain values are written at once; references go to pending. The first
+// problem goes to error (later ones are dropped), prefixed with where plus the field.
+class FieldReader final : public Fields {
+public:
+    using Fields::Field;
+    // where: "<file>: object "<path>": component "<type>": ". All references must outlive this.
+    FieldReader(const Content& content, std::string where, const Json& entry,
+                std::vector<PendingRef>& pending, std::string& error)
+        : content_(content),
+          where_(std::move(where)),
+          entry_(entry),
+          pending_(pending),
+          error_(error) {}
+
+    void Field(std::string_view name, int& v) override;
+    void Field(std::string_view name, float& v) override;
+    void Field(std::string_view name, bool& v) override;
+    void Field(std::string_view name, std::string& v) override;
+    void Field(std::string_view name, Vec2& v) override;
+    void Field(std::string_view name, Vec3& v) override;
+    void Field(std::string_view name, Color& v) override;
+    void Field(std::string_view name, Ref<GameObject>& v) override;
+    void Field(std::string_view name, ComponentRefSlot slot) override;
+    void Field(std::string_view name, TemplateRef& v) override;
+    void Field(std::string_view name, ListSlot slot) override;
+    void Field(std::string_view name, Event& v) override;
+
+    // After Reflect: every key of the entry must be a field the component named.
+    void CheckUnknownFields();
+
+    // Keys of a component entry that are not fields.
+    static constexpr std::string_view kTypeKey = "type";
+    static constexpr std::string_view kEnabledKey = "enabled";
+
+private:
+    struct Slot {
+        const Json* value = nullptr;  // null: content leaves the field unset
+        std::string label;            // "drops[1]" inside lists
+    };
+    struct Cursor {  // a list element being visited
+        const Json* value = nullptr;
+        std::string label;
+        bool taken = false;
+    };
+
+    Slot Take(std::string_view name);
+    void Fail(const std::string& label, const std::string& problem);
+    template <class F>
+    void Plain(std::string_view name, F&& read);
+    // An object name (target) or null (target empty). False when unset or malformed.
+    bool ReadTarget(std::string_view name, PendingRef& p);
+
+    const Content& content_;
+    std::string where_;
+    const Json& entry_;
+    std::vector<PendingRef>& pending_;
+    std::string& error_;
+    std::vector<std::string> declared_;
+    std::vector<Cursor> cursors_;
+};
+
+// Ignores fields; collects the methods a component offers to events.
+class MethodFinder final : public Fields {
+public:
+    using Fields::Field;
+    explicit MethodFinder(std::string_view wanted) : wanted_(wanted) {}
+    void Field(std::string_view, int&) override {}
+    void Field(std::string_view, float&) override {}
+    void Field(std::string_view, bool&) override {}
+    void Field(std::string_view, std::string&) override {}
+    void Field(std::string_view, Vec2&) override {}
+    void Field(std::string_view, Vec3&) override {}
+    void Field(std::string_view, Color&) override {}
+    void Field(std::string_view, Ref<GameObject>&) override {}
+    void Field(std::string_view, TemplateRef&) override {}
+    void Field(std::string_view, ComponentRefSlot) override {}
+    void Field(std::string_view, ListSlot) override {}
+    void Field(std::string_view, Event&) override {}
+    void Method(std::string_view name, std::function<void()> call) override;
+
+    std::function<void()> found;     // empty when the component has no such method
+    std::vector<std::string> names;  // every method it offers, for messages
+
+private:
+    std::string wanted_;
+};
+
+// "a, b, c"
+[[nodiscard]] std::string JoinNames(const std::vector<std::string>& names);
+
+}  // namespace content
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) {
+        return;
+    }
+    enabled_ = enabled;
+    if (gameObject_ != nullptr) {
+        gameObject_->GetEngine().OnEnabledChanged(*this);
+    }
+}
+
+void Component::OnPhysicsStep() {
+    noPhysicsStep_ = true;
+    if (gameObject_ != nullptr) {
+        gameObject_->hooksToCheck_ = true;
+    }
+}
+
+void Component::OnFrame() {
+    noFrame_ = true;
+    if (gameObject_ != nullptr) {
+        gameObject_->hooksToCheck_ = true;
+    }
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !removed_ && gameObject_ != nullptr && gameObject_->ActiveInHierarchy();
+}
+
+Engine& Component::GetEngine() const {
+    return gameObject_->GetEngine();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return GetEngine().StartRoutine(*this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) {
+    GetEngine().StopRoutine(*this, handle);
+}
+
+void Component::StopAllRoutines() {
+    GetEngine().StopAllRoutines(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,851 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/audio/Audio.h"
+#include "engine/content/Content.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/settings/FileOps.h"
+#include "engine/settings/Settings.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+// Waits compare times with a little slack so that 90 frames of 1/60 s make 1.5 s.
+constexpr double kTimeEpsilon = 1e-9;
+
+// Walks (o and) its descendants, parents first, in child order.
+template <class F>
+void ForTree(GameObject& o, F&& f) {
+    f(o);
+    const auto children = o.GetTransform().Children();  // copy: f may reparent
+    for (GameObject* child : children) {
+        ForTree(*child, f);
+    }
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      registry_(std::make_unique<ComponentRegistry>()),
+      audio_(std::make_unique<Audio>()),
+      ui_(std::make_unique<UiSystem>(*this)) {
+    if (config_.prefDir.empty()) {
+        config_.prefDir = Settings::DefaultDir();
+    }
+    settings_ = std::make_unique<Settings>(config_.prefDir);
+    physics_ = std::make_unique<Physics>(*this);
+    activeScene_ = std::make_shared<SceneInfo>(SceneInfo{"", -1, true, nextSceneHandle_++});
+    keptScene_ = std::make_shared<SceneInfo>(SceneInfo{kKeptSceneName, -1, true, 0});
+    RegisterEngineComponents(*registry_);
+}
+
+Engine::~Engine() {
+    physics_->StopEvents();  // teardown deletes objects: no trigger exits to the survivors
+    for (auto& r : routines_) {
+        if (r.handle) {
+            r.handle.destroy();
+        }
+    }
+    routines_.clear();
+    // Delete roots with their trees; OnDestroy runs for each component.
+    while (!objects_.empty()) {
+        GameObject* root = objects_.back().get();
+        while (root->GetTransform().Parent() != nullptr) {
+            root = root->GetTransform().Parent();
+        }
+        DeleteObjectTree(*root);
+    }
+}
+
+void Engine::SetContent(std::unique_ptr<Content> content) {
+    content_ = std::move(content);
+    if (content_ != nullptr) {
+        const ProjectSettings& project = content_->Project();
+        // Content gives metres per second squared; physics takes world units.
+        physics_->SetGravity(project.gravity * kPixelsPerMetre);
+        for (const auto& pair : project.ignoreLayerPairs) {
+            physics_->SetLayersCollide(pair[0], pair[1], false);
+        }
+    }
+}
+
+int Engine::NameToLayer(std::string_view name) const {
+    if (content_ == nullptr) {
+        return -1;
+    }
+    auto it = content_->Project().layers.find(name);
+    return it == content_->Project().layers.end() ? -1 : it->second;
+}
+
+// ----- objects -----
+
+std::unique_ptr<GameObject> Engine::NewStagedObject(std::string name) {
+    auto o = std::make_unique<GameObject>(*this, nextId_++, std::move(name));
+    o->building_ = true;
+    return o;
+}
+
+GameObject& Engine::CreateObject(std::string name) {
+    std::vector<std::unique_ptr<GameObject>> staged;
+    staged.push_back(NewStagedObject(std::move(name)));
+    GameObject& o = *staged.back();
+    Adopt(std::move(staged));
+    return o;
+}
+
+void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
+                   std::shared_ptr<SceneInfo> scene) {
+    if (scene == nullptr) {
+        scene = activeScene_;
+    }
+    std::vector<GameObject*> adopted;
+    adopted.reserve(staged.size());
+    for (auto& o : staged) {
+        o->scene_ = scene;
+        for (auto& c : o->components_) {
+            c->gameObject_ = o.get();
+            c->transform_ = &o->GetTransform();
+            c->loadedScene_ = scene;
+        }
+        adopted.push_back(o.get());
+        objects_.push_back(std::move(o));
+    }
+    // Ids grow with creation, so appending keeps id order unless a staged object was made
+    // before another object was adopted; restore the order in that case.
+    if (!std::is_sorted(objects_.begin(), objects_.end(),
+                        [](auto& a, auto& b) { return a->Id() < b->Id(); })) {
+        std::stable_sort(objects_.begin(), objects_.end(),
+                         [](auto& a, auto& b) { return a->Id() < b->Id(); });
+    }
+    for (GameObject* o : adopted) {
+        o->building_ = false;
+    }
+    // Load hooks in the given (file) order, then enable hooks of active ones.
+    for (GameObject* o : adopted) {
+        const size_t n = o->components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component& c = *o->components_[i];
+            if (!c.loaded_ && !c.removed_) {
+                c.loaded_ = true;
+                c.OnLoad();
+            }
+            if (c.IsActiveAndEnabled() && !c.enableNotified_) {
+                NotifyEnable(c);
+            }
+        }
+    }
+    pendingStarts_ = true;
+}
+
+void Engine::OnComponentAdded(Component& c) {
+    c.loadedScene_ = c.gameObject_->scene_;
+    c.loaded_ = true;
+    c.OnLoad();
+    if (c.IsActiveAndEnabled() && !c.enableNotified_) {
+        NotifyEnable(c);
+    }
+    pendingStarts_ = true;
+}
+
+void Engine::NotifyEnable(Component& c) {
+    c.enableNotified_ = true;
+    c.OnEnable();
+}
+
+void Engine::NotifyDisable(Component& c) {
+    if (c.enableNotified_) {
+        c.enableNotified_ = false;
+        c.OnDisable();
+    }
+}
+
+void Engine::OnActiveChanged(GameObject& object, bool wasActive) {
+    const bool nowActive = object.ActiveInHierarchy();
+    if (nowActive == wasActive) {
+        return;
+    }
+    ForTree(object, [&](GameObject& o) {
+        if (o.building_) {
+            return;
+        }
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (!c.loaded_ || c.removed_) {
+                continue;
+            }
+            if (c.IsActiveAndEnabled() && !c.enableNotified_) {
+                NotifyEnable(c);
+            } else if (!c.IsActiveAndEnabled()) {
+                NotifyDisable(c);
+            }
+        }
+    });
+    pendingStarts_ = true;
+}
+
+void Engine::OnEnabledChanged(Component& c) {
+    if (!c.loaded_ || c.removed_ || c.gameObject_->building_) {
+        return;
+    }
+    if (c.IsActiveAndEnabled() && !c.enableNotified_) {
+        NotifyEnable(c);
+        pendingStarts_ = true;
+    } else if (!c.IsActiveAndEnabled()) {
+        NotifyDisable(c);
+    }
+}
+
+GameObject* Engine::Instantiate(TemplateRef tmpl, Vec3 position, float rotation) {
+    if (!tmpl) {
+        Log::Error("Instantiate: no template given");
+        return nullptr;
+    }
+    if (content_ == nullptr) {
+        Log::Error("Instantiate: no content loaded");
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<GameObject>> staged;
+    std::string error;
+    if (!content_->BuildTemplate(*this, *tmpl.get, staged, &error) || staged.empty()) {
+        Log::Error("Instantiate \"" + tmpl.Name() + "\": " + error);
+        return nullptr;
+    }
+    GameObject* root = staged.front().get();
+    root->name = tmpl.Name() + "(Clone)";
+    root->GetTransform().SetPosition(position);
+    root->GetTransform().SetRotation(rotation);
+    Adopt(std::move(staged));
+    return root;
+}
+
+GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, float rotation) {
+    const Template* t = content_ != nullptr ? content_->FindTemplate(templateName) : nullptr;
+    if (t == nullptr) {
+        Log::Error("Instantiate: unknown template \"" + std::string(templateName) + "\"");
+        return nullptr;
+    }
+    return Instantiate(TemplateRef{t}, position, rotation);
+}
+
+void Engine::Destroy(GameObject& object, double delaySeconds) {
+    if (delaySeconds > 0.0) {
+        delayedDestroys_.push_back({Ref<GameObject>(object), time_.scaledTime_ + delaySeconds});
+        return;
+    }
+    if (object.destroying_) {
+        return;
+    }
+    object.destroying_ = true;
+    endOfFrameDestroys_.emplace_back(object);
+}
+
+void Engine::Destroy(Component& c) {
+    if (c.removed_) {
+        return;
+    }
+    c.removed_ = true;
+    EndRoutinesOf(c);
+    NotifyDisable(c);
+    if (c.loaded_) {
+        c.OnDestroy();
+    }
+    removedComponents_.push_back(&c);
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->GetTransform().Parent() != nullptr) {
+        root = root->GetTransform().Parent();
+    }
+    ForTree(*root, [&](GameObject& o) { o.scene_ = keptScene_; });
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+    for (auto& o : objects_) {
+        if (o->name == name && o->ActiveInHierarchy()) {
+            return o.get();
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    for (auto& o : objects_) {
+        if (o->tag == tag && o->ActiveInHierarchy()) {
+            return o.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_) {
+        if (o->tag == tag && o->ActiveInHierarchy()) {
+            out.push_back(o.get());
+        }
+    }
+    return out;
+}
+
+std::vector<GameObject*> Engine::FindAllInLayer(int layer) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_) {
+        if (o->Layer() == layer && o->ActiveInHierarchy()) {
+            out.push_back(o.get());
+        }
+    }
+    return out;
+}
+
+GameObject* Engine::FindById(int id) const {
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
+                               [](const auto& o, int v) { return o->Id() < v; });
+    return (it != objects_.end() && (*it)->Id() == id) ? it->get() : nullptr;
+}
+
+// ----- scenes -----
+
+AsyncOp Engine::LoadScene(std::string_view name) {
+    if (content_ == nullptr || !content_->HasScene(name)) {
+        Log::Error("Scene \"" + std::string(name) +
+                   "\" couldn't be loaded: it is not in the content");
+        return nullptr;
+    }
+    if (sceneRequest_) {
+        sceneRequest_->op->done = true;  // superseded: nobody waits forever
+    }
+    sceneRequest_ = std::make_unique<SceneRequest>(
+        SceneRequest{std::string(name), std::make_shared<AsyncOperation>()});
+    return sceneRequest_->op;
+}
+
+AsyncOp Engine::LoadScene(int buildIndex) {
+    const std::string name = content_ != nullptr ? content_->SceneNameAt(buildIndex) : "";
+    if (name.empty()) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) +
+                   " couldn't be loaded: it is not in the build list");
+        return nullptr;
+    }
+    return LoadScene(name);
+}
+
+bool Engine::BuildScene(std::string_view name, std::vector<std::unique_ptr<GameObject>>& out,
+                        std::string* error) {
+    if (content_ == nullptr) {
+        if (error != nullptr) {
+            *error = "no content loaded";
+        }
+        return false;
+    }
+    return content_->BuildScene(*this, name, out, error);
+}
+
+bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
+    std::vector<std::unique_ptr<GameObject>> staged;
+    std::string why;
+    if (!BuildScene(name, staged, &why)) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        Log::Error("Scene \"" + std::string(name) + "\" couldn't be loaded: " + why);
+        return false;
+    }
+    ReplaceScene(name, std::move(staged));
+    return true;
+}
+
+void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged) {
+    // Everything not kept goes, with the usual destroy hooks.
+    for (auto& o : objects_) {
+        if (o->scene_ != keptScene_ && o->GetTransform().Parent() == nullptr) {
+            o->destroying_ = true;
+        }
+    }
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_) {
+        if (o->destroying_ && o->GetTransform().Parent() == nullptr) {
+            roots.push_back(o.get());
+        }
+    }
+    for (GameObject* root : roots) {
+        DeleteObjectTree(*root);
+    }
+    endOfFrameDestroys_.clear();
+    activeScene_->loaded = false;
+    activeScene_ = std::make_shared<SceneInfo>(
+        SceneInfo{std::string(name), content_->BuildIndexOf(name), true, nextSceneHandle_++});
+    Adopt(std::move(staged), activeScene_);
+}
+
+void Engine::ApplySceneLoad() {
+    if (!sceneRequest_) {
+        return;
+    }
+    auto request = std::move(sceneRequest_);
+    std::vector<std::unique_ptr<GameObject>> staged;
+    std::string why;
+    if (!BuildScene(request->name, staged, &why)) {
+        Log::Error("Scene \"" + request->name + "\" couldn't be loaded: " + why);
+    } else {
+        ReplaceScene(request->name, std::move(staged));
+    }
+    request->op->progress = 1.0f;
+    request->op->done = true;
+}
+
+AsyncOp Engine::UnloadUnusedAssets() {
+    auto op = std::make_shared<AsyncOperation>();
+    assetUnloads_.push_back(op);
+    return op;
+}
+
+// ----- routines -----
+
+RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
+    if (!routine.Valid() || owner.removed_) {
+        return {};
+    }
+    Routine::Handle h = routine.Release();
+    const std::uint64_t id = nextRoutineId_++;
+    routines_.push_back(RunningRoutine{h, owner.GetLifeline(), &owner, id, false, true});
+    h.resume();  // the first step runs inside this call
+    // The vector may have grown during the step: find our entry again by id.
+    auto it = std::find_if(routines_.begin(), routines_.end(),
+                           [id](const RunningRoutine& r) { return r.id == id; });
+    assert(it != routines_.end());
+    it->running = false;
+    if (h.done() || it->stopped) {
+        h.destroy();
+        it->handle = {};
+    } else {
+        BeginWait(*it);
+    }
+    return RoutineHandle{id};
+}
+
+void Engine::BeginWait(RunningRoutine& r) {
+    auto& p = r.handle.promise();
+    p.sinceFrame = time_.frameCount_;
+    if (p.wait == WaitKind::Scaled) {
+        p.resumeAt = time_.scaledTime_ + p.duration;
+    } else if (p.wait == WaitKind::Real) {
+        p.resumeAt = time_.realTime_ + p.duration;
+    }
+}
+
+bool Engine::WaitOver(const RunningRoutine& r) const {
+    const auto& p = r.handle.promise();
+    if (time_.frameCount_ <= p.sinceFrame) {
+        return false;  // no wait completes in the frame it began
+    }
+    switch (p.wait) {
+        case WaitKind::None:
+        case WaitKind::Frame:
+            return true;
+        case WaitKind::Scaled:
+            return time_.scaledTime_ + kTimeEpsilon >= p.resumeAt;
+        case WaitKind::Real:
+            return time_.realTime_ + kTimeEpsilon >= p.resumeAt;
+        case WaitKind::Until:
+            return !p.condition || p.condition();
+        case WaitKind::Operation:
+            return !p.operation || p.operation->IsDone();
+    }
+    return true;
+}
+
+void Engine::StopRoutine(const Component& owner, RoutineHandle handle) {
+    for (auto& r : routines_) {
+        if (r.id == handle.id && r.ownerPtr == &owner && r.owner == owner.GetLifeline()) {
+            r.stopped = true;
+        }
+    }
+}
+
+void Engine::StopAllRoutines(const Component& owner) {
+    for (auto& r : routines_) {
+        if (r.ownerPtr == &owner && r.owner == owner.GetLifeline()) {
+            r.stopped = true;
+        }
+    }
+}
+
+void Engine::EndRoutinesOf(const Component& c) {
+    StopAllRoutines(c);
+}
+
+void Engine::RunRoutines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!routines_[i].handle || routines_[i].running) {
+            continue;
+        }
+        const auto& subject = routines_[i].handle.promise().subject;
+        const bool ownerGone = !routines_[i].owner->alive || routines_[i].ownerPtr->removed_;
+        const bool subjectGone = subject && !subject->alive;
+        if (routines_[i].stopped || ownerGone || subjectGone) {
+            routines_[i].handle.destroy();
+            routines_[i].handle = {};
+            continue;
+        }
+        if (!WaitOver(routines_[i])) {
+            continue;
+        }
+        Routine::Handle h = routines_[i].handle;
+        h.promise().wait = WaitKind::None;
+        h.promise().condition = nullptr;
+        h.promise().operation = nullptr;
+        routines_[i].running = true;
+        h.resume();
+        // routines_ may have grown (not shrunk) during the step.
+        routines_[i].running = false;
+        if (h.done() || routines_[i].stopped) {
+            h.destroy();
+            routines_[i].handle = {};
+        } else {
+            BeginWait(routines_[i]);
+        }
+    }
+    std::erase_if(routines_, [](const RunningRoutine& r) { return !r.handle; });
+}
+
+// ----- the frame -----
+
+void Engine::UpdateHooks(GameObject& o) {
+    std::uint32_t step = 0;
+    std::uint32_t frame = 0;
+    for (size_t j = 0; j < o.components_.size(); ++j) {
+        const Component& c = *o.components_[j];
+        if (c.removed_) {
+            continue;
+        }
+        const std::uint32_t bit = GameObject::HookBit(j);
+        step |= c.MayUse(Component::kHookPhysicsStep) ? bit : 0;
+        frame |= c.MayUse(Component::kHookFrame) ? bit : 0;
+    }
+    o.stepHooks_ = step;
+    o.frameHooks_ = frame;
+}
+
+template <class F>
+void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f) {
+    // f returns whether it ran a hook; only then can the object have been switched off.
+    ++walkDepth_;
+    const size_t n = objects_.size();
+    for (size_t i = 0; i < n; ++i) {
+        GameObject& o = *objects_[i];
+        const std::uint32_t mask = hook == Component::kHookPhysicsStep ? o.stepHooks_
+                                   : hook == Component::kHookFrame     ? o.frameHooks_
+                                                                       : ~0u;
+        if (mask == 0 || !o.ActiveInHierarchy()) {
+            continue;
+        }
+        const size_t m = o.components_.size();
+        for (size_t j = 0; j < m; ++j) {
+            if ((mask & GameObject::HookBit(j)) == 0) {
+                continue;  // a component whose hook does nothing: not even read
+            }
+            Component& c = *o.components_[j];
+            if (c.enabled_ && !c.removed_ && c.loaded_ && f(c) && !o.ActiveInHierarchy()) {
+                break;
+            }
+        }
+        if (o.hooksToCheck_) {
+            o.hooksToCheck_ = false;
+            UpdateHooks(o);
+        }
+    }
+    --walkDepth_;
+}
+
+void Engine::RunPendingStarts() {
+    if (!pendingStarts_) {
+        return;
+    }
+    pendingStarts_ = false;
+    ForEachActiveComponent(0, [](Component& c) {
+        if (c.started_) {
+            return false;
+        }
+        c.started_ = true;
+        c.OnStart();
+        return true;
+    });
+}
+
+void Engine::RunPhysicsSteps() {
+    time_.accumulator_ += time_.deltaTime_;
+    while (time_.timeScale_ > 0.0 && time_.accumulator_ + kTimeEpsilon >= Time::kFixedStep) {
+        time_.accumulator_ -= Time::kFixedStep;
+        RunPendingStarts();
+        input_.BeginStep();
+        time_.inPhysicsStep_ = true;
+        ForEachActiveComponent(Component::kHookPhysicsStep, [](Component& c) {
+            if (!c.started_ || c.noPhysicsStep_) {
+                return false;
+            }
+            c.OnPhysicsStep();
+            return true;
+        });
+        physics_->Step(Time::kFixedStep);
+        physics_->DeliverEvents();
+        time_.inPhysicsStep_ = false;
+        input_.EndStep();
+    }
+    if (time_.timeScale_ <= 0.0) {
+        time_.accumulator_ = std::min(time_.accumulator_, Time::kFixedStep);
+        input_.MarkFrozenFrame();
+    }
+}
+
+void Engine::RunFrameHooks() {
+    RunPendingStarts();
+    ForEachActiveComponent(Component::kHookFrame, [](Component& c) {
+        if (!c.started_ || c.noFrame_) {
+            return false;
+        }
+        c.OnFrame();
+        return true;
+    });
+}
+
+void Engine::DeleteObjectTree(GameObject& root) {
+    // Children first go with their parent; hooks run parent first.
+    std::vector<GameObject*> tree;
+    ForTree(root, [&](GameObject& o) { tree.push_back(&o); });
+    for (GameObject* o : tree) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.removed_) {
+                continue;
+            }
+            c.removed_ = true;
+            NotifyDisable(c);
+            if (c.loaded_) {
+                c.OnDestroy();
+            }
+        }
+    }
+    // Trigger exits of the tree's colliders, while they and their objects can still be read.
+    physics_->DeliverExits();
+    if (GameObject* parent = root.GetTransform().Parent()) {
+        auto& siblings = parent->GetTransform().children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
+        root.GetTransform().parent_ = nullptr;
+    }
+    for (GameObject* o : tree) {
+        for (auto& c : o->components_) {
+            c->EndLifeline();
+        }
+        o->EndLifeline();
+    }
+    std::erase_if(removedComponents_, [&](Component* c) {
+        return std::find(tree.begin(), tree.end(), c->gameObject_) != tree.end();
+    });
+    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
+        return std::find(tree.begin(), tree.end(), o.get()) != tree.end();
+    });
+}
+
+void Engine::ApplyDestroys() {
+    for (auto& d : delayedDestroys_) {
+        if (d.object && time_.scaledTime_ + kTimeEpsilon >= d.at) {
+            Destroy(*d.object);
+            d.object.Reset();
+        }
+    }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
+
+    // Destroys requested by OnDestroy hooks run in this same pass.
+    while (!endOfFrameDestroys_.empty()) {
+        auto batch = std::move(endOfFrameDestroys_);
+        endOfFrameDestroys_.clear();
+        for (auto& ref : batch) {
+            if (GameObject* o = ref.Get()) {
+                DeleteObjectTree(*o);
+            }
+        }
+    }
+    if (!removedComponents_.empty()) {
+        physics_->DeliverExits();  // exits of removed colliders, before they are deleted
+        // Swapped with a kept buffer, so neither list gives its capacity back.
+        removedRunning_.swap(removedComponents_);
+        for (Component* c : removedRunning_) {
+            GameObject& owner = *c->gameObject_;
+            auto& list = owner.components_;
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (it->get() == c) {
+                    (*it)->EndLifeline();
+                    list.erase(it);
+                    UpdateHooks(owner);  // the later components moved down
+                    break;
+                }
+            }
+        }
+        removedRunning_.clear();
+    }
+}
+
+void Engine::Dispatch(std::function<void()> work) {
+    std::lock_guard lock(dispatchMutex_);
+    dispatched_.push_back(std::move(work));
+}
+
+void Engine::RunDispatched() {
+    {
+        std::lock_guard lock(dispatchMutex_);
+        if (dispatched_.empty()) {
+            return;
+        }
+        dispatchedRunning_.swap(dispatched_);
+    }
+    for (auto& work : dispatchedRunning_) {
+        work();
+    }
+    dispatchedRunning_.clear();
+}
+
+void Engine::Hold(GameObject& holder) {
+    holder_ = &holder;
+}
+
+void Engine::Release(const GameObject& holder) {
+    if (holder_.Get() == &holder) {
+        holder_.Reset();
+    }
+}
+
+void Engine::RunHeldFrameHooks(const GameObject& holder) {
+    const auto inHolder = [&holder](const GameObject& o) {
+        for (const GameObject* p = &o; p != nullptr; p = p->GetTransform().Parent()) {
+            if (p == &holder) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ForEachActiveComponent(0, [&inHolder](Component& c) {
+        if (!inHolder(c.GetGameObject())) {
+            return false;
+        }
+        if (!c.started_) {
+            c.started_ = true;
+            c.OnStart();
+        }
+        if (!c.noFrame_) {
+            c.OnFrame();
+        }
+        return true;
+    });
+}
+
+void Engine::Frame(double frameSeconds) {
+    // 1. time
+    const double real = std::clamp(frameSeconds, 0.0, Time::kMaxFrameTime);
+    const GameObject* holder = holder_.Get();
+    ++time_.frameCount_;
+    time_.unscaledDeltaTime_ = real;
+    time_.deltaTime_ = holder != nullptr ? 0.0 : real * time_.timeScale_;
+    time_.realTime_ += real;
+    time_.scaledTime_ += time_.deltaTime_;
+    // 2. input
+    input_.BeginFrame();
+    ui_->Update();
+    // 3. work posted from other threads
+    RunDispatched();
+    if (holder != nullptr) {
+        // Held: the game stands still; only the holder runs and the frame is drawn.
+        input_.MarkFrozenFrame();
+        RunHeldFrameHooks(*holder);
+        ApplyDestroys();  // delayed ones wait: scaled time stands still
+        if (renderer_ != nullptr) {
+            renderer_->Render(*this);
+        }
+        return;
+    }
+    // 4. physics steps
+    RunPhysicsSteps();
+    // 5. every-frame hooks
+    RunFrameHooks();
+    // 6. routines
+    RunRoutines();
+    // 7. destroys
+    ApplyDestroys();
+    for (auto& op : assetUnloads_) {
+        op->progress = 1.0f;
+        op->done = true;  // nothing is cached beyond what the scene holds: done by next frame
+    }
+    assetUnloads_.clear();
+    // 8. scene load
+    ApplySceneLoad();
+    // 9. render
+    if (renderer_ != nullptr) {
+        renderer_->Render(*this);
+    }
+}
+
+void Engine::Shutdown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject& o = *objects_[i];
+        if (!o.ActiveInHierarchy()) {
+            continue;
+        }
+        for (size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (c.loaded_ && !c.removed_) {
+                c.OnQuit();
+            }
+        }
+    }
+}
+
+const std::string& Engine::DeviceId() {
+    if (!deviceId_.empty()) {
+        return deviceId_;
+    }
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(config_.prefDir) / "device-id";
+    {
+        std::ifstream in(path);
+        std::string id;
+        if (in && std::getline(in, id) && id.size() == 32 &&
+            id.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            deviceId_ = id;
+            return deviceId_;
+        }
+    }
+    // A new id from the OS's entropy, not the seeded game random.
+    std::random_device rd;
+    static const char* kHex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i) {
+        id.push_back(kHex[rd() % 16]);
+    }
+    std::error_code ec;
+    fs::create_directories(config_.prefDir, ec);
+    std::string why;
+    if (!WriteFileAtomic(SystemFileOps(), config_.prefDir, "device-id", id + "\n", &why)) {
+        Log::Warning("Device id could not be stored: " + why);
+    }
+    deviceId_ = id;
+    return deviceId_;
+}
+
+}  // namespace engine

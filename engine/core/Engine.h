@@ -1,0 +1,293 @@
+// The engine: owns every object, the clock, input, physics, scenes and the services the game
+// reaches through its components. One Engine per run; components reach it with GetEngine().
+//
+// One frame (Engine::Frame), always in this order:
+//   1. time: advance frame, scaled and real time
+//   2. input: apply the platform's or script's events, compute touch phases; then the UI system
+//      turns the first finger's taps into button clicks and field focus, and applies keys
+//   3. dispatched work: run callbacks posted from other threads (service completions)
+//   4. physics steps, while the time scale is above 0 and a fixed step of scaled time is due
+//      (the scale is read before each step, so a step that sets it to 0 ends that frame's steps):
+//        pending OnStart calls, OnPhysicsStep, the Box2D step, then contact and trigger calls
+//   5. pending OnStart calls, then OnFrame
+//   6. routines
+//   7. deferred destroys (end-of-frame and delayed ones that are due), removed components
+//   8. a requested scene load completes
+//   9. render (by the render backend, if any)
+// A held frame (see Hold) runs only steps 1 (real time only), 2, 3, OnFrame of the holder's
+// subtree, the end-of-frame destroys of 7, and 9.
+// Objects and components are walked in id order (creation order), never in pointer order.
+// Objects created during a walk are found at once but are first walked in the next phase.
+// Main thread only, except Dispatch().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+
+class Audio;
+class ComponentRegistry;
+class Content;
+class Physics;
+class Settings;
+class UiSystem;
+struct Template;
+
+// Draws a frame; the null renderer (none set) draws nothing.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void Render(Engine& engine) = 0;
+};
+
+struct EngineConfig {
+    std::uint64_t seed = 1;
+    // Where the settings store and device id live; empty uses the user's preference folder.
+    std::string prefDir;
+    int targetFrameRate = 60;
+    bool vSync = true;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ----- content -----
+    // Takes the loaded content (scenes, templates, project settings). Required before scene
+    // loads and template instantiation. Set it once at start-up: TemplateRefs point into it.
+    void SetContent(std::unique_ptr<Content> content);
+    [[nodiscard]] const Content* GetContent() const { return content_.get(); }
+    [[nodiscard]] ComponentRegistry& Registry() { return *registry_; }
+    // Layer number of a layer name from the project settings, or -1.
+    [[nodiscard]] int NameToLayer(std::string_view name) const;
+
+    // ----- objects -----
+    // Creates an empty active object in the active scene. Its id is the next one.
+    GameObject& CreateObject(std::string name);
+    // Copies a template at a world position; the copy is named "<template>(Clone)". Its load
+    // hooks run before this returns. Null (with an error logged) if the template fails to build.
+    GameObject* Instantiate(TemplateRef tmpl, Vec3 position, float rotation = 0.0f);
+    GameObject* Instantiate(std::string_view templateName, Vec3 position, float rotation = 0.0f);
+
+    // Destroys an object (and its children) at the end of this frame, or after delaySeconds of
+    // scaled time. Until then it is still found and still gets calls.
+    void Destroy(GameObject& object, double delaySeconds = 0.0);
+    // Removes a component: same as GameObject::RemoveComponent.
+    void Destroy(Component& component);
+    // Keeps a root object (and its children) across scene loads.
+    void DontDestroyOnLoad(GameObject& object);
+
+    // Lookups among active objects of loaded scenes, in id order.
+    [[nodiscard]] GameObject* Find(std::string_view name) const;
+    [[nodiscard]] GameObject* FindWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<GameObject*> FindAllInLayer(int layer) const;
+    template <class T>
+    [[nodiscard]] T* FindObjectOfType() const {
+        for (auto& o : objects_) {
+            if (o->ActiveInHierarchy()) {
+                if (T* t = o->GetComponent<T>()) {
+                    return t;
+                }
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto& o : objects_) {
+            if (o->ActiveInHierarchy()) {
+                for (T* t : o->GetComponents<T>()) {
+                    out.push_back(t);
+                }
+            }
+        }
+        return out;
+    }
+    // Every live object, active or not, in id order.
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& Objects() const {
+        return objects_;
+    }
+    [[nodiscard]] GameObject* FindById(int id) const;
+
+    // ----- scenes -----
+    // Requests a single-scene load: every object not kept across loads is destroyed and the new
+    // scene's objects are created at the end of the current frame. Bad names log an error and
+    // return null. A load requested while another is pending replaces it.
+    AsyncOp LoadScene(std::string_view name);
+    AsyncOp LoadScene(int buildIndex);
+    // Loads synchronously now (start-up and tests). False with a message on failure.
+    bool LoadSceneNow(std::string_view name, std::string* error = nullptr);
+    [[nodiscard]] const SceneInfo& ActiveScene() const { return *activeScene_; }
+    [[nodiscard]] std::shared_ptr<SceneInfo> ActiveSceneInfo() const { return activeScene_; }
+
+    // ----- the frame -----
+    // Runs one frame of frameSeconds of real time.
+    void Frame(double frameSeconds);
+    // Asks the application to quit; the runner ends its loop and calls Shutdown.
+    void Quit() { quitRequested_ = true; }
+    [[nodiscard]] bool QuitRequested() const { return quitRequested_; }
+    // Runs every OnQuit hook, then destroys everything. Called once by the runner.
+    void Shutdown();
+
+    [[nodiscard]] Time& GetTime() { return time_; }
+    [[nodiscard]] const Time& GetTime() const { return time_; }
+    [[nodiscard]] Input& GetInput() { return input_; }
+    [[nodiscard]] Random& GetRandom() { return random_; }
+    [[nodiscard]] Physics& GetPhysics() { return *physics_; }
+    [[nodiscard]] Settings& GetSettings() { return *settings_; }
+    [[nodiscard]] Audio& GetAudio() { return *audio_; }
+    // Controls, the pointer test and keyboard focus (engine/ui/UiSystem.h).
+    [[nodiscard]] UiSystem& GetUi() { return *ui_; }
+    [[nodiscard]] const UiSystem& GetUi() const { return *ui_; }
+    void SetRenderBackend(RenderBackend* renderer) { renderer_ = renderer; }
+
+    [[nodiscard]] int TargetFrameRate() const { return config_.targetFrameRate; }
+    void SetTargetFrameRate(int fps) { config_.targetFrameRate = fps; }
+    [[nodiscard]] bool VSync() const { return config_.vSync; }
+    void SetVSync(bool on) { config_.vSync = on; }
+
+    // A stable text identifying this device, created once and kept in the preference folder.
+    [[nodiscard]] const std::string& DeviceId();
+
+    // Releases loaded assets no longer in use; the operation completes in a later frame.
+    AsyncOp UnloadUnusedAssets();
+
+    // Posts work to the main thread; runs in step 3 of the next frame. Any thread.
+    void Dispatch(std::function<void()> work);
+
+    // ----- hold: a full-screen overlay (an ad) stops the game without touching time -----
+    // While an object holds the engine, each frame runs only: real time (scaled time and
+    // DeltaTime stand still, the time scale is left as it is), input (a release during the
+    // hold is never carried into a later physics step), the UI system, dispatched work, pending
+    // starts and OnFrame of the holder and its children, end-of-frame destroys and render. No
+    // physics, no other OnFrame, no routines, no delayed destroys and no scene load: those
+    // wait, and the game goes on where it stopped. The holder's full-screen controls take the
+    // taps (the UI system hits the front-most control). Whether a frame is held is decided at
+    // its start. One holder at a time: a new Hold replaces the last; the hold ends with Release
+    // by the holder or when the holder is destroyed.
+    void Hold(GameObject& holder);
+    void Release(const GameObject& holder);
+    // The holder, or null when the game runs.
+    [[nodiscard]] GameObject* Holder() const { return holder_.Get(); }
+
+    // ----- used by the content loader -----
+    // A new object that is not yet part of any scene: its hooks wait until Adopt.
+    std::unique_ptr<GameObject> NewStagedObject(std::string name);
+    // Puts staged objects into the world (scene = the active scene unless given), then runs
+    // OnLoad and OnEnable of their components in the given order.
+    void Adopt(std::vector<std::unique_ptr<GameObject>> staged,
+               std::shared_ptr<SceneInfo> scene = nullptr);
+
+    // ----- used by GameObject and Component -----
+    void OnComponentAdded(Component& component);
+    void OnActiveChanged(GameObject& object, bool wasActive);
+    void OnEnabledChanged(Component& component);
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(const Component& owner, RoutineHandle handle);
+    void StopAllRoutines(const Component& owner);
+
+    [[nodiscard]] bool InFrameWalk() const { return walkDepth_ > 0; }
+
+private:
+    struct RunningRoutine {
+        Routine::Handle handle;
+        std::shared_ptr<Lifeline> owner;
+        const Component* ownerPtr = nullptr;
+        std::uint64_t id = 0;
+        bool stopped = false;
+        bool running = false;
+    };
+    struct DelayedDestroy {
+        Ref<GameObject> object;
+        double at = 0.0;
+    };
+    struct SceneRequest {
+        std::string name;
+        AsyncOp op;
+    };
+
+    void RunPendingStarts();
+    void RunPhysicsSteps();
+    void RunFrameHooks();
+    void RunHeldFrameHooks(const GameObject& holder);
+    void RunRoutines();
+    void ApplyDestroys();
+    void ApplySceneLoad();
+    void RunDispatched();
+    void BeginWait(RunningRoutine& r);
+    [[nodiscard]] bool WaitOver(const RunningRoutine& r) const;
+    void DeleteObjectTree(GameObject& object);
+    void NotifyEnable(Component& c);
+    void NotifyDisable(Component& c);
+    void EndRoutinesOf(const Component& c);
+    bool BuildScene(std::string_view name, std::vector<std::unique_ptr<GameObject>>& out,
+                    std::string* error);
+    void ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged);
+    // Walks enabled components of active objects in id order. With a hook (one of Component's
+    // hook bits; 0 for none), components known not to use that hook are passed over.
+    template <class F>
+    void ForEachActiveComponent(std::uint8_t hook, F&& f);
+    static void UpdateHooks(GameObject& o);
+
+    EngineConfig config_;
+    Time time_;
+    Input input_;
+    Random random_;
+    std::unique_ptr<ComponentRegistry> registry_;
+    std::unique_ptr<Content> content_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<UiSystem> ui_;
+    RenderBackend* renderer_ = nullptr;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // in id order
+    int nextId_ = 1;
+    std::shared_ptr<SceneInfo> activeScene_;
+    std::shared_ptr<SceneInfo> keptScene_;
+    int nextSceneHandle_ = 1;
+
+    std::vector<Ref<GameObject>> endOfFrameDestroys_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Component*> removedComponents_;
+    std::vector<Component*> removedRunning_;  // the batch being deleted
+    bool pendingStarts_ = false;
+
+    std::vector<RunningRoutine> routines_;
+    std::uint64_t nextRoutineId_ = 1;
+
+    std::unique_ptr<SceneRequest> sceneRequest_;
+    std::vector<AsyncOp> assetUnloads_;
+
+    std::mutex dispatchMutex_;
+    std::vector<std::function<void()>> dispatched_;
+    std::vector<std::function<void()>> dispatchedRunning_;
+
+    Ref<GameObject> holder_;
+    std::string deviceId_;
+    int walkDepth_ = 0;
+    bool quitRequested_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#include "engine/core/GameObject.h"
+
+#include <cassert>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+GameObject::GameObject(Engine& engine, int id, std::string name)
+    : name(std::move(name)), engine_(&engine), id_(id), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int layer) {
+    assert(layer >= 0 && layer <= 31 && "layer out of range 0..31");
+    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+}
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* o = this; o != nullptr; o = o->transform_.Parent()) {
+        if (!o->activeSelf_) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) {
+        return;
+    }
+    const bool wasActive = ActiveInHierarchy();
+    activeSelf_ = active;
+    PropagateActive(wasActive);
+}
+
+void GameObject::PropagateActive(bool wasActive) {
+    if (building_) {
+        return;
+    }
+    engine_->OnActiveChanged(*this, wasActive);
+}
+
+bool GameObject::IsRemoved(const Component& c) {
+    return c.IsRemoved();
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    assert(component != nullptr);
+    Component* c = component.get();
+    c->gameObject_ = this;
+    c->transform_ = &transform_;
+    c->loadedScene_ = scene_;
+    components_.push_back(std::move(component));
+    stepHooks_ |= HookBit(components_.size() - 1);
+    frameHooks_ |= HookBit(components_.size() - 1);
+    if (!building_) {
+        engine_->OnComponentAdded(*c);
+    }
+    return c;
+}
+
+void GameObject::RemoveComponent(Component& component) {
+    engine_->Destroy(component);
+}
+
+}  // namespace engine

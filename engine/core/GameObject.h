@@ -1,0 +1,128 @@
+// A scene object: name, tag, layer, active flag, transform and components.
+//
+// Objects are created and owned by the Engine (CreateObject, Instantiate, scene loads) and
+// deleted by it at the end of the frame in which Destroy takes effect. Hold them through
+// Ref<GameObject>. The integer id is unique for the whole run and never reused.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+struct SceneInfo;
+
+class GameObject final : public Object {
+public:
+    GameObject(Engine& engine, int id, std::string name);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+
+    [[nodiscard]] int Id() const { return id_; }
+    [[nodiscard]] int Layer() const { return layer_; }
+    void SetLayer(int layer);  // 0..31
+    [[nodiscard]] bool CompareTag(std::string_view t) const { return tag == t; }
+
+    [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
+    // Active and every parent active too: only such objects are found and receive calls.
+    [[nodiscard]] bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    [[nodiscard]] Transform& GetTransform() { return transform_; }
+    [[nodiscard]] const Transform& GetTransform() const { return transform_; }
+    [[nodiscard]] Engine& GetEngine() const { return *engine_; }
+
+    // The scene the object belongs to now (the keep-across-loads scene once kept).
+    [[nodiscard]] const std::shared_ptr<SceneInfo>& Scene() const { return scene_; }
+    // True once Destroy was called on it (it still exists until the end of the frame).
+    [[nodiscard]] bool IsDestroying() const { return destroying_; }
+
+    // First component of type T (in the order they were added), enabled or not.
+    template <class T>
+    [[nodiscard]] T* GetComponent() const {
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsRemoved(*c)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsRemoved(*c)) {
+                out.push_back(t);
+            }
+        }
+        return out;
+    }
+    // First component of type T on this object or any of its children, depth first.
+    template <class T>
+    [[nodiscard]] T* GetComponentInChildren() const {
+        if (T* t = GetComponent<T>()) {
+            return t;
+        }
+        for (GameObject* child : transform_.Children()) {
+            if (T* t = child->GetComponentInChildren<T>()) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+
+    // Adds a component. Its load hook runs at once (and its enable hook if the object is active),
+    // unless the object is still being built by a scene or template load, which runs them later.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    }
+    Component* AddComponent(std::unique_ptr<Component> component);
+    // Stops the component's calls and routines at once; it is deleted at the end of the frame.
+    void RemoveComponent(Component& component);
+
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& Components() const {
+        return components_;
+    }
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Component;
+    static bool IsRemoved(const Component& c);
+    void PropagateActive(bool wasActive);
+
+    Engine* engine_;
+    int id_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool destroying_ = false;
+    bool building_ = false;  // being created by a loader: hooks wait until binding is done
+    // Which components may still use the per-step and per-frame hooks: bit j for component j,
+    // bit 31 for all from the 31st on. A bit is cleared once its component's hook proved to be
+    // the empty base version, so frame walks touch only components that do something.
+    static constexpr std::size_t kMaskedComponents = 31;
+    [[nodiscard]] static std::uint32_t HookBit(std::size_t component) {
+        return 1u << (component < kMaskedComponents ? component : kMaskedComponents);
+    }
+    std::uint32_t stepHooks_ = ~0u;
+    std::uint32_t frameHooks_ = ~0u;
+    bool hooksToCheck_ = false;  // a component here just proved one of its hooks empty
+    Transform transform_;
+    std::shared_ptr<SceneInfo> scene_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

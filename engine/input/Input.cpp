@@ -1,0 +1,107 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Input::Finger& Input::FingerFor(int id) {
+    for (auto& f : fingers_) {
+        if (f.id == id) {
+            return f;
+        }
+    }
+    fingers_.push_back(Finger{id, {}, false, false, false, false});
+    return fingers_.back();
+}
+
+void Input::PointerDown(int fingerId, Vec2 position) {
+    Finger& f = FingerFor(fingerId);
+    if (f.down && !f.upPending) {
+        return;  // already down
+    }
+    f.down = true;
+    f.began = true;
+    f.upPending = false;
+    f.position = position;
+    pointer_ = position;
+}
+
+void Input::PointerMove(int fingerId, Vec2 position) {
+    for (auto& f : fingers_) {
+        if (f.id == fingerId && f.down) {
+            f.moved = f.moved || !(f.position == position);
+            f.position = position;
+        }
+    }
+    pointer_ = position;
+}
+
+void Input::PointerUp(int fingerId) {
+    for (auto& f : fingers_) {
+        if (f.id == fingerId && f.down) {
+            f.upPending = true;
+        }
+    }
+}
+
+void Input::BeginFrame() {
+    // A release that no physics step saw is handed to the next frame's first step, once; an
+    // unused carry does not outlive that frame.
+    carried_.reset();
+    if (stepsThisFrame_ == 0 && !frozen_ && !frame_.empty() &&
+        frame_.front().phase == TouchPhase::Ended) {
+        carried_ = frame_.front();
+    }
+    stepsThisFrame_ = 0;
+    frozen_ = false;
+    releaseSeen_ = false;
+    back_ = backPending_;
+    backPending_ = false;
+
+    frame_.clear();
+    for (auto& f : fingers_) {
+        if (!f.down) {
+            continue;
+        }
+        Touch t{f.id, f.position, TouchPhase::Stationary};
+        if (f.began) {
+            t.phase = TouchPhase::Began;  // a tap inside one frame ends in the next one
+        } else if (f.upPending) {
+            t.phase = TouchPhase::Ended;
+        } else if (f.moved) {
+            t.phase = TouchPhase::Moved;
+        }
+        frame_.push_back(t);
+        f.began = false;
+        f.moved = false;
+    }
+    // Fingers that were shown as ended are gone now.
+    for (auto& f : fingers_) {
+        bool shownEnded = false;
+        for (auto& t : frame_) {
+            shownEnded = shownEnded || (t.fingerId == f.id && t.phase == TouchPhase::Ended);
+        }
+        if (shownEnded) {
+            f.down = false;
+            f.upPending = false;
+        }
+    }
+    std::erase_if(fingers_, [](const Finger& f) { return !f.down; });
+}
+
+void Input::BeginStep() {
+    step_ = frame_;
+    if (carried_) {
+        step_.insert(step_.begin(), *carried_);
+        carried_.reset();
+    } else if (releaseSeen_) {
+        std::erase_if(step_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+    }
+    releaseSeen_ = releaseSeen_ || std::any_of(step_.begin(), step_.end(), [](const Touch& t) {
+                       return t.phase == TouchPhase::Ended;
+                   });
+    ++stepsThisFrame_;
+    inStep_ = true;
+}
+
+}  // namespace engine

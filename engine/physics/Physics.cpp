@@ -1,0 +1,519 @@
+// The physics world: registration of bodies and colliders, transform sync, filtering, the step.
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/FixtureData.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PlatformEffector2D.h"
+#include "engine/physics/Rigidbody2D.h"
+
+namespace engine {
+
+namespace {
+
+// Unity's and Box2D's usual solver settings: stable piles at a 0.02 s step.
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+constexpr float kEarthGravity = -9.81f;
+
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+
+b2Vec2 ToMetres(Vec2 v) {
+    return {v.x / kPixelsPerMetre, v.y / kPixelsPerMetre};
+}
+
+Vec2 Rotate(Vec2 v, float degrees) {
+    if (degrees == 0.0f) {
+        return v;
+    }
+    const float c = std::cos(degrees * kDegToRad);
+    const float s = std::sin(degrees * kDegToRad);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+int Depth(const GameObject& o) {
+    int depth = 0;
+    for (const GameObject* p = o.GetTransform().Parent(); p != nullptr;
+         p = p->GetTransform().Parent()) {
+        ++depth;
+    }
+    return depth;
+}
+
+void Teleport(b2Body& body, const Transform& t) {
+    const Vec3 p = t.Position();
+    body.SetTransform(ToMetres(p.XY()), t.Rotation() * kDegToRad);
+    if (body.GetType() == b2_dynamicBody) {
+        body.SetAwake(true);
+    }
+}
+
+}  // namespace
+
+// ===== Impl =====
+
+Physics::Impl::Impl(Engine& e) : engine(&e), world(b2Vec2(0.0f, kEarthGravity)) {
+    layerMasks.fill(0xFFFFFFFFu);
+    world.SetContactFilter(this);
+    world.SetContactListener(&events);
+}
+
+Physics::Impl::~Impl() {
+    // Components outlive nothing here: the engine deletes every object before its Physics.
+    for (Collider2D* c : colliders) {
+        c->physics_ = nullptr;
+        c->fixtures_.clear();
+        c->body_ = nullptr;
+        c->ownBody_ = nullptr;
+    }
+    for (Rigidbody2D* rb : bodies) {
+        rb->physics_ = nullptr;
+        rb->body_ = nullptr;
+    }
+    world.SetContactListener(nullptr);
+}
+
+void Physics::Impl::Register(Collider2D& c) {
+    c.id_ = nextColliderId++;
+    colliders.push_back(&c);  // ids only grow: stays sorted
+}
+
+void Physics::Impl::Unregister(Collider2D& c) {
+    RemoveFixtures(c);
+    auto it = std::lower_bound(colliders.begin(), colliders.end(), c.id_,
+                               [](const Collider2D* x, std::uint64_t id) { return x->id_ < id; });
+    if (it != colliders.end() && *it == &c) {
+        colliders.erase(it);
+    }
+    if (c.hasIgnores_) {
+        std::erase_if(ignored,
+                      [&](const auto& p) { return p.first == c.id_ || p.second == c.id_; });
+    }
+    c.physics_ = nullptr;
+}
+
+void Physics::Impl::Register(Rigidbody2D& rb) {
+    bodies.push_back(&rb);
+}
+
+void Physics::Impl::Unregister(Rigidbody2D& rb) {
+    std::erase(bodies, &rb);
+    if (rb.body_ != nullptr) {
+        // Colliders on it lose their fixtures with it and re-attach (own body or a parent's).
+        for (Collider2D* c : colliders) {
+            if (c->rigidbody_ == &rb) {
+                RemoveFixtures(*c);
+                MarkDirty(*c);
+            }
+        }
+        world.DestroyBody(rb.body_);
+        rb.body_ = nullptr;
+    }
+    rb.physics_ = nullptr;
+}
+
+void Physics::Impl::MarkDirty(Collider2D& c) {
+    c.dirty_ = true;
+    anyDirty = true;
+}
+
+void Physics::Impl::RemoveFixtures(Collider2D& c) {
+    assert(!world.IsLocked() && "colliders cannot change during the Box2D step");
+    b2Body* body = c.body_;
+    if (c.ownBody_ != nullptr) {
+        world.DestroyBody(c.ownBody_);  // with its fixtures
+        c.ownBody_ = nullptr;
+    } else if (body != nullptr) {
+        for (b2Fixture* f : c.fixtures_) {
+            body->DestroyFixture(f);
+        }
+        FixturesChanged(body);
+    }
+    c.fixtures_.clear();
+    c.body_ = nullptr;
+    c.rigidbody_ = nullptr;
+}
+
+void Physics::Impl::BodiesChangedUnder(GameObject& object) {
+    for (auto& comp : object.Components()) {
+        if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c != nullptr && c->wanted_) {
+            MarkDirty(*c);
+        }
+    }
+    for (GameObject* child : object.GetTransform().Children()) {
+        BodiesChangedUnder(*child);
+    }
+}
+
+void Physics::Impl::FixturesChanged(b2Body* body) {
+    if (body == nullptr) {
+        return;
+    }
+    auto* rb = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer);
+    if (rb != nullptr) {
+        rb->ApplyMass();
+    } else {
+        body->ResetMassData();
+    }
+}
+
+Rigidbody2D* Physics::Impl::FindRigidbody(GameObject& object) {
+    for (GameObject* o = &object; o != nullptr; o = o->GetTransform().Parent()) {
+        if (auto* rb = o->GetComponent<Rigidbody2D>(); rb != nullptr && rb->body_ != nullptr) {
+            return rb;
+        }
+    }
+    return nullptr;
+}
+
+ShapeBuilder::Mapping Physics::Impl::MappingFor(const Collider2D& c) const {
+    const Transform& t = c.GetTransform();
+    const Vec3 scale = t.LossyScale();
+    ShapeBuilder::Mapping m;
+    m.scale = {scale.x, scale.y};
+    if (c.rigidbody_ != nullptr && &c.rigidbody_->GetGameObject() != &c.GetGameObject()) {
+        // A child collider: its pose in the body's (unscaled) frame.
+        const Transform& bt = c.rigidbody_->GetTransform();
+        m.rotationDegrees = t.Rotation() - bt.Rotation();
+        m.position = Rotate((t.Position() - bt.Position()).XY(), -bt.Rotation());
+    }
+    return m;
+}
+
+void Physics::Impl::Build(Collider2D& c) {
+    RemoveFixtures(c);
+    c.dirty_ = false;
+    if (!c.wanted_) {
+        return;
+    }
+    GameObject& o = c.GetGameObject();
+    Rigidbody2D* rb = FindRigidbody(o);
+    b2Body* body = nullptr;
+    if (rb != nullptr) {
+        body = rb->body_;
+        c.rigidbody_ = rb;
+    } else {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position = ToMetres(c.GetTransform().Position().XY());
+        def.angle = c.GetTransform().Rotation() * kDegToRad;
+        body = world.CreateBody(&def);
+        c.ownBody_ = body;
+    }
+    c.body_ = body;
+    auto* effector = o.GetComponent<PlatformEffector2D>();
+    c.effector_ = effector != nullptr && effector->IsActiveAndEnabled() ? effector : nullptr;
+    const ShapeBuilder::Mapping m = MappingFor(c);
+    ShapeBuilder builder(c, *body, ShapeBuilder::Mode::Create, m, c.fixtures_);
+    c.MakeShapes(builder);
+    if (*builder.Problem() != '\0') {
+        Log::Error(c.TypeName() + " on \"" + o.name + "\": " + builder.Problem() +
+                   "; it has no shape");
+    }
+    c.builtScale_ = c.GetTransform().LossyScale();
+    c.builtRelPosition_ = m.position;
+    c.builtRelRotation_ = m.rotationDegrees;
+    c.builtLayer_ = o.Layer();
+    c.syncedVersion_ = c.GetTransform().Version();
+    if (rb != nullptr) {
+        rb->ApplyMass();
+    }
+}
+
+bool Physics::Impl::Reshape(Collider2D& c) {
+    const ShapeBuilder::Mapping m = MappingFor(c);
+    ShapeBuilder builder(c, *c.body_, ShapeBuilder::Mode::Update, m, c.fixtures_);
+    c.MakeShapes(builder);
+    if (!builder.Matched()) {
+        return false;
+    }
+    c.builtScale_ = c.GetTransform().LossyScale();
+    c.builtRelPosition_ = m.position;
+    c.builtRelRotation_ = m.rotationDegrees;
+    // Same pose: refreshes the broad-phase boxes for the new size.
+    c.body_->SetTransform(c.body_->GetPosition(), c.body_->GetAngle());
+    c.body_->SetAwake(true);
+    FixturesChanged(c.body_);
+    return true;
+}
+
+void Physics::Impl::SyncCollider(Collider2D& c) {
+    if (c.dirty_) {
+        Build(c);
+        return;
+    }
+    if (c.body_ == nullptr) {
+        return;
+    }
+    const Transform& t = c.GetTransform();
+    const std::uint64_t version = t.Version();
+    const int layer = c.GetGameObject().Layer();
+    if (layer != c.builtLayer_) {
+        c.builtLayer_ = layer;
+        Refilter(c);
+    }
+    if (version == c.syncedVersion_) {
+        return;
+    }
+    c.syncedVersion_ = version;
+    if (c.ownBody_ != nullptr) {
+        const b2Vec2 p = ToMetres(t.Position().XY());
+        const float angle = t.Rotation() * kDegToRad;
+        if (!(p == c.ownBody_->GetPosition()) || angle != c.ownBody_->GetAngle()) {
+            c.ownBody_->SetTransform(p, angle);
+        }
+    }
+    const bool child =
+        c.rigidbody_ != nullptr && &c.rigidbody_->GetGameObject() != &c.GetGameObject();
+    bool changed = !(t.LossyScale() == c.builtScale_);
+    if (!changed && child) {
+        const ShapeBuilder::Mapping m = MappingFor(c);
+        changed = !(m.position == c.builtRelPosition_) || m.rotationDegrees != c.builtRelRotation_;
+    }
+    if (changed && !Reshape(c)) {
+        Build(c);
+    }
+}
+
+void Physics::Impl::Sync() {
+    for (Rigidbody2D* rb : bodies) {
+        if (rb->body_ == nullptr || !rb->body_->IsEnabled()) {
+            continue;
+        }
+        const std::uint64_t version = rb->GetTransform().Version();
+        if (version != rb->syncedVersion_) {
+            Teleport(*rb->body_, rb->GetTransform());
+            rb->syncedVersion_ = version;
+        }
+    }
+    anyDirty = false;
+    // Indexing: a build may log, but never registers colliders.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        if (colliders[i]->wanted_) {
+            SyncCollider(*colliders[i]);
+        }
+    }
+}
+
+void Physics::Impl::StartKinematicMoves(float dt) {
+    if (!anyMoving) {
+        return;
+    }
+    for (Rigidbody2D* rb : bodies) {
+        if (!rb->moving_ || rb->body_ == nullptr) {
+            continue;
+        }
+        // Box2D moves kinematic bodies by velocity only; aim to arrive in exactly one step.
+        rb->velocityBeforeMove_ = rb->Velocity();
+        const b2Vec2 target = ToMetres(rb->moveTarget_);
+        const b2Vec2 delta = target - rb->body_->GetPosition();
+        rb->body_->SetLinearVelocity(b2Vec2(delta.x / dt, delta.y / dt));
+        rb->body_->SetAwake(true);
+    }
+}
+
+void Physics::Impl::EndKinematicMoves() {
+    if (!anyMoving) {
+        return;
+    }
+    anyMoving = false;
+    for (Rigidbody2D* rb : bodies) {
+        if (rb->moving_) {
+            rb->moving_ = false;
+            if (rb->body_ != nullptr) {
+                rb->body_->SetLinearVelocity(ToMetres(rb->velocityBeforeMove_));
+            }
+        }
+    }
+}
+
+void Physics::Impl::WriteBack(Rigidbody2D& rb) {
+    b2Body* body = rb.body_;
+    if (body == nullptr || body->GetType() == b2_staticBody || !body->IsEnabled()) {
+        return;
+    }
+    Transform& t = rb.GetTransform();
+    const b2Vec2 p = body->GetPosition();
+    const Vec3 position = t.Position();
+    const Vec3 moved{p.x * kPixelsPerMetre, p.y * kPixelsPerMetre, position.z};
+    const float rotation = body->GetAngle() * kRadToDeg;
+    if (!(moved == position)) {
+        t.SetPosition(moved);
+    }
+    if (rotation != t.Rotation()) {
+        t.SetRotation(rotation);
+    }
+    rb.syncedVersion_ = t.Version();  // our own write: not a game move
+}
+
+void Physics::Impl::WriteBack() {
+    // Parents first, so a child's world pose is computed from its parent's new one: roots in
+    // one pass, then (rarely needed) bodies under other objects by depth.
+    int maxDepth = 0;
+    for (Rigidbody2D* rb : bodies) {
+        if (rb->GetTransform().Parent() == nullptr) {
+            rb->depth_ = 0;
+            WriteBack(*rb);
+        } else {
+            rb->depth_ = Depth(rb->GetGameObject());
+            maxDepth = std::max(maxDepth, rb->depth_);
+        }
+    }
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        for (Rigidbody2D* rb : bodies) {
+            if (rb->depth_ == depth) {
+                WriteBack(*rb);
+            }
+        }
+    }
+}
+
+bool Physics::Impl::Participates(const Collider2D& c) {
+    return c.IsActiveAndEnabled() && !c.fixtures_.empty() && c.body_ != nullptr &&
+           c.body_->IsEnabled();
+}
+
+// ----- filter -----
+
+bool Physics::Impl::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
+    const Collider2D* a = ColliderOf(fixtureA);
+    const Collider2D* b = ColliderOf(fixtureB);
+    const int la = a->GetGameObject().Layer();
+    const int lb = b->GetGameObject().Layer();
+    if ((layerMasks[static_cast<size_t>(la)] & (1u << lb)) == 0) {
+        return false;
+    }
+    if (a->hasIgnores_ && b->hasIgnores_ && Ignored(a->id_, b->id_)) {
+        return false;
+    }
+    return true;
+}
+
+bool Physics::Impl::Ignored(std::uint64_t a, std::uint64_t b) const {
+    const auto key = std::minmax(a, b);
+    return std::binary_search(ignored.begin(), ignored.end(),
+                              std::pair<std::uint64_t, std::uint64_t>(key.first, key.second));
+}
+
+void Physics::Impl::Refilter(Collider2D& c) {
+    for (b2Fixture* f : c.fixtures_) {
+        f->Refilter();
+    }
+}
+
+void Physics::Impl::RefilterAll() {
+    for (Collider2D* c : colliders) {
+        Refilter(*c);
+    }
+}
+
+// ===== Physics =====
+
+Physics::Physics(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+
+Physics::~Physics() = default;
+
+void Physics::Step(double dt) {
+    Impl& w = *impl_;
+    const auto fdt = static_cast<float>(dt);
+    w.Sync();
+    w.StartKinematicMoves(fdt);
+    w.events.BeginStep();
+    w.world.Step(fdt, kVelocityIterations, kPositionIterations);
+    w.events.EndStep();
+    w.EndKinematicMoves();
+    w.WriteBack();
+}
+
+void Physics::DeliverEvents() {
+    impl_->events.Deliver();
+}
+
+void Physics::DeliverExits() {
+    impl_->events.DeliverExits();
+}
+
+void Physics::StopEvents() {
+    impl_->events.Stop();
+}
+
+void Physics::SetGravity(Vec2 gravity) {
+    impl_->world.SetGravity(ToMetres(gravity));
+}
+
+Vec2 Physics::Gravity() const {
+    const b2Vec2 g = impl_->world.GetGravity();
+    return {g.x * kPixelsPerMetre, g.y * kPixelsPerMetre};
+}
+
+void Physics::SetAllowSleeping(bool allow) {
+    impl_->world.SetAllowSleeping(allow);
+}
+
+void Physics::SetLayersCollide(int layerA, int layerB, bool collide) {
+    assert(layerA >= 0 && layerA < 32 && layerB >= 0 && layerB < 32 && "layers are 0..31");
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        return;
+    }
+    auto set = [&](int a, int b) {
+        auto& mask = impl_->layerMasks[static_cast<size_t>(a)];
+        mask = collide ? (mask | (1u << b)) : (mask & ~(1u << b));
+    };
+    set(layerA, layerB);
+    set(layerB, layerA);
+    impl_->RefilterAll();
+}
+
+bool Physics::LayersCollide(int layerA, int layerB) const {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        return false;
+    }
+    return (impl_->layerMasks[static_cast<size_t>(layerA)] & (1u << layerB)) != 0;
+}
+
+void Physics::IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore) {
+    assert(a.ColliderId() != 0 && b.ColliderId() != 0 && "colliders must be loaded first");
+    Impl& w = *impl_;
+    const auto key = std::minmax(a.id_, b.id_);
+    const std::pair<std::uint64_t, std::uint64_t> pair(key.first, key.second);
+    auto it = std::lower_bound(w.ignored.begin(), w.ignored.end(), pair);
+    const bool present = it != w.ignored.end() && *it == pair;
+    if (ignore && !present) {
+        w.ignored.insert(it, pair);
+        a.hasIgnores_ = true;
+        b.hasIgnores_ = true;
+    } else if (!ignore && present) {
+        w.ignored.erase(it);
+    } else {
+        return;
+    }
+    w.Refilter(a);
+    w.Refilter(b);
+}
+
+bool Physics::IsIgnoringCollision(const Collider2D& a, const Collider2D& b) const {
+    return impl_->Ignored(a.id_, b.id_);
+}
+
+int Physics::BodyCount() const {
+    return impl_->world.GetBodyCount();
+}
+
+int Physics::TouchingContactCount() const {
+    int n = 0;
+    for (const b2Contact* c = impl_->world.GetContactList(); c != nullptr; c = c->GetNext()) {
+        n += c->IsTouching() ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace engine

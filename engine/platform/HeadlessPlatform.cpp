@@ -1,0 +1,123 @@
+#include "engine/platform/HeadlessPlatform.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+
+namespace engine {
+
+namespace {
+
+// The first active object of that name carrying a T; names need not be unique.
+template <class T>
+T* FindActive(Engine& engine, const std::string& name) {
+    for (const auto& o : engine.Objects()) {
+        if (o->name == name && o->ActiveInHierarchy() && !o->IsDestroying()) {
+            if (T* t = o->GetComponent<T>()) {
+                return t;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Whether a scripted tap may reach this object: while the engine is held, only the holder's
+// own controls take taps, as on a touch screen the overlay covers everything else.
+bool Reachable(const Engine& engine, const GameObject& object) {
+    const GameObject* holder = engine.Holder();
+    for (const GameObject* p = &object; p != nullptr; p = p->GetTransform().Parent()) {
+        if (p == holder) {
+            return true;
+        }
+    }
+    return holder == nullptr;
+}
+
+std::string Where(const ScriptEvent& e) {
+    return "Script line " + std::to_string(e.line) + " (frame " + std::to_string(e.frame) + ")";
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(Script script, CaptureFn capture)
+    : script_(std::move(script)), capture_(std::move(capture)) {}
+
+bool HeadlessPlatform::Start(Engine& /*engine*/, std::string* /*error*/) {
+    return true;
+}
+
+bool HeadlessPlatform::PollEvents(Engine& engine) {
+    // Called between frames: the coming frame is the next one.
+    const auto coming = engine.GetTime().FrameCount() + 1;
+    if (coming > static_cast<std::uint64_t>(Script::kMaxFrame)) {
+        return true;
+    }
+    Input& input = engine.GetInput();
+    for (const ScriptEvent& e : script_.EventsAt(static_cast<int>(coming))) {
+        switch (e.action) {
+            case ScriptAction::Down:
+                input.PointerDown(0, e.position);
+                break;
+            case ScriptAction::Move:
+                input.PointerMove(0, e.position);
+                break;
+            case ScriptAction::Up:
+                input.PointerUp(0);
+                break;
+            case ScriptAction::Click:
+                engine.Dispatch([&engine, e] { Click(engine, e); });
+                break;
+            case ScriptAction::Text:
+                engine.Dispatch([&engine, e] { SetText(engine, e); });
+                break;
+        }
+    }
+    return true;
+}
+
+void HeadlessPlatform::Click(Engine& engine, const ScriptEvent& e) {
+    Button* button = FindActive<Button>(engine, e.name);
+    if (button == nullptr) {
+        Log::Warning(Where(e) + ": click \"" + e.name + "\": no active object by that name has a " +
+                     "button");
+        return;
+    }
+    if (!Reachable(engine, button->GetGameObject())) {
+        Log::Warning(Where(e) + ": click \"" + e.name + "\": ignored, a full-screen overlay " +
+                     "holds the game");
+        return;
+    }
+    if (!button->Click()) {
+        Log::Warning(Where(e) + ": click \"" + e.name + "\": the button is not interactable or " +
+                     "is switched off");
+    }
+}
+
+void HeadlessPlatform::SetText(Engine& engine, const ScriptEvent& e) {
+    InputField* field = FindActive<InputField>(engine, e.name);
+    if (field == nullptr) {
+        Log::Warning(Where(e) + ": text \"" + e.name + "\": no active object by that name has " +
+                     "an input field");
+        return;
+    }
+    if (!Reachable(engine, field->GetGameObject())) {
+        Log::Warning(Where(e) + ": text \"" + e.name + "\": ignored, a full-screen overlay " +
+                     "holds the game");
+        return;
+    }
+    field->SetText(e.text);
+}
+
+bool HeadlessPlatform::Screenshot(Engine& engine, const std::string& path, std::string* error) {
+    if (capture_) {
+        return capture_(engine, path, error);
+    }
+    if (error != nullptr) {
+        *error = "cannot write the screenshot \"" + path +
+                 "\": this headless run has no renderer to capture a frame from";
+    }
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+// Scripted input for headless runs: one event per line, applied before the frame it names.
+//
+//   <frame> down <x> <y>                 the first finger goes down at (x, y)
+//   <frame> move <x> <y>                 the first finger moves to (x, y)
+//   <frame> up                           the first finger lifts
+//   <frame> click <object name>          a tap on that UI button (the name is the rest of the line)
+//   <frame> text <object name> = <text>  sets that input field's text (one space after '=' is
+//                                        dropped; the text runs to the end of the line)
+//
+// Frames count from 1: an event of frame n is applied just before the engine runs its n-th frame
+// (Time::FrameCount() is n during that frame). Lines may come in any order; events are applied in
+// frame order and, within a frame, in file order. Coordinates are screen coordinates of the
+// logical play field, 0..1080 by 0..1920 with the origin at the top left (what Input takes).
+// '#' starts a comment on a line of its own or after the numbers of a down, move or up line;
+// names and texts run to the end of the line, so they may contain '#'. Blank lines are fine.
+// Tabs count as spaces; a trailing carriage return is ignored.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class ScriptAction { Down, Move, Up, Click, Text };
+
+struct ScriptEvent {
+    int frame = 1;
+    ScriptAction action = ScriptAction::Up;
+    Vec2 position;     // Down and Move
+    std::string name;  // Click and Text: the object's name
+    std::string text;  // Text
+    int line = 0;      // where it came from, for messages
+    bool operator==(const ScriptEvent&) const = default;
+};
+
+class Script {
+public:
+    static constexpr int kMaxFrame = 1'000'000'000;
+
+    // Parses script text. On the first bad line returns nullopt and sets *error to
+    // "line N: <what is wrong>".
+    [[nodiscard]] static std::optional<Script> Parse(std::string_view text, std::string* error);
+    // Reads and parses a file; errors read "<path>: line N: ..." or "<path>: cannot read ...".
+    [[nodiscard]] static std::optional<Script> Load(const std::string& path, std::string* error);
+
+    // Every event, in the order they are applied.
+    [[nodiscard]] const std::vector<ScriptEvent>& Events() const { return events_; }
+    // The events of one frame, in file order. Valid until the script changes.
+    [[nodiscard]] std::span<const ScriptEvent> EventsAt(int frame) const;
+    // Frame of the last event, 0 for an empty script.
+    [[nodiscard]] int LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+
+private:
+    std::vector<ScriptEvent> events_;
+};
+
+}  // namespace engine

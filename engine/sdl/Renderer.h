@@ -1,0 +1,67 @@
+// The SDL renderer backend: draws the scene into an image of the play field.
+//
+// Each Render (Engine frame step 9) draws, into a field-sized target texture: the main
+// camera's background, every active SpriteRenderer and LineRenderer (by sortingLayer, then
+// sortingOrder, then picture, then hierarchy order), then every active UI control (by canvas
+// order, control order, hierarchy order). The platform shows that image letterboxed in the
+// window; the last one stays readable for screenshots. Pictures come from
+// <assetsDir>/sprites/<name>.png; text uses DejaVu Sans.
+//
+// The SDL renderer is borrowed and must outlive this object. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+struct RenderStats {
+    int sprites = 0;      // sprites and line segments drawn
+    int controls = 0;     // UI controls drawn
+    int drawCalls = 0;    // geometry submissions after batching
+    int textures = 0;     // pictures loaded so far
+    int textEntries = 0;  // rendered strings kept
+};
+
+class Renderer final : public RenderBackend {
+public:
+    Renderer(SDL_Renderer* renderer, const std::string& assetsDir);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Pixel size of the field image (the letterboxed area of the window at drawable size).
+    // Takes effect at the next Render. Sizes below 1 become 1.
+    void SetFieldSize(int width, int height);
+    [[nodiscard]] int FieldWidth() const;
+    [[nodiscard]] int FieldHeight() const;
+
+    void Render(Engine& engine) override;
+    // The render device lost every texture (phones, Direct3D): pictures, labels and the frame
+    // image are made again from the next Render on.
+    void DeviceReset();
+
+    // The last frame drawn, owned by the renderer; null before the first Render.
+    [[nodiscard]] SDL_Texture* FieldTexture() const;
+    [[nodiscard]] bool HasFrame() const;
+    // Copies the last frame as RGBA bytes, row by row from the top. False with a message if
+    // nothing has been drawn yet.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string* error);
+    // Writes the last frame as a PNG file.
+    bool SavePng(const std::string& path, std::string* error);
+
+    [[nodiscard]] const RenderStats& Stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

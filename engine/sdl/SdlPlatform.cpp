@@ -1,0 +1,507 @@
+#include "engine/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/sdl/Letterbox.h"
+#include "engine/sdl/Renderer.h"
+#include "engine/sdl/SdlAudio.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+std::string FindAssetsDir() {
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("GRUBTIDE_ASSETS_DIR"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    std::vector<fs::path> candidates;
+    if (char* base = SDL_GetBasePath()) {
+        const fs::path b(base);
+        SDL_free(base);
+        candidates = {b / "assets", b / ".." / "assets", b / ".." / ".." / "assets"};
+    }
+    candidates.emplace_back("assets");
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c / "sprites", ec)) {
+            return fs::weakly_canonical(c, ec).string();
+        }
+    }
+    Log::Warning("No assets folder found next to the program; pictures show as placeholders");
+    return "assets";
+}
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(WindowOptions options) : options_(std::move(options)) {}
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    bool Start(Engine& engine, std::string* error) override;
+    bool PollEvents(Engine& engine) override;
+    double FrameTime(Engine& engine) override;
+    void EndFrame(Engine& engine) override;
+    bool Screenshot(Engine& engine, const std::string& path, std::string* error) override;
+
+private:
+    bool OpenWindow(std::string* why);
+    bool OpenSurface(std::string* why);
+    void UpdateLayout();
+    void UpdateTextInput(Engine& engine);
+    void Pace(Engine& engine);
+    void KeyDown(Engine& engine, const SDL_KeyboardEvent& key);
+    [[nodiscard]] Vec2 WindowToField(float x, float y) const { return windowBox_.ToField({x, y}); }
+    [[nodiscard]] Vec2 TouchToField(float nx, float ny) const;
+    int AllocFinger(SDL_FingerID id);
+    int FindFinger(SDL_FingerID id) const;
+    void ReleaseFinger(SDL_FingerID id);
+
+    WindowOptions options_;
+    Engine* engine_ = nullptr;
+    bool eventsInit_ = false;
+    bool videoInit_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // the software path's frame, when there is no window
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SdlAudio> audio_;
+    Letterbox windowBox_;
+    Letterbox pixelBox_;
+    std::vector<std::pair<SDL_FingerID, int>> fingers_;
+    bool mouseDown_ = false;
+    bool textInput_ = false;
+    bool vsync_ = false;
+    Uint64 lastCounter_ = 0;
+    Uint64 deadline_ = 0;
+};
+
+SdlPlatform::~SdlPlatform() {
+    if (engine_ != nullptr) {
+        engine_->SetRenderBackend(nullptr);
+        engine_->GetAudio().SetBackend(nullptr);
+    }
+    audio_.reset();
+    renderer_.reset();
+    if (sdl_ != nullptr) {
+        SDL_DestroyRenderer(sdl_);
+    }
+    if (surface_ != nullptr) {
+        SDL_FreeSurface(surface_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    if (videoInit_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (eventsInit_) {
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+}
+
+bool SdlPlatform::OpenWindow(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = std::string("no video: ") + SDL_GetError();
+        return false;
+    }
+    videoInit_ = true;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options_.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ =
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, options_.width), std::max(1, options_.height), flags);
+    if (window_ == nullptr) {
+        *why = std::string("no window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 135, 240);
+    const Uint32 vsync = (options_.vsync && !options_.offscreen) ? SDL_RENDERER_PRESENTVSYNC : 0;
+    sdl_ = SDL_CreateRenderer(window_, -1,
+                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (sdl_ == nullptr) {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (sdl_ == nullptr) {
+        *why = std::string("no renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl_, &info) != 0 || (info.flags & SDL_RENDERER_TARGETTEXTURE) == 0) {
+        *why = "the renderer cannot draw into textures";
+        SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
+        return false;
+    }
+    vsync_ = vsync != 0;
+    Log::Info(std::string("Drawing with SDL's ") + info.name + " renderer on the " +
+              SDL_GetCurrentVideoDriver() + " video driver");
+    return true;
+}
+
+bool SdlPlatform::OpenSurface(std::string* why) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(
+        0, std::max(1, options_.width), std::max(1, options_.height), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_ == nullptr) {
+        *why = std::string("no frame surface: ") + SDL_GetError();
+        return false;
+    }
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (sdl_ == nullptr) {
+        *why = std::string("no software renderer: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatform::Start(Engine& engine, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    if (engine_ != nullptr) {
+        return fail("the platform is already started");
+    }
+    // Touches and the mouse stay apart: no mouse events made from touches and no touches made
+    // from the mouse, so a tap is never seen twice.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Hints live for the whole process: set or clear the driver each time.
+    if (options_.offscreen && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        return fail(std::string("SDL could not start: ") + SDL_GetError());
+    }
+    eventsInit_ = true;
+
+    std::string why;
+    if (!OpenWindow(&why)) {
+        if (!options_.offscreen) {
+            return fail("SDL could not open a window (" + why +
+                        "); run with --headless or under a display");
+        }
+        if (sdl_ != nullptr) {
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = nullptr;
+        }
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        Log::Info("Drawing offscreen with SDL's software renderer (" + why + ")");
+        std::string surfaceWhy;
+        if (!OpenSurface(&surfaceWhy)) {
+            return fail("SDL could not draw offscreen: " + surfaceWhy);
+        }
+    }
+    if (window_ != nullptr) {
+        SDL_StopTextInput();  // desktops start with text input on; only a focused field wants it
+    }
+
+    const std::string assets = options_.assetsDir.empty() ? FindAssetsDir() : options_.assetsDir;
+    renderer_ = std::make_unique<Renderer>(sdl_, assets);
+    UpdateLayout();
+    engine_ = &engine;
+    engine.SetRenderBackend(renderer_.get());
+    engine.SetVSync(vsync_);
+
+    // Offscreen runs make pictures, not sound: they keep the null audio backend.
+    if (!options_.offscreen) {
+        audio_ = SdlAudio::Open((std::filesystem::path(assets) / "sounds").string(), &why);
+    } else {
+        why = "offscreen";
+    }
+    if (audio_ != nullptr) {
+        engine.GetAudio().SetBackend(audio_.get());
+    } else {
+        Log::Info("Sound is off: " + why);
+    }
+    lastCounter_ = 0;
+    deadline_ = 0;
+    return true;
+}
+
+void SdlPlatform::UpdateLayout() {
+    int ww = options_.width;
+    int wh = options_.height;
+    int dw = ww;
+    int dh = wh;
+    if (window_ != nullptr) {
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (SDL_GetRendererOutputSize(sdl_, &dw, &dh) != 0) {
+            dw = ww;
+            dh = wh;
+        }
+    } else if (surface_ != nullptr) {
+        ww = dw = surface_->w;
+        wh = dh = surface_->h;
+    }
+    windowBox_ = Letterbox::Fit(static_cast<float>(ww), static_cast<float>(wh));
+    pixelBox_ = Letterbox::Fit(static_cast<float>(dw), static_cast<float>(dh));
+    renderer_->SetFieldSize(static_cast<int>(pixelBox_.width + 0.5f),
+                            static_cast<int>(pixelBox_.height + 0.5f));
+}
+
+Vec2 SdlPlatform::TouchToField(float nx, float ny) const {
+    int ww = options_.width;
+    int wh = options_.height;
+    if (window_ != nullptr) {
+        SDL_GetWindowSize(window_, &ww, &wh);
+    }
+    return WindowToField(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
+}
+
+int SdlPlatform::AllocFinger(SDL_FingerID id) {
+    if (const int known = FindFinger(id); known >= 0) {
+        return known;
+    }
+    // The smallest id not held by another finger (or by the mouse, which is always 0).
+    for (int candidate = 0;; ++candidate) {
+        const bool taken = (candidate == 0 && mouseDown_) ||
+                           std::any_of(fingers_.begin(), fingers_.end(),
+                                       [&](const auto& f) { return f.second == candidate; });
+        if (!taken) {
+            fingers_.emplace_back(id, candidate);
+            return candidate;
+        }
+    }
+}
+
+int SdlPlatform::FindFinger(SDL_FingerID id) const {
+    for (const auto& [sdlId, ours] : fingers_) {
+        if (sdlId == id) {
+            return ours;
+        }
+    }
+    return -1;
+}
+
+void SdlPlatform::ReleaseFinger(SDL_FingerID id) {
+    std::erase_if(fingers_, [&](const auto& f) { return f.first == id; });
+}
+
+void SdlPlatform::UpdateTextInput(Engine& engine) {
+    const bool want = engine.GetUi().Focused() != nullptr;
+    if (want == textInput_ || window_ == nullptr) {
+        return;
+    }
+    textInput_ = want;
+    if (want) {
+        SDL_StartTextInput();  // on a phone this brings up the on-screen keyboard
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void SdlPlatform::KeyDown(Engine& engine, const SDL_KeyboardEvent& key) {
+    UiSystem& ui = engine.GetUi();
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    const bool command = (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    switch (key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            engine.GetInput().PressBack();
+            break;
+        case SDLK_BACKSPACE:
+            ui.QueueKey(UiKey::Backspace);
+            break;
+        case SDLK_DELETE:
+            ui.QueueKey(UiKey::Delete);
+            break;
+        case SDLK_LEFT:
+            ui.QueueKey(UiKey::Left);
+            break;
+        case SDLK_RIGHT:
+            ui.QueueKey(UiKey::Right);
+            break;
+        case SDLK_HOME:
+            ui.QueueKey(UiKey::Home);
+            break;
+        case SDLK_END:
+            ui.QueueKey(UiKey::End);
+            break;
+        case SDLK_TAB:
+            ui.QueueKey(shift ? UiKey::ShiftTab : UiKey::Tab);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            ui.QueueKey(UiKey::Return);
+            break;
+        case SDLK_v:
+            if (command && SDL_HasClipboardText()) {
+                if (char* clip = SDL_GetClipboardText()) {
+                    ui.QueueText(clip);
+                    SDL_free(clip);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool SdlPlatform::PollEvents(Engine& engine) {
+    if (engine_ == nullptr) {
+        return false;
+    }
+    UpdateTextInput(engine);
+    Input& input = engine.GetInput();
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    open = false;
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    UpdateLayout();
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = true;
+                    input.PointerDown(0, WindowToField(static_cast<float>(e.button.x),
+                                                       static_cast<float>(e.button.y)));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    input.PointerMove(0, WindowToField(static_cast<float>(e.button.x),
+                                                       static_cast<float>(e.button.y)));
+                    input.PointerUp(0);
+                    mouseDown_ = false;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                    input.PointerMove(0, WindowToField(static_cast<float>(e.motion.x),
+                                                       static_cast<float>(e.motion.y)));
+                }
+                break;
+            case SDL_FINGERDOWN:
+                input.PointerDown(AllocFinger(e.tfinger.fingerId),
+                                  TouchToField(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERMOTION:
+                if (const int id = FindFinger(e.tfinger.fingerId); id >= 0) {
+                    input.PointerMove(id, TouchToField(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            case SDL_FINGERUP:
+                if (const int id = FindFinger(e.tfinger.fingerId); id >= 0) {
+                    input.PointerMove(id, TouchToField(e.tfinger.x, e.tfinger.y));
+                    input.PointerUp(id);
+                    ReleaseFinger(e.tfinger.fingerId);
+                }
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_->DeviceReset();
+                break;
+            case SDL_KEYDOWN:
+                KeyDown(engine, e.key);
+                break;
+            case SDL_TEXTINPUT:
+                engine.GetUi().QueueText(e.text.text);
+                break;
+            default:
+                break;
+        }
+    }
+    return open;
+}
+
+double SdlPlatform::FrameTime(Engine& engine) {
+    const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : 60;
+    if (options_.offscreen) {
+        return 1.0 / fps;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double dt = lastCounter_ == 0 ? 1.0 / fps
+                                        : static_cast<double>(now - lastCounter_) /
+                                              static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    return dt;
+}
+
+void SdlPlatform::Pace(Engine& engine) {
+    const int fps = engine.TargetFrameRate();
+    if (fps <= 0 || options_.offscreen) {
+        return;
+    }
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 period = freq / static_cast<Uint64>(fps);
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (deadline_ == 0 || now > deadline_ + period) {
+        deadline_ = now + period;  // first frame, or fell behind: no burst of catch-up frames
+    } else {
+        deadline_ += period;
+    }
+    // Sleep most of the wait, then yield in short steps for the last couple of milliseconds.
+    while (now < deadline_) {
+        const Uint64 ms = (deadline_ - now) * 1000 / freq;
+        SDL_Delay(ms > 2 ? static_cast<Uint32>(ms - 1) : 0);
+        now = SDL_GetPerformanceCounter();
+    }
+}
+
+void SdlPlatform::EndFrame(Engine& engine) {
+    if (engine_ == nullptr) {
+        return;
+    }
+    if (window_ != nullptr) {
+        if (engine.VSync() != vsync_ && !options_.offscreen) {
+            if (SDL_RenderSetVSync(sdl_, engine.VSync() ? 1 : 0) == 0) {
+                vsync_ = engine.VSync();
+            }
+        }
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_);
+        if (SDL_Texture* field = renderer_->FieldTexture()) {
+            const SDL_Rect dst{static_cast<int>(pixelBox_.x + 0.5f),
+                               static_cast<int>(pixelBox_.y + 0.5f), renderer_->FieldWidth(),
+                               renderer_->FieldHeight()};
+            SDL_RenderCopy(sdl_, field, nullptr, &dst);
+        }
+        SDL_RenderPresent(sdl_);
+    }
+    Pace(engine);
+}
+
+bool SdlPlatform::Screenshot(Engine& /*engine*/, const std::string& path, std::string* error) {
+    if (renderer_ == nullptr) {
+        if (error != nullptr) {
+            *error = "the platform is not started";
+        }
+        return false;
+    }
+    return renderer_->SavePng(path, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform(const WindowOptions& options) {
+    return std::make_unique<SdlPlatform>(options);
+}
+
+}  // namespace engine

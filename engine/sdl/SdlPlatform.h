@@ -1,0 +1,43 @@
+// The desktop and phone platform over SDL2: a window with the portrait play field letterboxed
+// in it, touch and mouse input, the keyboard for input fields, drawing, sound, frame pacing and
+// screenshots.
+//
+// Start() opens the window (resizable, high-DPI aware: the frame is drawn at the drawable's
+// pixel size), installs a Renderer as the engine's render backend and, when a sound device
+// opens, SDL_mixer as its audio backend (no device: sound stays off, logged as info).
+// Input: touches arrive with small finger ids (0, 1, ...) in logical field coordinates; the
+// left mouse button is finger 0 (SDL's synthetic touch<->mouse events are switched off, so
+// nothing is doubled); mouse motion moves Input's pointer; Escape and the phone's back key are
+// Input::PressBack; typed text and editing keys go to the focused InputField; closing the
+// window makes PollEvents return false.
+// Offscreen (CI screenshots): no visible window (SDL's offscreen driver unless SDL_VIDEODRIVER
+// says otherwise, or a software renderer on a plain surface when no window can be made); the
+// frame is width x height pixels, frame time is a fixed 1 / target frame rate and there is no
+// pacing, so runs are as repeatable as headless ones; sound stays off.
+//
+// The platform installs its backends into the engine it was started with and removes them
+// when destroyed: destroy the platform before that engine. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Grubtide";
+    // Folder with sprites/*.png and sounds/*.wav. Empty: $GRUBTIDE_ASSETS_DIR, else an
+    // "assets" folder next to the program or up to two levels above it.
+    std::string assetsDir;
+    bool offscreen = false;
+    int width = 540;  // window size in points (offscreen: frame size in pixels)
+    int height = 960;
+    bool vsync = true;
+};
+
+// A platform that opens nothing until Start().
+[[nodiscard]] std::unique_ptr<Platform> CreateSdlPlatform(const WindowOptions& options);
+
+}  // namespace engine

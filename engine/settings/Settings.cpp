@@ -1,0 +1,329 @@
+#include "engine/settings/Settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/settings/FileOps.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMagic = "grubtide-settings";
+constexpr const char* kChecksumTag = "fnv1a64 ";
+// A settings file holds a handful of keys; anything this large is not ours.
+constexpr std::uintmax_t kMaxFileBytes = 1U << 20;
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+std::string Hex16(std::uint64_t v) {
+    static const char* kHex = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        out[static_cast<size_t>(i)] = kHex[v & 0xf];
+        v >>= 4;
+    }
+    return out;
+}
+
+std::string EscapeKey(std::string_view key) {
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : key) {
+        if (c == '\\' || c == '=') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Splits "escaped-key=value" into key and value; nullopt if the escapes are bad or the '='
+// is missing. Only the escapes EscapeKey writes are accepted.
+std::optional<std::pair<std::string, std::string_view>> SplitEntry(std::string_view line) {
+    std::string key;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '=') {
+            return std::make_pair(std::move(key), line.substr(i + 1));
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return std::nullopt;  // written escaped, so a raw one is damage
+        }
+        if (c != '\\') {
+            key.push_back(c);
+            continue;
+        }
+        if (i + 1 >= line.size()) {
+            return std::nullopt;
+        }
+        const char e = line[++i];
+        if (e == '\\' || e == '=') {
+            key.push_back(e);
+        } else if (e == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) >= 0 &&
+                   HexDigit(line[i + 2]) >= 0) {
+            key.push_back(static_cast<char>(HexDigit(line[i + 1]) * 16 + HexDigit(line[i + 2])));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseValue(std::string_view text) {
+    int v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || text.empty() || text[0] == '+') {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::string Serialize(const std::map<std::string, int, std::less<>>& values) {
+    std::string body = std::string(kMagic) + " " + std::to_string(Settings::kFormatVersion) + "\n";
+    for (const auto& [key, value] : values) {
+        body += EscapeKey(key);
+        body += '=';
+        body += std::to_string(value);
+        body += '\n';
+    }
+    return body + kChecksumTag + Hex16(Fnv1a64(body)) + "\n";
+}
+
+// Parses a whole file into out, or says why it is not a settings file of ours.
+bool Parse(std::string_view bytes, std::map<std::string, int, std::less<>>& out, std::string* why) {
+    auto fail = [&](std::string reason) {
+        *why = std::move(reason);
+        out.clear();
+        return false;
+    };
+    if (bytes.empty() || bytes.back() != '\n') {
+        return fail("it ends in the middle of a line (torn write)");
+    }
+    const size_t headerEnd = bytes.find('\n');
+    const std::string_view header = bytes.substr(0, headerEnd);
+    const std::string magic = std::string(kMagic) + " ";
+    if (!header.starts_with(magic)) {
+        return fail("it does not start with \"" + std::string(kMagic) + "\"");
+    }
+    if (header.substr(magic.size()) != std::to_string(Settings::kFormatVersion)) {
+        return fail("format version \"" + std::string(header.substr(magic.size())) +
+                    "\" is not supported (expected " + std::to_string(Settings::kFormatVersion) +
+                    ")");
+    }
+    const size_t lastStart = bytes.rfind('\n', bytes.size() - 2) + 1;
+    if (lastStart <= headerEnd) {
+        return fail("the checksum line is missing");
+    }
+    const std::string_view last = bytes.substr(lastStart, bytes.size() - 1 - lastStart);
+    if (!last.starts_with(kChecksumTag) || last.size() != std::strlen(kChecksumTag) + 16) {
+        return fail("the checksum line is missing or malformed");
+    }
+    const std::string_view body = bytes.substr(0, lastStart);
+    if (last.substr(std::strlen(kChecksumTag)) != Hex16(Fnv1a64(body))) {
+        return fail("the checksum does not match its contents");
+    }
+    size_t pos = headerEnd + 1;
+    int lineNo = 2;
+    while (pos < lastStart) {
+        const size_t eol = bytes.find('\n', pos);
+        const std::string_view line = bytes.substr(pos, eol - pos);
+        auto entry = SplitEntry(line);
+        if (!entry || entry->first.empty()) {
+            return fail("line " + std::to_string(lineNo) + " is not an escaped key=value entry");
+        }
+        const auto value = ParseValue(entry->second);
+        if (!value) {
+            return fail("line " + std::to_string(lineNo) + " has no integer value");
+        }
+        if (!out.emplace(std::move(entry->first), *value).second) {
+            return fail("line " + std::to_string(lineNo) + " repeats a key");
+        }
+        pos = eol + 1;
+        ++lineNo;
+    }
+    return true;
+}
+
+}  // namespace
+
+Settings::Settings(std::string dir, FileOps* ops)
+    : dir_(std::move(dir)), ops_(ops != nullptr ? ops : &SystemFileOps()) {
+    Load();
+}
+
+std::string Settings::FilePath() const {
+    return (fs::path(dir_) / kFileName).string();
+}
+
+void Settings::Load() {
+    const fs::path path = FilePath();
+    const fs::path tmp = fs::path(dir_) / kTempName;
+    std::error_code ec;
+    // A save that never reached its rename: the settings file itself is still whole.
+    if (fs::exists(tmp, ec)) {
+        Log::Info("Settings: removed the unfinished save \"" + tmp.string() + "\"");
+        (void)ops_->Unlink(tmp.string());
+    }
+    if (!fs::exists(path, ec)) {
+        if (ec) {
+            Log::Error("Settings file \"" + path.string() +
+                       "\" could not be checked: " + ec.message() + "; it is left untouched");
+            blocked_ = true;
+        }
+        return;
+    }
+    if (!fs::is_regular_file(path, ec)) {
+        Log::Error("Settings file \"" + path.string() +
+                   "\" is not a regular file; it is left untouched");
+        blocked_ = true;
+        return;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        Log::Error("Settings file \"" + path.string() + "\" could not be read: " + ec.message() +
+                   "; it is left untouched");
+        blocked_ = true;
+        return;
+    }
+    if (size > kMaxFileBytes) {
+        (void)MoveAside("it is " + std::to_string(size) + " bytes, far larger than ours");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    if (in.is_open() && size > 0) {
+        buffer << in.rdbuf();
+    }
+    if (!in.is_open() || in.bad()) {
+        Log::Error("Settings file \"" + path.string() +
+                   "\" could not be read; it is left untouched");
+        blocked_ = true;
+        return;
+    }
+    std::string why;
+    if (!Parse(buffer.str(), values_, &why)) {
+        (void)MoveAside(why);
+    }
+}
+
+bool Settings::MoveAside(const std::string& why) {
+    const std::string path = FilePath();
+    std::string aside = (fs::path(dir_) / kDamagedName).string();
+    std::error_code ec;
+    // Never overwrite an earlier damaged copy: each one may be all that is left of a store.
+    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
+        aside = (fs::path(dir_) / kDamagedName).string() + "." + std::to_string(n);
+    }
+    const int err = fs::exists(aside, ec) ? EEXIST : ops_->Rename(path, aside);
+    if (err != 0) {
+        Log::Error("Settings file \"" + path + "\" is damaged (" + why +
+                   ") and could not be moved aside: " + std::strerror(err) +
+                   "; starting with empty settings and leaving the file untouched");
+        blocked_ = true;
+        return false;
+    }
+    Log::Error("Settings file \"" + path + "\" is damaged (" + why + "); kept it as \"" + aside +
+               "\" and started with empty settings");
+    return true;
+}
+
+bool Settings::Has(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+int Settings::GetInt(std::string_view key, int fallback) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? fallback : it->second;
+}
+
+bool Settings::SetInt(std::string_view key, int value) {
+    if (key.empty() || key.size() > kMaxKeyBytes) {
+        Log::Error("Settings: a key must have 1 to " + std::to_string(kMaxKeyBytes) + " bytes; \"" +
+                   std::string(key.substr(0, 64)) + "\" was not stored");
+        return false;
+    }
+    values_[std::string(key)] = value;
+    dirty_ = true;
+    return WriteFile();
+}
+
+bool Settings::DeleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        return false;
+    }
+    values_.erase(it);
+    dirty_ = true;
+    return WriteFile();
+}
+
+bool Settings::Save() {
+    return !dirty_ || WriteFile();
+}
+
+bool Settings::WriteFile() {
+    const std::string path = FilePath();
+    if (blocked_) {
+        Log::Error("Settings could not be saved: \"" + path +
+                   "\" is unreadable or damaged and is kept as it is");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    std::string why = ec ? "creating the folder failed: " + ec.message() : "";
+    if (ec || !WriteFileAtomic(*ops_, dir_, kFileName, Serialize(values_), &why)) {
+        Log::Error("Settings could not be saved to \"" + path + "\": " + why);
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+std::string Settings::DefaultDir() {
+    if (const char* p = std::getenv("GRUBTIDE_PREF_DIR"); p != nullptr && *p != 0) {
+        return p;
+    }
+    if (const char* p = std::getenv("XDG_DATA_HOME"); p != nullptr && *p != 0) {
+        return std::string(p) + "/grubtide";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.local/share/grubtide";
+}
+
+}  // namespace engine

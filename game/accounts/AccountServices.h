@@ -1,0 +1,138 @@
+// The platform services of one run of the game: the account service, the cloud database and the
+// game service, built once on one transport (HTTP to a grubtide-server given by --backend, or
+// the same server logic in-process on a SQLite file in the preference folder), and the gate
+// through which their completion handlers reach the main thread.
+//
+// Threads: the services complete on their own worker threads. Handlers that touch components,
+// labels or the game manager are posted through Engine::Dispatch with a Ref to their component
+// (OnMain) and dropped when it is gone; handlers that only log or write records run regardless.
+//
+// Lifetime: the app creates one Services in RunnerSetup::onEngineCreated, attaches the engine and
+// installs it as Current(); it detaches and shuts down before the engine is destroyed, so no
+// handler ever reaches a dead engine. Main thread only, except MainThreadGate::Post.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Ref.h"
+#include "server/BackendConfig.h"
+#include "services/AccountService.h"
+#include "services/CloudDatabase.h"
+#include "services/GameService.h"
+#include "services/Transport.h"
+
+namespace grubtide {
+
+// Posts work to the engine's main thread while an engine is attached. Any thread.
+class MainThreadGate {
+public:
+    void Attach(engine::Engine& engine);
+    // After this returns no work reaches the engine; posts made afterwards are dropped.
+    void Detach();
+    // Queues `work` for the next frame. Returns false (and drops it) when no engine is attached.
+    bool Post(std::function<void()> work);
+    // How many works have been posted so far; tests wait on it.
+    [[nodiscard]] std::uint64_t Posted() const { return posted_.load(); }
+
+private:
+    std::mutex mutex_;
+    engine::Engine* engine_ = nullptr;
+    std::atomic<std::uint64_t> posted_{0};
+};
+
+struct ServicesOptions {
+    std::string backendUrl;             // empty: in-process on <prefDir>/backend.db
+    std::filesystem::path prefDir;      // device secret, game-service identity, local database
+    std::string deviceId;               // Engine::DeviceId(): owns the record "users/<deviceId>"
+    std::string playerName = "Player";  // the game-service player's name on leaderboards
+    // Settings of the in-process backend (tests lower the hashing cost); default ones otherwise.
+    std::optional<server::BackendConfig> localBackend;
+    // Replaces the transport the two options above would make (tests wrap a real one).
+    std::shared_ptr<services::Transport> transport;
+};
+
+class Services {
+public:
+    // Builds the services. Throws std::runtime_error with a message naming the file or address
+    // when the local database, the device secret or the game-service identity cannot be used.
+    [[nodiscard]] static std::unique_ptr<Services> Create(const ServicesOptions& options);
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    // The services of this run, or null when none were set up (the components then log their
+    // failure lines). Set by the app and by tests.
+    [[nodiscard]] static Services* Current();
+    static void SetCurrent(Services* services);
+
+    [[nodiscard]] const std::shared_ptr<services::AccountService>& Accounts() const {
+        return accounts_;
+    }
+    [[nodiscard]] const std::shared_ptr<services::CloudDatabase>& Database() const {
+        return database_;
+    }
+    [[nodiscard]] const std::shared_ptr<services::GameService>& Game() const { return game_; }
+    [[nodiscard]] const std::shared_ptr<MainThreadGate>& Gate() const { return gate_; }
+
+    // Finishes queued operations (their handlers still run, posts to a detached gate are
+    // dropped) and refuses new ones. Call after MainThreadGate::Detach, before the program ends.
+    void Shutdown();
+
+    // Waits until no operation of the three services is in flight any more: every completion
+    // has run and whatever it posts to the main thread is queued for the next frame. False when
+    // work is still going on after the timeout. The bot calls it between frames, so a run with
+    // accounts replays exactly however long the services take. Main thread.
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const;
+
+    // Wraps `handler(T&, const R&)` so that it runs on the main thread, and only while `owner`
+    // lives. The result is a completion handler for any service operation.
+    template <class T, class R, class F>
+    [[nodiscard]] static std::function<void(const R&)> OnMain(T& owner, F handler) {
+        Services* current = Current();
+        std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
+        return [gate, ref = engine::Ref<T>(owner), handler = std::move(handler)](const R& result) {
+            if (gate != nullptr) {
+                (void)gate->Post([ref, handler, result] {
+                    if (T* alive = ref.Get()) {
+                        handler(*alive, result);
+                    }
+                });
+            }
+        };
+    }
+
+    // Wraps `handler(const R&)` so that it runs on the main thread whatever becomes of the
+    // component that started the operation: for handlers that only log or write records. When
+    // no engine is attached any more it runs where the operation completed.
+    template <class R, class F>
+    [[nodiscard]] static std::function<void(const R&)> OnMainAlways(F handler) {
+        Services* current = Current();
+        std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
+        return [gate, handler = std::move(handler)](const R& result) {
+            if (gate == nullptr || !gate->Post([handler, result] { handler(result); })) {
+                handler(result);
+            }
+        };
+    }
+
+private:
+    Services() = default;
+
+    std::shared_ptr<MainThreadGate> gate_ = std::make_shared<MainThreadGate>();
+    std::shared_ptr<services::AccountService> accounts_;
+    std::shared_ptr<services::CloudDatabase> database_;
+    std::shared_ptr<services::GameService> game_;
+    bool shutDown_ = false;
+};
+
+}  // namespace grubtide
