@@ -17,7 +17,7 @@ engine::RunnerSetup MakeRunnerSetup() {
     engine::RunnerSetup setup;
     setup.registerComponents = RegisterGameComponents;
     // One run's services, shared by the two hooks that start and stop them.
-    auto services = std::make_shared<std::unique_ptr<Services>>();
+    auto services = std::make_shared<std::unique_ptr<AccountServices>>();
     // The --bot player of the run, if asked for.
     auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
     setup.onEngineCreated = [services, bot](engine::Engine& engine,
@@ -25,19 +25,19 @@ engine::RunnerSetup MakeRunnerSetup() {
         if (options.bot) {
             *bot = std::make_unique<BotPlayer>(options.seed);
         }
-        ServicesOptions o;
+        AccountServicesOptions o;
         o.backendUrl = options.backendUrl;
         o.prefDir = options.prefDir.empty() ? engine::Settings::DefaultDir() : options.prefDir;
         o.deviceId = engine.DeviceId();
         try {
-            *services = Services::Create(o);
+            *services = AccountServices::Create(o);
         } catch (const std::exception& e) {
             // Play goes on without accounts; BackendInit reports its dependency check.
             engine::Log::Error(std::string("Backend services unavailable: ") + e.what());
             return;
         }
         (*services)->Gate()->Attach(engine);
-        Services::SetCurrent(services->get());
+        AccountServices::SetCurrent(services->get());
     };
     setup.afterFrame = [bot](engine::Engine& engine) {
         if (*bot != nullptr) {
@@ -52,7 +52,7 @@ engine::RunnerSetup MakeRunnerSetup() {
         if (*services != nullptr) {
             (*services)->Gate()->Detach();
             (*services)->Shutdown();
-            Services::SetCurrent(nullptr);
+            AccountServices::SetCurrent(nullptr);
             services->reset();
         }
     };

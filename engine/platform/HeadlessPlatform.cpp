@@ -40,7 +40,7 @@ std::string Where(const ScriptEvent& e) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(Script script, CaptureFn capture)
+HeadlessPlatform::HeadlessPlatform(InputScript script, CaptureFn capture)
     : script_(std::move(script)), capture_(std::move(capture)) {}
 
 bool HeadlessPlatform::Start(Engine& /*engine*/, std::string* /*error*/) {
@@ -50,7 +50,7 @@ bool HeadlessPlatform::Start(Engine& /*engine*/, std::string* /*error*/) {
 bool HeadlessPlatform::PollEvents(Engine& engine) {
     // Called between frames: the coming frame is the next one.
     const auto coming = engine.GetTime().FrameCount() + 1;
-    if (coming > static_cast<std::uint64_t>(Script::kMaxFrame)) {
+    if (coming > static_cast<std::uint64_t>(InputScript::kMaxFrame)) {
         return true;
     }
     Input& input = engine.GetInput();

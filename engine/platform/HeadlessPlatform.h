@@ -1,7 +1,8 @@
 // The platform of headless runs: no window, no sound, a fixed frame time of 1/60 s and input
-// from a Script. Runs as fast as the CPU allows, so the same seed and script give the same run.
+// from an InputScript. Runs as fast as the CPU allows, so the same seed and script give the same
+// run.
 //
-// Before frame n (see Script.h for numbering), PollEvents applies that frame's events:
+// Before frame n (see InputScript.h for numbering), PollEvents applies that frame's events:
 //   down / move / up  -> Input::PointerDown / PointerMove / PointerUp of finger 0
 //   click NAME        -> Button::Click() on the first active object named NAME with a button
 //   text NAME = TEXT  -> InputField::SetText(TEXT) on the first such object with an input field
@@ -28,7 +29,7 @@ public:
     // Captures the last frame into a PNG; given by a render backend that draws offscreen.
     using CaptureFn = std::function<bool(Engine&, const std::string& path, std::string* error)>;
 
-    explicit HeadlessPlatform(Script script = {}, CaptureFn capture = nullptr);
+    explicit HeadlessPlatform(InputScript script = {}, CaptureFn capture = nullptr);
 
     bool Start(Engine& engine, std::string* error) override;
     bool PollEvents(Engine& engine) override;
@@ -37,13 +38,13 @@ public:
     // Without a capture function there is nothing to draw from: false with a message.
     bool Screenshot(Engine& engine, const std::string& path, std::string* error) override;
 
-    [[nodiscard]] const Script& GetScript() const { return script_; }
+    [[nodiscard]] const InputScript& GetScript() const { return script_; }
 
 private:
     static void Click(Engine& engine, const ScriptEvent& e);
     static void SetText(Engine& engine, const ScriptEvent& e);
 
-    Script script_;
+    InputScript script_;
     CaptureFn capture_;
 };
 

@@ -57,9 +57,9 @@ bool ParseFrame(std::string_view word, int* frame, std::string* why) {
         *why = "the frame " + Quote(word) + " is not a whole number";
         return false;
     }
-    if (ec == std::errc::result_out_of_range || *frame > Script::kMaxFrame) {
+    if (ec == std::errc::result_out_of_range || *frame > InputScript::kMaxFrame) {
         *why = "the frame " + Quote(word) + " is too large (at most " +
-               std::to_string(Script::kMaxFrame) + ")";
+               std::to_string(InputScript::kMaxFrame) + ")";
         return false;
     }
     if (*frame < 1) {
@@ -157,8 +157,8 @@ bool ParseLine(std::string_view line, ScriptEvent* e, std::string* why) {
 
 }  // namespace
 
-std::optional<Script> Script::Parse(std::string_view text, std::string* error) {
-    Script script;
+std::optional<InputScript> InputScript::Parse(std::string_view text, std::string* error) {
+    InputScript script;
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -192,7 +192,7 @@ std::optional<Script> Script::Parse(std::string_view text, std::string* error) {
     return script;
 }
 
-std::optional<Script> Script::Load(const std::string& path, std::string* error) {
+std::optional<InputScript> InputScript::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error != nullptr) {
@@ -210,7 +210,7 @@ std::optional<Script> Script::Load(const std::string& path, std::string* error) 
     return script;
 }
 
-std::span<const ScriptEvent> Script::EventsAt(int frame) const {
+std::span<const ScriptEvent> InputScript::EventsAt(int frame) const {
     auto lo = std::lower_bound(events_.begin(), events_.end(), frame,
                                [](const ScriptEvent& e, int f) { return e.frame < f; });
     auto hi = std::upper_bound(lo, events_.end(), frame,

@@ -38,15 +38,17 @@ struct ScriptEvent {
     bool operator==(const ScriptEvent&) const = default;
 };
 
-class Script {
+class InputScript {
 public:
     static constexpr int kMaxFrame = 1'000'000'000;
 
     // Parses script text. On the first bad line returns nullopt and sets *error to
     // "line N: <what is wrong>".
-    [[nodiscard]] static std::optional<Script> Parse(std::string_view text, std::string* error);
+    [[nodiscard]] static std::optional<InputScript> Parse(std::string_view text,
+                                                          std::string* error);
     // Reads and parses a file; errors read "<path>: line N: ..." or "<path>: cannot read ...".
-    [[nodiscard]] static std::optional<Script> Load(const std::string& path, std::string* error);
+    [[nodiscard]] static std::optional<InputScript> Load(const std::string& path,
+                                                         std::string* error);
 
     // Every event, in the order they are applied.
     [[nodiscard]] const std::vector<ScriptEvent>& Events() const { return events_; }

@@ -322,9 +322,9 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
     }
     std::unique_ptr<Platform> platform;
     if (options.headless) {
-        Script script;
+        InputScript script;
         if (!options.scriptPath.empty()) {
-            auto loaded = Script::Load(options.scriptPath, &error);
+            auto loaded = InputScript::Load(options.scriptPath, &error);
             if (!loaded) {
                 return Failed("script " + error);
             }
@@ -386,7 +386,7 @@ RunResult Run(std::span<const std::string> args, const RunnerSetup& setup) {
 
     // Outputs describe the last frame, before the quit hooks run.
     std::string failures;
-    if (!options.dumpPath.empty() && !WriteDump(*engine, options.dumpPath, &error)) {
+    if (!options.dumpPath.empty() && !WriteStateDump(*engine, options.dumpPath, &error)) {
         failures = error;
     }
     if (!options.screenshotPath.empty() &&

@@ -179,7 +179,7 @@ void AppendJson(std::string& out, const nlohmann::json& value, int indentLevel) 
     }
 }
 
-std::string DumpState(const Engine& engine) {
+std::string StateDumpText(const Engine& engine) {
     std::string out = "{\n";
     out += "  \"frame\": " + std::to_string(engine.GetTime().FrameCount()) + ",\n";
     out += "  \"scene\": " + QuoteJson(engine.ActiveScene().name) + ",\n";
@@ -225,8 +225,8 @@ std::string DumpState(const Engine& engine) {
     return out;
 }
 
-bool WriteDump(const Engine& engine, const std::string& path, std::string* error) {
-    const std::string text = DumpState(engine);
+bool WriteStateDump(const Engine& engine, const std::string& path, std::string* error) {
+    const std::string text = StateDumpText(engine);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file) {
         file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -31,9 +31,10 @@ namespace engine {
 class Engine;
 
 // Serializes the engine's current state as above. Main thread, between frames.
-[[nodiscard]] std::string DumpState(const Engine& engine);
+[[nodiscard]] std::string StateDumpText(const Engine& engine);
 // Writes DumpState to path. False with a message naming the file if it cannot be written.
-[[nodiscard]] bool WriteDump(const Engine& engine, const std::string& path, std::string* error);
+[[nodiscard]] bool WriteStateDump(const Engine& engine, const std::string& path,
+                                  std::string* error);
 
 // The serializer underneath, for any JSON value: objects and arrays are indented by 2 spaces
 // per level starting at indentLevel; empty ones print as {} and [].

@@ -11,7 +11,7 @@
 namespace grubtide {
 
 namespace {
-Services* gCurrent = nullptr;  // main thread only
+AccountServices* gCurrent = nullptr;  // main thread only
 }  // namespace
 
 void MainThreadGate::Attach(engine::Engine& engine) {
@@ -36,7 +36,7 @@ bool MainThreadGate::Post(std::function<void()> work) {
     return true;
 }
 
-std::unique_ptr<Services> Services::Create(const ServicesOptions& options) {
+std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.prefDir, ec);
     if (ec) {
@@ -55,7 +55,7 @@ std::unique_ptr<Services> Services::Create(const ServicesOptions& options) {
         transport = std::make_shared<services::HttpTransport>(options.backendUrl);
     }
 
-    std::unique_ptr<Services> s(new Services());
+    std::unique_ptr<AccountServices> s(new AccountServices());
     s->accounts_ = services::AccountService::Create(transport);
     auto device = std::make_shared<services::DeviceSession>(
         transport, options.deviceId,
@@ -66,19 +66,19 @@ std::unique_ptr<Services> Services::Create(const ServicesOptions& options) {
     return s;
 }
 
-Services::~Services() {
+AccountServices::~AccountServices() {
     Shutdown();
 }
 
-Services* Services::Current() {
+AccountServices* AccountServices::Current() {
     return gCurrent;
 }
 
-void Services::SetCurrent(Services* services) {
+void AccountServices::SetCurrent(AccountServices* services) {
     gCurrent = services;
 }
 
-bool Services::WaitIdle(std::chrono::milliseconds timeout) const {
+bool AccountServices::WaitIdle(std::chrono::milliseconds timeout) const {
     using std::chrono::milliseconds;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     // One service's work may start another's (the database asks the accounts for a token), so
@@ -102,7 +102,7 @@ bool Services::WaitIdle(std::chrono::milliseconds timeout) const {
     return ok;
 }
 
-void Services::Shutdown() {
+void AccountServices::Shutdown() {
     if (shutDown_) {
         return;
     }

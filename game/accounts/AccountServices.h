@@ -7,9 +7,9 @@
 // labels or the game manager are posted through Engine::Dispatch with a Ref to their component
 // (OnMain) and dropped when it is gone; handlers that only log or write records run regardless.
 //
-// Lifetime: the app creates one Services in RunnerSetup::onEngineCreated, attaches the engine and
-// installs it as Current(); it detaches and shuts down before the engine is destroyed, so no
-// handler ever reaches a dead engine. Main thread only, except MainThreadGate::Post.
+// Lifetime: the app creates one AccountServices in RunnerSetup::onEngineCreated, attaches the
+// engine and installs it as Current(); it detaches and shuts down before the engine is destroyed,
+// so no handler ever reaches a dead engine. Main thread only, except MainThreadGate::Post.
 #pragma once
 
 #include <atomic>
@@ -50,7 +50,7 @@ private:
     std::atomic<std::uint64_t> posted_{0};
 };
 
-struct ServicesOptions {
+struct AccountServicesOptions {
     std::string backendUrl;             // empty: in-process on <prefDir>/backend.db
     std::filesystem::path prefDir;      // device secret, game-service identity, local database
     std::string deviceId;               // Engine::DeviceId(): owns the record "users/<deviceId>"
@@ -61,19 +61,20 @@ struct ServicesOptions {
     std::shared_ptr<services::Transport> transport;
 };
 
-class Services {
+class AccountServices {
 public:
     // Builds the services. Throws std::runtime_error with a message naming the file or address
     // when the local database, the device secret or the game-service identity cannot be used.
-    [[nodiscard]] static std::unique_ptr<Services> Create(const ServicesOptions& options);
-    ~Services();
-    Services(const Services&) = delete;
-    Services& operator=(const Services&) = delete;
+    [[nodiscard]] static std::unique_ptr<AccountServices> Create(
+        const AccountServicesOptions& options);
+    ~AccountServices();
+    AccountServices(const AccountServices&) = delete;
+    AccountServices& operator=(const AccountServices&) = delete;
 
     // The services of this run, or null when none were set up (the components then log their
     // failure lines). Set by the app and by tests.
-    [[nodiscard]] static Services* Current();
-    static void SetCurrent(Services* services);
+    [[nodiscard]] static AccountServices* Current();
+    static void SetCurrent(AccountServices* services);
 
     [[nodiscard]] const std::shared_ptr<services::AccountService>& Accounts() const {
         return accounts_;
@@ -98,7 +99,7 @@ public:
     // lives. The result is a completion handler for any service operation.
     template <class T, class R, class F>
     [[nodiscard]] static std::function<void(const R&)> OnMain(T& owner, F handler) {
-        Services* current = Current();
+        AccountServices* current = Current();
         std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
         return [gate, ref = engine::Ref<T>(owner), handler = std::move(handler)](const R& result) {
             if (gate != nullptr) {
@@ -116,7 +117,7 @@ public:
     // no engine is attached any more it runs where the operation completed.
     template <class R, class F>
     [[nodiscard]] static std::function<void(const R&)> OnMainAlways(F handler) {
-        Services* current = Current();
+        AccountServices* current = Current();
         std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
         return [gate, handler = std::move(handler)](const R& result) {
             if (gate == nullptr || !gate->Post([handler, result] { handler(result); })) {
@@ -126,7 +127,7 @@ public:
     }
 
 private:
-    Services() = default;
+    AccountServices() = default;
 
     std::shared_ptr<MainThreadGate> gate_ = std::make_shared<MainThreadGate>();
     std::shared_ptr<services::AccountService> accounts_;

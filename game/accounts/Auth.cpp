@@ -20,32 +20,33 @@ void Auth::Append(const std::string& text) {
 }
 
 void Auth::OnStart() {
-    Services* services = Services::Current();
+    AccountServices* services = AccountServices::Current();
     if (services == nullptr) {
         Append("Failure");
         return;
     }
-    services->Game()->Authenticate(Services::OnMain<Auth, Status>(*this, [](Auth& self,
-                                                                            const Status& status) {
-        if (!status.IsOk()) {
-            self.Append("Failure");
-            return;
-        }
-        self.Append(std::string("\nSuccess\n") + kServerSideAccessRequest);
-        Services* current = Services::Current();
-        if (current == nullptr) {
-            self.Append(std::string(kServerSideAccessRequest) + " error\n");
-            return;
-        }
-        current->Game()->RequestServerSideAccess(
-            true,
-            Services::OnMain<Auth, Result<std::string>>(
-                self, [](Auth& me, const Result<std::string>& code) { me.OnAccessCode(code); }));
-    }));
+    services->Game()->Authenticate(
+        AccountServices::OnMain<Auth, Status>(*this, [](Auth& self, const Status& status) {
+            if (!status.IsOk()) {
+                self.Append("Failure");
+                return;
+            }
+            self.Append(std::string("\nSuccess\n") + kServerSideAccessRequest);
+            AccountServices* current = AccountServices::Current();
+            if (current == nullptr) {
+                self.Append(std::string(kServerSideAccessRequest) + " error\n");
+                return;
+            }
+            current->Game()->RequestServerSideAccess(
+                true, AccountServices::OnMain<Auth, Result<std::string>>(
+                          self, [](Auth& me, const Result<std::string>& code) {
+                              me.OnAccessCode(code);
+                          }));
+        }));
 }
 
 void Auth::OnAccessCode(const Result<std::string>& code) {
-    Services* services = Services::Current();
+    AccountServices* services = AccountServices::Current();
     if (!code.status.IsOk() || services == nullptr) {
         Append(std::string(kServerSideAccessRequest) + " error\n");
         return;

@@ -70,7 +70,7 @@ void BackendInit::OnLoad() {
             }
         }
     }
-    Services* services = Services::Current();
+    AccountServices* services = AccountServices::Current();
     if (services != nullptr) {
         auth_ = services->Accounts();
         databaseReference_ = services->Database()->RootReference();
@@ -113,7 +113,7 @@ void BackendInit::Login() {
     }
     auth_->SignIn(
         emailLogin->text, passwordLogin->text,
-        Services::OnMain<BackendInit, Result<UserPtr>>(
+        AccountServices::OnMain<BackendInit, Result<UserPtr>>(
             *this, [](BackendInit& self, const Result<UserPtr>& signIn) {
                 if (signIn.status.IsCancelled()) {
                     Log::Error("Email sign-in was canceled.");
@@ -132,7 +132,7 @@ void BackendInit::Login() {
 void BackendInit::InitializeBackend() {
     // Subscribed once for the run, not once per login: each change is handled once.
     if (subscription_ == 0 && auth_ != nullptr) {
-        Services* services = Services::Current();
+        AccountServices* services = AccountServices::Current();
         std::shared_ptr<MainThreadGate> gate = services != nullptr ? services->Gate() : nullptr;
         subscription_ = auth_->SubscribeStateChanged([gate, self = engine::Ref<BackendInit>(this)] {
             if (gate != nullptr) {
@@ -176,7 +176,7 @@ void BackendInit::LoginDetails() {
     }
     databaseReference_.Child("users")
         .Child(current->uid)
-        .GetValueOnce(Services::OnMain<BackendInit, Result<DataSnapshot>>(
+        .GetValueOnce(AccountServices::OnMain<BackendInit, Result<DataSnapshot>>(
             *this, [](BackendInit& self, const Result<DataSnapshot>& read) {
                 if (!read.status.IsOk()) {
                     Log::Error("Error fetching user data: " + read.status.Error());
@@ -251,25 +251,26 @@ void BackendInit::SignUp() {
     const services::DatabaseReference users = databaseReference_.Child("users");
     auth_->CreateUser(
         email, password, name.empty() ? std::nullopt : std::optional<std::string>(name),
-        Services::OnMainAlways<Result<UserPtr>>([users, name](const Result<UserPtr>& created) {
-            if (created.status.IsCancelled()) {
-                Log::Error("Account creation was canceled.");
-                return;
-            }
-            if (created.status.IsFailed() || created.value == nullptr) {
-                Log::Error("Account creation encountered an error: " + created.status.Error());
-                return;
-            }
-            users.Child(created.value->uid)
-                .SetValue(Value::MapOf({{"username", name}, {"hearts", 5}, {"score", 0}}),
-                          [](const Status& written) {
-                              if (written.IsOk()) {
-                                  Log::Info("Default data allocated for new user.");
-                              } else {
-                                  Log::Error("Error setting default data: " + written.Error());
-                              }
-                          });
-        }));
+        AccountServices::OnMainAlways<Result<UserPtr>>(
+            [users, name](const Result<UserPtr>& created) {
+                if (created.status.IsCancelled()) {
+                    Log::Error("Account creation was canceled.");
+                    return;
+                }
+                if (created.status.IsFailed() || created.value == nullptr) {
+                    Log::Error("Account creation encountered an error: " + created.status.Error());
+                    return;
+                }
+                users.Child(created.value->uid)
+                    .SetValue(Value::MapOf({{"username", name}, {"hearts", 5}, {"score", 0}}),
+                              [](const Status& written) {
+                                  if (written.IsOk()) {
+                                      Log::Info("Default data allocated for new user.");
+                                  } else {
+                                      Log::Error("Error setting default data: " + written.Error());
+                                  }
+                              });
+            }));
 }
 
 void BackendInit::LogOut() {
@@ -300,7 +301,7 @@ void BackendInit::ReadDataBackend(const UserPtr& forUser) {
     }
     databaseReference_.Child("users")
         .Child(forUser->uid)
-        .GetValueOnce(Services::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
+        .GetValueOnce(AccountServices::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
 }
 
 UserPtr BackendInit::GetUserID() {

@@ -28,7 +28,7 @@ class Text;
 
 namespace grubtide {
 
-class Services;
+class AccountServices;
 
 class BackendInit : public engine::Component {
 public:
@@ -79,7 +79,7 @@ private:
 
     services::DatabaseReference databaseReference_;
     std::shared_ptr<services::AccountService> auth_;
-    Services* app_ = nullptr;  // recorded when the dependency check succeeds
+    AccountServices* app_ = nullptr;  // recorded when the dependency check succeeds
     services::AccountService::Subscription subscription_ = 0;  // 0: not subscribed
 };
 

@@ -34,7 +34,7 @@ void WithPlayer(const std::shared_ptr<services::GameService>& game,
 
 // The report's callback only logs, so it runs where the report completes.
 void Report(std::int64_t score) {
-    Services* services = Services::Current();
+    AccountServices* services = AccountServices::Current();
     if (services == nullptr) {
         engine::Log::Info("Score failed to add Leaderboard");
         return;
@@ -63,13 +63,13 @@ void Leaderboard::Reflect(engine::Fields& f) {
 }
 
 void Leaderboard::ShowLeaderboardUI() {
-    Services* services = Services::Current();
+    AccountServices* services = AccountServices::Current();
     if (services == nullptr) {
         return;
     }
     using Entries = Result<std::vector<LeaderboardEntry>>;
-    std::function<void(const Entries&)> show =
-        Services::OnMain<Leaderboard, Entries>(*this, [](Leaderboard& self, const Entries& top) {
+    std::function<void(const Entries&)> show = AccountServices::OnMain<Leaderboard, Entries>(
+        *this, [](Leaderboard& self, const Entries& top) {
             if (!top.status.IsOk()) {
                 return;  // the screen cannot be shown: swallowed, as the game service's are
             }

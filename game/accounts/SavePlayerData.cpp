@@ -35,7 +35,7 @@ void SavePlayerData::Reflect(engine::Fields& f) {
 }
 
 void SavePlayerData::OnLoad() {
-    if (Services* s = Services::Current()) {
+    if (AccountServices* s = AccountServices::Current()) {
         databaseReference_ = s->Database()->RootReference();
     }
 }
@@ -95,7 +95,7 @@ void SavePlayerData::SaveDataBackend(const std::string& id, int hearts, int scor
 void SavePlayerData::ReadUserData() {
     const std::string id = GetEngine().DeviceId();
     databaseReference_.Child("users").Child(id).GetValueOnce(
-        Services::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
+        AccountServices::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
             if (!read.status.IsOk()) {
                 Log::Error("Failed to read data: " + ErrorText(read.status));
             } else if (read.value.Exists()) {
@@ -114,7 +114,7 @@ void SavePlayerData::ReadDataBackend(const std::string& id) {
         return;
     }
     databaseReference_.Child("users").Child(id).GetValueOnce(
-        Services::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
+        AccountServices::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
 }
 
 void SavePlayerData::UpdateHighScore(const std::string& id, int score, int highScore) {
@@ -163,11 +163,11 @@ int SavePlayerData::Fetch(const std::string& id, const char* key, IntCallback do
     // while this component lives.
     std::function<void(const std::optional<int>&)> deliver;
     if (done) {
-        deliver = Services::OnMain<SavePlayerData, std::optional<int>>(
+        deliver = AccountServices::OnMain<SavePlayerData, std::optional<int>>(
             *this, [done](SavePlayerData&, const std::optional<int>& value) { done(value); });
     }
     databaseReference_.Child("users").Child(id).Child(key).GetValueOnce(
-        Services::OnMainAlways<Result<DataSnapshot>>(
+        AccountServices::OnMainAlways<Result<DataSnapshot>>(
             [request, isScore, deliver](const Result<DataSnapshot>& read) {
                 std::optional<int> value;
                 if (read.status.IsOk() && read.value.Exists()) {

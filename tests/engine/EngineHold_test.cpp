@@ -118,7 +118,7 @@ TEST_F(EngineHoldTest, ScriptedClicksReachOnlyTheHoldersButtons) {
     eng->Hold(overlay);
 
     std::string error;
-    auto script = engine::Script::Parse("1 click Game Button\n2 click Close\n", &error);
+    auto script = engine::InputScript::Parse("1 click Game Button\n2 click Close\n", &error);
     ASSERT_TRUE(script) << error;
     engine::HeadlessPlatform platform(std::move(*script));
     engine::LogCapture log;

@@ -6,8 +6,8 @@
 #include "engine/ui/InputField.h"
 
 using engine::HeadlessPlatform;
+using engine::InputScript;
 using engine::LogCapture;
-using engine::Script;
 using enginetest::EngineTest;
 
 namespace {
@@ -35,7 +35,7 @@ protected:
     // Runs frames through the platform as the runner's loop does.
     void Play(const std::string& scriptText, int frames) {
         std::string error;
-        auto script = Script::Parse(scriptText, &error);
+        auto script = InputScript::Parse(scriptText, &error);
         ASSERT_TRUE(script) << error;
         HeadlessPlatform platform(std::move(*script));
         ASSERT_TRUE(platform.Start(*eng, &error));

@@ -7,7 +7,7 @@
 
 #include "engine/runner/InputScript.h"
 
-using engine::Script;
+using engine::InputScript;
 using engine::ScriptAction;
 using engine::ScriptEvent;
 
@@ -25,7 +25,7 @@ ScriptEvent Ev(int frame, ScriptAction a, engine::Vec2 p, std::string name, std:
     return e;
 }
 
-TEST(ScriptTest, ParsesEveryEventShape) {
+TEST(InputScriptTest, ParsesEveryEventShape) {
     struct Case {
         const char* line;
         ScriptEvent expected;
@@ -48,14 +48,14 @@ TEST(ScriptTest, ParsesEveryEventShape) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         std::string error;
-        auto script = Script::Parse(c.line, &error);
+        auto script = InputScript::Parse(c.line, &error);
         ASSERT_TRUE(script) << error;
         ASSERT_EQ(script->Events().size(), 1u);
         EXPECT_EQ(script->Events()[0], c.expected);
     }
 }
 
-TEST(ScriptTest, ReportsEachBadLineWithItsNumber) {
+TEST(InputScriptTest, ReportsEachBadLineWithItsNumber) {
     struct Case {
         const char* text;
         const char* error;
@@ -98,12 +98,12 @@ TEST(ScriptTest, ReportsEachBadLineWithItsNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        EXPECT_FALSE(Script::Parse(c.text, &error));
+        EXPECT_FALSE(InputScript::Parse(c.text, &error));
         EXPECT_EQ(error, c.error);
     }
 }
 
-TEST(ScriptTest, EventsApplyInFrameOrderAndFileOrderWithinAFrame) {
+TEST(InputScriptTest, EventsApplyInFrameOrderAndFileOrderWithinAFrame) {
     const char* text =
         "# a comment line\n"
         "   # an indented one\n"
@@ -114,7 +114,7 @@ TEST(ScriptTest, EventsApplyInFrameOrderAndFileOrderWithinAFrame) {
         "2 move 30 40\n"
         "5 text Name = Ada\n";
     std::string error;
-    auto script = Script::Parse(text, &error);
+    auto script = InputScript::Parse(text, &error);
     ASSERT_TRUE(script) << error;
     std::vector<std::pair<int, int>> frameAndLine;
     for (const auto& e : script->Events()) {
@@ -128,13 +128,13 @@ TEST(ScriptTest, EventsApplyInFrameOrderAndFileOrderWithinAFrame) {
     EXPECT_TRUE(script->EventsAt(10).empty());
     EXPECT_EQ(script->LastFrame(), 9);
 
-    auto empty = Script::Parse("\n# nothing\n", &error);
+    auto empty = InputScript::Parse("\n# nothing\n", &error);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->Events().empty());
     EXPECT_EQ(empty->LastFrame(), 0);
 }
 
-TEST(ScriptTest, LoadNamesTheFile) {
+TEST(InputScriptTest, LoadNamesTheFile) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("grubtide-script-" + std::to_string(::getpid()) + ".txt");
     {
@@ -142,12 +142,12 @@ TEST(ScriptTest, LoadNamesTheFile) {
         out << "1 down 5 5\n2 up\n3 fly\n";
     }
     std::string error;
-    EXPECT_FALSE(Script::Load(path.string(), &error));
+    EXPECT_FALSE(InputScript::Load(path.string(), &error));
     EXPECT_EQ(
         error,
         path.string() + ": line 3: unknown event \"fly\" (expected down, move, up, click or text)");
     std::filesystem::remove(path);
-    EXPECT_FALSE(Script::Load(path.string(), &error));
+    EXPECT_FALSE(InputScript::Load(path.string(), &error));
     EXPECT_EQ(error, path.string() + ": cannot read the script file");
 }
 

@@ -14,7 +14,7 @@ using enginetest::EngineTest;
 
 namespace {
 
-TEST(DumpFormatTest, DecimalsAreFixedAndSigned) {
+TEST(StateDumpFormatTest, DecimalsAreFixedAndSigned) {
     struct Case {
         double value;
         std::string text;
@@ -42,7 +42,7 @@ TEST(DumpFormatTest, DecimalsAreFixedAndSigned) {
     }
 }
 
-TEST(DumpFormatTest, ValuesKeepTheirKindAndStringsAreEscaped) {
+TEST(StateDumpFormatTest, ValuesKeepTheirKindAndStringsAreEscaped) {
     const nlohmann::json v = {
         {"int", 3},
         {"negative", -7},
@@ -109,9 +109,9 @@ private:
     nlohmann::json values_;
 };
 
-class DumpTest : public EngineTest {};
+class StateDumpTest : public EngineTest {};
 
-TEST_F(DumpTest, ObjectsInIdOrderThenMergedState) {
+TEST_F(StateDumpTest, ObjectsInIdOrderThenMergedState) {
     engine::GameObject& camera = eng->CreateObject("Main Camera");
     camera.tag = "MainCamera";
     camera.GetTransform().SetPosition({540, 960, -10});
@@ -132,7 +132,7 @@ TEST_F(DumpTest, ObjectsInIdOrderThenMergedState) {
     eng->GetTime().SetTimeScale(0.25);
 
     EXPECT_EQ(
-        engine::DumpState(*eng),
+        engine::StateDumpText(*eng),
         "{\n"
         "  \"frame\": 2,\n"
         "  \"scene\": \"\",\n"
@@ -159,8 +159,8 @@ TEST_F(DumpTest, ObjectsInIdOrderThenMergedState) {
         "}\n");
 }
 
-TEST_F(DumpTest, AnEmptyWorldIsStillValidJson) {
-    const std::string text = engine::DumpState(*eng);
+TEST_F(StateDumpTest, AnEmptyWorldIsStillValidJson) {
+    const std::string text = engine::StateDumpText(*eng);
     EXPECT_EQ(text,
               "{\n  \"frame\": 0,\n  \"scene\": \"\",\n  \"timeScale\": 1.000,\n"
               "  \"objects\": [],\n  \"state\": {}\n}\n");
@@ -203,10 +203,10 @@ std::string RunWorld(std::uint64_t seed, const std::string& prefDir) {
     for (int f = 0; f < 120; ++f) {
         e.Frame(1.0 / 60.0);
     }
-    return engine::DumpState(e);
+    return engine::StateDumpText(e);
 }
 
-TEST_F(DumpTest, EqualRunsGiveEqualBytes) {
+TEST_F(StateDumpTest, EqualRunsGiveEqualBytes) {
     const std::string a = RunWorld(7, prefDir);
     const std::string b = RunWorld(7, prefDir);
     EXPECT_EQ(a, b);
@@ -216,14 +216,14 @@ TEST_F(DumpTest, EqualRunsGiveEqualBytes) {
     EXPECT_GT(parsed["objects"].size(), 5u);
 }
 
-TEST_F(DumpTest, WriteDumpReportsAnUnwritablePath) {
+TEST_F(StateDumpTest, WriteStateDumpReportsAnUnwritablePath) {
     std::string error;
-    EXPECT_FALSE(engine::WriteDump(*eng, prefDir + "/no/such/dir/dump.json", &error));
+    EXPECT_FALSE(engine::WriteStateDump(*eng, prefDir + "/no/such/dir/dump.json", &error));
     EXPECT_EQ(error, "cannot write the dump file \"" + prefDir + "/no/such/dir/dump.json\"");
-    ASSERT_TRUE(engine::WriteDump(*eng, prefDir + "/dump.json", &error));
+    ASSERT_TRUE(engine::WriteStateDump(*eng, prefDir + "/dump.json", &error));
     std::ifstream in(prefDir + "/dump.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, engine::DumpState(*eng));
+    EXPECT_EQ(text, engine::StateDumpText(*eng));
 }
 
 }  // namespace

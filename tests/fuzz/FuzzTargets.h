@@ -18,7 +18,7 @@ namespace grubtide::fuzz {
 // templates/Fuzz.json (so scenes can refer to template "Fuzz").
 [[nodiscard]] std::string FuzzContent(const std::uint8_t* data, std::size_t size);
 
-// Script::Parse over the input text.
+// InputScript::Parse over the input text.
 [[nodiscard]] std::string FuzzScript(const std::uint8_t* data, std::size_t size);
 
 // Backend::Handle on a temporary SQLite store with one signed-in account, one device session

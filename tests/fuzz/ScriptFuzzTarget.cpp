@@ -1,4 +1,4 @@
-// Input scripts from hostile files: Script::Parse either parses or names the bad line.
+// Input scripts from hostile files: InputScript::Parse either parses or names the bad line.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,7 @@ namespace grubtide::fuzz {
 std::string FuzzScript(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    const auto script = engine::Script::Parse(text, &error);
+    const auto script = engine::InputScript::Parse(text, &error);
     if (!script) {
         if (error.rfind("line ", 0) != 0) {
             return "refusal does not name the line: " + error;
@@ -19,7 +19,7 @@ std::string FuzzScript(const std::uint8_t* data, std::size_t size) {
     }
     int previous = 0;
     for (const engine::ScriptEvent& event : script->Events()) {
-        if (event.frame < 1 || event.frame > engine::Script::kMaxFrame) {
+        if (event.frame < 1 || event.frame > engine::InputScript::kMaxFrame) {
             return "event frame out of range: " + std::to_string(event.frame);
         }
         if (event.frame < previous) {
@@ -29,7 +29,7 @@ std::string FuzzScript(const std::uint8_t* data, std::size_t size) {
     }
     // Parsing what was parsed must give the same events: nothing depends on hidden state.
     std::string again;
-    const auto second = engine::Script::Parse(text, &again);
+    const auto second = engine::InputScript::Parse(text, &again);
     if (!second || second->Events() != script->Events()) {
         return "a second parse differs";
     }

@@ -32,7 +32,7 @@ protected:
                 std::to_string(now + std::stoi(line.substr(0, space))) + line.substr(space) + "\n";
         }
         std::string error;
-        auto script = engine::Script::Parse(text, &error);
+        auto script = engine::InputScript::Parse(text, &error);
         ASSERT_TRUE(script.has_value()) << error;
         engine::HeadlessPlatform platform(*script);
         for (int i = 0; i < frames; ++i) {

@@ -8,7 +8,7 @@ namespace {
 TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder) {
     grubtide::testing::TempFolder folder;
     grubtide::testing::ManualClock clock;
-    grubtide::ServicesOptions options;
+    grubtide::AccountServicesOptions options;
     options.prefDir = folder.Path() / "prefs";
     options.deviceId = "0123456789abcdef0123456789abcdef";
     options.localBackend = grubtide::testing::TestConfig(clock);
@@ -16,7 +16,7 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
 
     std::string uid;
     {
-        auto services = grubtide::Services::Create(options);
+        auto services = grubtide::AccountServices::Create(options);
         const Result<UserPtr> user = Await<Result<UserPtr>>([&](auto done) {
             services->Accounts()->CreateUser("ann@example.com", kPassword, "Ann", done);
         });
@@ -33,7 +33,7 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
     }
     EXPECT_TRUE(std::filesystem::exists(options.prefDir / "backend.db"));
 
-    auto again = grubtide::Services::Create(options);
+    auto again = grubtide::AccountServices::Create(options);
     const Result<UserPtr> user = Await<Result<UserPtr>>(
         [&](auto done) { again->Accounts()->SignIn("ann@example.com", kPassword, done); });
     ASSERT_TRUE(user.status.IsOk()) << user.status.Error();

@@ -115,13 +115,13 @@ protected:
         ASSERT_NE(content, nullptr) << error;
         eng->SetContent(std::move(content));
 
-        grubtide::ServicesOptions options;
+        grubtide::AccountServicesOptions options;
         options.prefDir = config.prefDir;
         options.deviceId = eng->DeviceId();
         options.transport = transport_;
-        services = grubtide::Services::Create(options);
+        services = grubtide::AccountServices::Create(options);
         services->Gate()->Attach(*eng);
-        grubtide::Services::SetCurrent(services.get());
+        grubtide::AccountServices::SetCurrent(services.get());
     }
 
     void TearDown() override {
@@ -227,7 +227,7 @@ protected:
     std::shared_ptr<HoldingTransport> transport_;
     engine::LogCapture log;
     std::unique_ptr<engine::Engine> eng;
-    std::unique_ptr<grubtide::Services> services;
+    std::unique_ptr<grubtide::AccountServices> services;
 };
 
 }  // namespace accountstest
