@@ -1,5 +1,8 @@
 #include "game/GameComponents.h"
 
+#include <memory>
+#include <string>
+
 #include "engine/core/ComponentRegistry.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
@@ -17,17 +20,9 @@
 #include "game/ads/WatchAdButton.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
-#include "game/drop/Food10Controller.h"
+#include "game/drop/FixedTierController.h"
 #include "game/drop/Food11Controller.h"
 #include "game/drop/Food1Controller.h"
-#include "game/drop/Food2Controller.h"
-#include "game/drop/Food3Controller.h"
-#include "game/drop/Food4Controller.h"
-#include "game/drop/Food5Controller.h"
-#include "game/drop/Food6Controller.h"
-#include "game/drop/Food7Controller.h"
-#include "game/drop/Food8Controller.h"
-#include "game/drop/Food9Controller.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
@@ -53,15 +48,11 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     // drop and merge
     r.Register<FoodDrop>("FoodDrop");
     r.Register<Food1Controller>("Food1Controller");
-    r.Register<Food2Controller>("Food2Controller");
-    r.Register<Food3Controller>("Food3Controller");
-    r.Register<Food4Controller>("Food4Controller");
-    r.Register<Food5Controller>("Food5Controller");
-    r.Register<Food6Controller>("Food6Controller");
-    r.Register<Food7Controller>("Food7Controller");
-    r.Register<Food8Controller>("Food8Controller");
-    r.Register<Food9Controller>("Food9Controller");
-    r.Register<Food10Controller>("Food10Controller");
+    // "Food2Controller" .. "Food10Controller": one fixed-tier rule, bound to its tier.
+    for (int tier = 2; tier <= 10; ++tier) {
+        r.Register("Food" + std::to_string(tier) + "Controller",
+                   [tier] { return std::make_unique<FixedTierController>(tier); });
+    }
     r.Register<Food11Controller>("Food11Controller");
     r.Register<Score>("Score");
     r.Register<AimLine>("AimLine");

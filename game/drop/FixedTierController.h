@@ -1,6 +1,7 @@
-// The fixed-tier merge rule shared by Food2Controller .. Food10Controller: bound to one tier N,
-// it merges two tier-N foods into the next tier's template at once, scoring 10 x N, with no
-// sound, effect, growth or charges. Tiers 2 to 5 also re-open dropping at their first contact.
+// The fixed-tier merge rule behind the components "Food2Controller" .. "Food10Controller"
+// (game/GameComponents.cpp registers one name per tier). Bound to one tier N, it merges two
+// tier-N foods into the next tier's template at once, scoring 10 x N, with no sound, effect,
+// growth or charges. Tiers 2 to 5 also re-open dropping at their first contact.
 #pragma once
 
 #include "engine/core/Fields.h"

@@ -5,8 +5,8 @@
 
 #include "AbilityFixture.h"
 #include "engine/audio/Audio.h"
+#include "game/drop/FixedTierController.h"
 #include "game/drop/Food1Controller.h"
-#include "game/drop/Food4Controller.h"
 
 using gametest::AbilityTest;
 using gametest::kFloorTop;
@@ -79,7 +79,7 @@ TEST_F(BombTest, AFixedTierFoodScoresTenTimesItsTier) {
     f.GetTransform().SetPosition({kMidX, 900, 0});
     f.AddComponent<engine::Rigidbody2D>();
     f.AddComponent<engine::CircleCollider2D>()->SetRadius(40);
-    f.AddComponent<grubtide::Food4Controller>();
+    f.AddComponent<grubtide::FixedTierController>(4);
     engine::Ref<engine::GameObject> fixed(f);
     Frames(1);
     ArmedBomb(kMidX + 60, 900);

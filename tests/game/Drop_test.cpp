@@ -4,7 +4,7 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Image.h"
-#include "game/drop/Food3Controller.h"
+#include "game/drop/FixedTierController.h"
 #include "game/drop/FoodDrop.h"
 
 using gametest::GameTest;
@@ -142,7 +142,7 @@ TEST_F(DropTest, FixedFamilyFirstContactReopensDroppingDuringCooling) {
     food.GetTransform().SetPosition({300, 420, 0});
     food.AddComponent<engine::Rigidbody2D>();
     food.AddComponent<engine::CircleCollider2D>()->SetRadius(30);
-    food.AddComponent<grubtide::Food3Controller>();
+    food.AddComponent<grubtide::FixedTierController>(3);
     for (int i = 0; i < 30 && !drop->canDrop; ++i) {
         Frames(1);
     }

@@ -10,8 +10,8 @@
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
 #include "game/drop/AimLine.h"
+#include "game/drop/FixedTierController.h"
 #include "game/drop/Food1Controller.h"
-#include "game/drop/Food4Controller.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
@@ -154,7 +154,7 @@ TEST_F(MergeTest, FixedFamilyMergesAtOnceWithoutGrowth) {
         f.GetTransform().SetPosition({x, kFloorTop + 41, 0});
         f.AddComponent<engine::Rigidbody2D>();
         f.AddComponent<engine::CircleCollider2D>()->SetRadius(40);
-        auto* c = f.AddComponent<grubtide::Food4Controller>();
+        auto* c = f.AddComponent<grubtide::FixedTierController>(4);
         c->blueprint = engine::TemplateRef{eng->GetContent()->FindTemplate("Food 5")};
         return engine::Ref<engine::GameObject>(f);
     };
