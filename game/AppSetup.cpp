@@ -6,28 +6,36 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/settings/Settings.h"
 #include "game/GameComponents.h"
 #include "game/accounts/AccountServices.h"
 #include "game/bot/BotPlayer.h"
 
 namespace grubtide {
 
-engine::RunnerSetup MakeRunnerSetup() {
+engine::AppIdentity GameIdentity() {
+    engine::AppIdentity app;
+    app.name = "grubtide";
+    app.envPrefix = "GRUBTIDE_";
+    app.title = "Grubtide";
+    return app;
+}
+
+engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
     engine::RunnerSetup setup;
+    setup.app = GameIdentity();
     setup.registerComponents = RegisterGameComponents;
     // One run's services, shared by the two hooks that start and stop them.
     auto services = std::make_shared<std::unique_ptr<AccountServices>>();
     // The --bot player of the run, if asked for.
     auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
-    setup.onEngineCreated = [services, bot](engine::Engine& engine,
-                                            const engine::RunnerOptions& options) {
-        if (options.bot) {
+    setup.onEngineCreated = [services, bot, choices](engine::Engine& engine,
+                                                     const engine::RunnerOptions& options) {
+        if (choices.bot) {
             *bot = std::make_unique<BotPlayer>(options.seed);
         }
         AccountServicesOptions o;
-        o.backendUrl = options.backendUrl;
-        o.prefDir = options.prefDir.empty() ? engine::Settings::DefaultDir() : options.prefDir;
+        o.backendUrl = choices.backendUrl;
+        o.prefDir = options.prefDir;  // filled in by the runner
         o.deviceId = engine.DeviceId();
         try {
             *services = AccountServices::Create(o);

@@ -1,13 +1,26 @@
-// What the game adds to the engine's runner: its components, and the account, record and game
-// services of the run (grubtide-server at --backend, else the same server logic in-process on a
-// SQLite file in the preference folder), and with --bot the bot player (game/bot/BotPlayer.h) after
-// every frame. The app and the end-to-end tests share it.
+// What the game adds to the engine's runner: its name, its components, and the account, record
+// and game services of the run (grubtide-server at backendUrl, else the same server logic
+// in-process on a SQLite file in the preference folder), and with `bot` the bot player
+// (game/bot/BotPlayer.h) after every frame. The app (app/grubtide) and the end-to-end tests
+// share it; the command line that fills GameRunChoices is the app's.
 #pragma once
 
+#include <string>
+
+#include "engine/core/AppIdentity.h"
 #include "engine/runner/Runner.h"
 
 namespace grubtide {
 
-[[nodiscard]] engine::RunnerSetup MakeRunnerSetup();
+// The game to the engine: the settings file "grubtide-settings", $GRUBTIDE_PREF_DIR, the
+// folder ~/.local/share/grubtide, the window title "Grubtide".
+[[nodiscard]] engine::AppIdentity GameIdentity();
+
+struct GameRunChoices {
+    std::string backendUrl;  // empty: the embedded, offline services
+    bool bot = false;        // the game plays itself, seeded by the run's seed
+};
+
+[[nodiscard]] engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices = {});
 
 }  // namespace grubtide

@@ -205,8 +205,8 @@ HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
         throw std::runtime_error("Invalid bind address \"" + options_.bindAddress +
                                  "\": give an IPv4 or IPv6 address such as 127.0.0.1");
     }
-    workers_ = std::make_unique<WorkerPool>(options_.workerThreads);
-    passwordWorkers_ = std::make_unique<WorkerPool>(options_.passwordWorkerThreads);
+    workers_ = std::make_unique<base::WorkerQueue>(options_.workerThreads);
+    passwordWorkers_ = std::make_unique<base::WorkerQueue>(options_.passwordWorkerThreads);
     daemon_ = MHD_start_daemon(
         flags, options_.port, nullptr, nullptr, &HttpServerCallbacks::OnRequest, this,
         MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
@@ -361,10 +361,11 @@ int HttpServer::Dispatch(Exchange& exchange) {
         }
     }
     MHD_suspend_connection(exchange.connection);
-    WorkerPool& pool = Backend::HashesPassword(exchange.request.method, exchange.request.target)
-                           ? *passwordWorkers_
-                           : *workers_;
-    pool.Submit([this, &exchange] {
+    base::WorkerQueue& pool =
+        Backend::HashesPassword(exchange.request.method, exchange.request.target)
+            ? *passwordWorkers_
+            : *workers_;
+    (void)pool.Post([this, &exchange] {
         exchange.response = backend_.Handle(exchange.request);
         // After the resume the event loop owns the exchange again; touch it no more.
         MHD_resume_connection(exchange.connection);

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "Backend.h"
-#include "WorkerPool.h"
+#include "base/WorkerQueue.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -93,8 +93,8 @@ private:
     std::size_t inFlight_ = 0;
     bool stopping_ = false;
 
-    std::unique_ptr<WorkerPool> workers_;
-    std::unique_ptr<WorkerPool> passwordWorkers_;
+    std::unique_ptr<base::WorkerQueue> workers_;
+    std::unique_ptr<base::WorkerQueue> passwordWorkers_;
 
     // Open connections, for the deadline watch; a Link lives from the connection's start to
     // its close notice, both under linksMutex_, and its socket stays open for that long.

@@ -1,25 +1,9 @@
 #include "PathKey.h"
 
-#include "Utf8.h"
+#include "base/Hex.h"
+#include "base/Utf8.h"
 
 namespace grubtide::server {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 std::string CheckKey(std::string_view key) {
     if (key.empty()) {
@@ -28,10 +12,10 @@ std::string CheckKey(std::string_view key) {
     if (key.size() > kMaxKeyBytes) {
         return "Invalid key: a key must be at most " + std::to_string(kMaxKeyBytes) + " bytes";
     }
-    if (!CountUtf8(key)) {
+    if (!base::Utf8CodePoints(key)) {
         return "Invalid key: not valid UTF-8";
     }
-    if (HasControlCharacter(key)) {
+    if (base::HasControlCharacter(key)) {
         return "Invalid key: control characters are not allowed";
     }
     static constexpr std::string_view kForbidden = "/.$#[]%\\";
@@ -52,8 +36,8 @@ std::optional<std::string> PercentDecode(std::string_view raw) {
         if (i + 2 >= raw.size()) {
             return std::nullopt;
         }
-        const int high = HexValue(raw[i + 1]);
-        const int low = HexValue(raw[i + 2]);
+        const int high = base::HexValue(raw[i + 1]);
+        const int low = base::HexValue(raw[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

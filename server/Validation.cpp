@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Utf8.h"
+#include "base/Utf8.h"
 
 namespace grubtide::server {
 
@@ -77,7 +77,7 @@ std::string NormalizeEmail(std::string_view email) {
 }
 
 std::string CheckPassword(std::string_view password) {
-    const std::optional<std::size_t> characters = CountUtf8(password);
+    const std::optional<std::size_t> characters = base::Utf8CodePoints(password);
     if (!characters) {
         return "Password is not valid UTF-8";
     }
@@ -92,7 +92,7 @@ std::string CheckPassword(std::string_view password) {
 }
 
 std::string CheckDisplayName(std::string_view name, bool allowEmpty) {
-    const std::optional<std::size_t> characters = CountUtf8(name);
+    const std::optional<std::size_t> characters = base::Utf8CodePoints(name);
     if (!characters) {
         return "Display name is not valid UTF-8";
     }
@@ -103,7 +103,7 @@ std::string CheckDisplayName(std::string_view name, bool allowEmpty) {
         return "Display name must be at most " + std::to_string(kMaxDisplayNameCharacters) +
                " characters";
     }
-    if (HasControlCharacter(name)) {
+    if (base::HasControlCharacter(name)) {
         return "Display name must not contain control characters";
     }
     return {};

@@ -21,9 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CredentialSource.h"
-#include "ServiceWorker.h"
 #include "Status.h"
 #include "Transport.h"
+#include "base/WorkerQueue.h"
 
 namespace grubtide::services {
 
@@ -109,7 +109,7 @@ private:
     Subscription nextSubscription_ = 1;
     std::mutex dispatchMutex_;  // held while handlers run; Unsubscribe waits on it
 
-    ServiceWorker worker_;  // last: shut down before the members its tasks use
+    base::WorkerQueue worker_;  // last: shut down before the members its tasks use
 };
 
 }  // namespace grubtide::services

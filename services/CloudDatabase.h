@@ -24,10 +24,10 @@
 #include "CredentialSource.h"
 #include "DataSnapshot.h"
 #include "ServiceCall.h"
-#include "ServiceWorker.h"
 #include "Status.h"
 #include "Transport.h"
 #include "Value.h"
+#include "base/WorkerQueue.h"
 
 namespace grubtide::services {
 
@@ -111,7 +111,7 @@ private:
 
     std::shared_ptr<Transport> transport_;
     std::vector<std::shared_ptr<CredentialSource>> credentials_;
-    ServiceWorker worker_;  // last: shut down before the members its tasks use
+    base::WorkerQueue worker_;  // last: shut down before the members its tasks use
 };
 
 }  // namespace grubtide::services

@@ -1,7 +1,7 @@
 #include "DeviceSession.h"
 
 #include "ServiceCall.h"
-#include "server/SecretFile.h"
+#include "base/SecretFile.h"
 
 namespace grubtide::services {
 
@@ -12,7 +12,7 @@ DeviceSession::DeviceSession(std::shared_ptr<Transport> transport, std::string d
       secret_(std::move(secret)) {}
 
 std::string DeviceSession::LoadOrCreateSecret(const std::filesystem::path& file) {
-    return server::LoadOrCreateSecretFile(file);
+    return base::LoadOrCreateSecretFile(file);
 }
 
 Status DeviceSession::Open() {

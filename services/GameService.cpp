@@ -1,6 +1,6 @@
 #include "GameService.h"
 
-#include "server/SecretFile.h"
+#include "base/SecretFile.h"
 
 namespace grubtide::services {
 
@@ -33,8 +33,8 @@ void GameService::Shutdown() {
 GameServiceIdentity GameService::LoadOrCreateIdentity(const std::filesystem::path& folder,
                                                       std::string displayName) {
     GameServiceIdentity identity;
-    identity.playerId = server::LoadOrCreateSecretFile(folder / "game_player_id");
-    identity.secret = server::LoadOrCreateSecretFile(folder / "game_player_secret");
+    identity.playerId = base::LoadOrCreateSecretFile(folder / "game_player_id");
+    identity.secret = base::LoadOrCreateSecretFile(folder / "game_player_secret");
     identity.displayName = std::move(displayName);
     return identity;
 }

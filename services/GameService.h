@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "ServiceCall.h"
-#include "ServiceWorker.h"
 #include "Status.h"
 #include "Transport.h"
+#include "base/WorkerQueue.h"
 
 namespace grubtide::services {
 
@@ -97,7 +97,7 @@ private:
     const GameServiceIdentity identity_;
     mutable std::mutex mutex_;
     std::string token_;
-    ServiceWorker worker_;  // last: shut down before the members its tasks use
+    base::WorkerQueue worker_;  // last: shut down before the members its tasks use
 };
 
 }  // namespace grubtide::services

@@ -1,5 +1,7 @@
 #include "ServiceCall.h"
 
+#include "base/Hex.h"
+
 namespace grubtide::services {
 
 CallOutcome CallBackend(Transport& transport, std::string method, std::string target,
@@ -39,7 +41,6 @@ CallOutcome CallBackend(Transport& transport, std::string method, std::string ta
 }
 
 std::string EncodeKey(std::string_view key) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(key.size());
     for (const char c : key) {
@@ -50,8 +51,7 @@ std::string EncodeKey(std::string_view key) {
             encoded.push_back(c);
         } else {
             encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0x0F]);
+            base::AppendHexByte(encoded, byte, base::HexCase::Upper);
         }
     }
     return encoded;

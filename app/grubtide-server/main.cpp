@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/SecretFile.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
-#include "server/SecretFile.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
 
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         } else {
             const char* file = Env("GRUBTIDE_SERVER_SECRET_FILE");
             const std::string path = file != nullptr ? file : settings.db + ".secret";
-            config.secretKey = DeriveSecretKey(LoadOrCreateSecretFile(path));
+            config.secretKey = DeriveSecretKey(base::LoadOrCreateSecretFile(path));
             std::fprintf(stderr, "grubtide-server: secret key from %s\n", path.c_str());
         }
         if (const char* boards = Env("GRUBTIDE_SERVER_LEADERBOARDS")) {

@@ -19,10 +19,10 @@
 #include <memory>
 #include <vector>
 
+#include "RenderFixture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/sdl/Renderer.h"
-#include "tests/engine/RenderFixture.h"
 
 namespace {
 

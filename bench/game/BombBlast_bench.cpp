@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/drop/MergeRule.h"
@@ -55,6 +56,7 @@ void AddFood(engine::Engine& eng, float x, float y) {
 void BM_BombInFullContainer(benchmark::State& state) {
     engine::Log::SetStderr(false);
     engine::EngineConfig config;
+    config.app = grubtide::GameIdentity();
     config.prefDir = (std::filesystem::temp_directory_path() /
                       ("grubtide-game-bench-" + std::to_string(::getpid())))
                          .string();

@@ -12,6 +12,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/drop/FoodDrop.h"
 
@@ -25,6 +26,7 @@ int NewestId(const engine::Engine& eng) {
 void BM_PlaySceneBotDrops(benchmark::State& state) {
     engine::Log::SetStderr(false);
     engine::EngineConfig config;
+    config.app = grubtide::GameIdentity();
     config.prefDir = (std::filesystem::temp_directory_path() / "grubtide-bench-play").string();
     std::uint64_t quietAllocs = 0;
     std::uint64_t quietFrames = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/Hex.h"
 #include "engine/content/Content.h"
 
 namespace engine::content {
@@ -44,19 +45,6 @@ std::string ReadNumbers(const Json& value, size_t minCount, size_t maxCount, con
         }
     }
     return {};
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -252,8 +240,8 @@ std::string ReadColor(const Json& value, Color& out) {
         }
         float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         for (size_t i = 0; i + 1 < s.size(); i += 2) {
-            const int hi = HexDigit(s[i + 1]);
-            const int lo = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
+            const int hi = base::HexValue(s[i + 1]);
+            const int lo = i + 2 < s.size() ? base::HexValue(s[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 return "expected hex digits in " + Show(value);
             }

@@ -42,9 +42,9 @@ Engine::Engine(EngineConfig config)
       audio_(std::make_unique<Audio>()),
       ui_(std::make_unique<UiSystem>(*this)) {
     if (config_.prefDir.empty()) {
-        config_.prefDir = Settings::DefaultDir();
+        config_.prefDir = PreferenceDir(config_.app);
     }
-    settings_ = std::make_unique<Settings>(config_.prefDir);
+    settings_ = std::make_unique<Settings>(config_.prefDir, config_.app.name);
     physics_ = std::make_unique<Physics>(*this);
     activeScene_ = std::make_shared<SceneInfo>(SceneInfo{"", -1, true, nextSceneHandle_++});
     keptScene_ = std::make_shared<SceneInfo>(SceneInfo{kKeptSceneName, -1, true, 0});

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -57,10 +58,12 @@ public:
 
 struct EngineConfig {
     std::uint64_t seed = 1;
-    // Where the settings store and device id live; empty uses the user's preference folder.
+    // Where the settings store and device id live; empty: PreferenceDir(app).
     std::string prefDir;
     int targetFrameRate = 60;
     bool vSync = true;
+    // The application the engine runs for: names the settings file and the preference folder.
+    AppIdentity app = {};
 };
 
 class Engine {

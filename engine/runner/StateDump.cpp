@@ -6,44 +6,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/Hex.h"
+#include "base/Utf8.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 if there is none (overlong forms,
-// surrogates and code points past U+10FFFF are invalid).
-size_t Utf8Length(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const auto cont = [&](size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-    const unsigned char c = b(0);
-    if (c < 0x80) {
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-        return cont(1) ? 2 : 0;
-    }
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) {
-            return 0;
-        }
-        if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) >= 0xA0)) {
-            return 0;
-        }
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) {
-            return 0;
-        }
-        if ((c == 0xF0 && b(1) < 0x90) || (c == 0xF4 && b(1) >= 0x90)) {
-            return 0;
-        }
-        return 4;
-    }
-    return 0;
-}
 
 void Indent(std::string& out, int level) {
     out.push_back('\n');
@@ -71,11 +40,10 @@ std::string FormatDecimal(double value) {
 }
 
 std::string QuoteJson(std::string_view text) {
-    static const char* kHex = "0123456789abcdef";
     std::string out = "\"";
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t len = Utf8Length(text, i);
+        const size_t len = base::Utf8SequenceLength(text, i);
         if (len == 0) {
             out += "\\ufffd";
             ++i;
@@ -105,8 +73,7 @@ std::string QuoteJson(std::string_view text) {
             default:
                 if (c < 0x20 || c == 0x7f) {
                     out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 0xf]);
+                    base::AppendHexByte(out, c);
                 } else {
                     out.push_back(static_cast<char>(c));
                 }

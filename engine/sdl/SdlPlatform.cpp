@@ -22,9 +22,6 @@ namespace {
 
 std::string FindAssetsDir() {
     namespace fs = std::filesystem;
-    if (const char* env = std::getenv("GRUBTIDE_ASSETS_DIR"); env != nullptr && *env != '\0') {
-        return env;
-    }
     std::vector<fs::path> candidates;
     if (char* base = SDL_GetBasePath()) {
         const fs::path b(base);

@@ -27,9 +27,9 @@
 namespace engine {
 
 struct WindowOptions {
-    std::string title = "Grubtide";
-    // Folder with sprites/*.png and sounds/*.wav. Empty: $GRUBTIDE_ASSETS_DIR, else an
-    // "assets" folder next to the program or up to two levels above it.
+    std::string title;  // the application's (AppIdentity::title)
+    // Folder with sprites/*.png and sounds/*.wav. Empty: an "assets" folder next to the program
+    // or up to two levels above it.
     std::string assetsDir;
     bool offscreen = false;
     int width = 540;  // window size in points (offscreen: frame size in pixels)

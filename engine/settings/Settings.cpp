@@ -10,6 +10,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/Checksum.h"
+#include "base/Hex.h"
 #include "engine/core/Log.h"
 #include "engine/settings/FileOps.h"
 
@@ -19,32 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMagic = "grubtide-settings";
 constexpr const char* kChecksumTag = "fnv1a64 ";
 // A settings file holds a handful of keys; anything this large is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 1U << 20;
 
-std::uint64_t Fnv1a64(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
-
-std::string Hex16(std::uint64_t v) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        out[static_cast<size_t>(i)] = kHex[v & 0xf];
-        v >>= 4;
-    }
-    return out;
-}
-
 std::string EscapeKey(std::string_view key) {
-    static const char* kHex = "0123456789abcdef";
     std::string out;
     for (unsigned char c : key) {
         if (c == '\\' || c == '=') {
@@ -52,23 +33,12 @@ std::string EscapeKey(std::string_view key) {
             out.push_back(static_cast<char>(c));
         } else if (c < 0x20 || c == 0x7f) {
             out += "\\x";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xf]);
+            base::AppendHexByte(out, c);
         } else {
             out.push_back(static_cast<char>(c));
         }
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // Splits "escaped-key=value" into key and value; nullopt if the escapes are bad or the '='
@@ -93,9 +63,10 @@ std::optional<std::pair<std::string, std::string_view>> SplitEntry(std::string_v
         const char e = line[++i];
         if (e == '\\' || e == '=') {
             key.push_back(e);
-        } else if (e == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) >= 0 &&
-                   HexDigit(line[i + 2]) >= 0) {
-            key.push_back(static_cast<char>(HexDigit(line[i + 1]) * 16 + HexDigit(line[i + 2])));
+        } else if (e == 'x' && i + 2 < line.size() && base::LowerHexValue(line[i + 1]) >= 0 &&
+                   base::LowerHexValue(line[i + 2]) >= 0) {
+            key.push_back(static_cast<char>(base::LowerHexValue(line[i + 1]) * 16 +
+                                            base::LowerHexValue(line[i + 2])));
             i += 2;
         } else {
             return std::nullopt;
@@ -114,19 +85,21 @@ std::optional<int> ParseValue(std::string_view text) {
     return v;
 }
 
-std::string Serialize(const std::map<std::string, int, std::less<>>& values) {
-    std::string body = std::string(kMagic) + " " + std::to_string(Settings::kFormatVersion) + "\n";
+std::string Serialize(const std::string& magic,
+                      const std::map<std::string, int, std::less<>>& values) {
+    std::string body = magic + " " + std::to_string(Settings::kFormatVersion) + "\n";
     for (const auto& [key, value] : values) {
         body += EscapeKey(key);
         body += '=';
         body += std::to_string(value);
         body += '\n';
     }
-    return body + kChecksumTag + Hex16(Fnv1a64(body)) + "\n";
+    return body + kChecksumTag + base::Hex64(base::Fnv1a64(body)) + "\n";
 }
 
 // Parses a whole file into out, or says why it is not a settings file of ours.
-bool Parse(std::string_view bytes, std::map<std::string, int, std::less<>>& out, std::string* why) {
+bool Parse(const std::string& expectedMagic, std::string_view bytes,
+           std::map<std::string, int, std::less<>>& out, std::string* why) {
     auto fail = [&](std::string reason) {
         *why = std::move(reason);
         out.clear();
@@ -137,9 +110,9 @@ bool Parse(std::string_view bytes, std::map<std::string, int, std::less<>>& out,
     }
     const size_t headerEnd = bytes.find('\n');
     const std::string_view header = bytes.substr(0, headerEnd);
-    const std::string magic = std::string(kMagic) + " ";
+    const std::string magic = expectedMagic + " ";
     if (!header.starts_with(magic)) {
-        return fail("it does not start with \"" + std::string(kMagic) + "\"");
+        return fail("it does not start with \"" + expectedMagic + "\"");
     }
     if (header.substr(magic.size()) != std::to_string(Settings::kFormatVersion)) {
         return fail("format version \"" + std::string(header.substr(magic.size())) +
@@ -155,7 +128,7 @@ bool Parse(std::string_view bytes, std::map<std::string, int, std::less<>>& out,
         return fail("the checksum line is missing or malformed");
     }
     const std::string_view body = bytes.substr(0, lastStart);
-    if (last.substr(std::strlen(kChecksumTag)) != Hex16(Fnv1a64(body))) {
+    if (last.substr(std::strlen(kChecksumTag)) != base::Hex64(base::Fnv1a64(body))) {
         return fail("the checksum does not match its contents");
     }
     size_t pos = headerEnd + 1;
@@ -182,8 +155,10 @@ bool Parse(std::string_view bytes, std::map<std::string, int, std::less<>>& out,
 
 }  // namespace
 
-Settings::Settings(std::string dir, FileOps* ops)
-    : dir_(std::move(dir)), ops_(ops != nullptr ? ops : &SystemFileOps()) {
+Settings::Settings(std::string dir, std::string appName, FileOps* ops)
+    : dir_(std::move(dir)),
+      magic_(std::move(appName) + "-settings"),
+      ops_(ops != nullptr ? ops : &SystemFileOps()) {
     Load();
 }
 
@@ -237,7 +212,7 @@ void Settings::Load() {
         return;
     }
     std::string why;
-    if (!Parse(buffer.str(), values_, &why)) {
+    if (!Parse(magic_, buffer.str(), values_, &why)) {
         (void)MoveAside(why);
     }
 }
@@ -307,23 +282,12 @@ bool Settings::WriteFile() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     std::string why = ec ? "creating the folder failed: " + ec.message() : "";
-    if (ec || !WriteFileAtomic(*ops_, dir_, kFileName, Serialize(values_), &why)) {
+    if (ec || !WriteFileAtomic(*ops_, dir_, kFileName, Serialize(magic_, values_), &why)) {
         Log::Error("Settings could not be saved to \"" + path + "\": " + why);
         return false;
     }
     dirty_ = false;
     return true;
-}
-
-std::string Settings::DefaultDir() {
-    if (const char* p = std::getenv("GRUBTIDE_PREF_DIR"); p != nullptr && *p != 0) {
-        return p;
-    }
-    if (const char* p = std::getenv("XDG_DATA_HOME"); p != nullptr && *p != 0) {
-        return std::string(p) + "/grubtide";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.local/share/grubtide";
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 // leaves either the old or the new file, never a mix.
 //
 // File format (text, UTF-8 keys, entries sorted by key so equal stores give equal bytes):
-//   grubtide-settings 1          magic and format version
+//   grubtide-settings 1          magic ("<app name>-settings") and format version
 //   High Score Test=120          one line per entry: escaped key, '=', decimal value
 //   fnv1a64 0123456789abcdef     FNV-1a 64 of every byte before this line, 16 lower-case hex
 // Keys escape '\\' as "\\\\", '=' as "\\=", and other control bytes as "\\xHH".
@@ -31,9 +31,10 @@ public:
     static constexpr const char* kDamagedName = "settings.damaged";
     static constexpr int kFormatVersion = 1;
 
-    // Reads dir/settings; a missing file is an empty store. ops carries out every write (null:
-    // the real system calls); it must outlive the store.
-    explicit Settings(std::string dir, FileOps* ops = nullptr);
+    // Reads dir/settings of the application `appName` (AppIdentity::name; the file's first line
+    // names it); a missing file is an empty store. ops carries out every write (null: the real
+    // system calls); it must outlive the store.
+    explicit Settings(std::string dir, std::string appName, FileOps* ops = nullptr);
 
     [[nodiscard]] bool Has(std::string_view key) const;
     [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
@@ -50,10 +51,6 @@ public:
     [[nodiscard]] std::string FilePath() const;
     [[nodiscard]] const std::map<std::string, int, std::less<>>& Values() const { return values_; }
 
-    // The user's preference folder for this game: $GRUBTIDE_PREF_DIR, else
-    // $XDG_DATA_HOME/grubtide, else ~/.local/share/grubtide. Created by the first save.
-    [[nodiscard]] static std::string DefaultDir();
-
     static constexpr std::size_t kMaxKeyBytes = 1024;
 
 private:
@@ -62,6 +59,7 @@ private:
     [[nodiscard]] bool MoveAside(const std::string& why);
 
     std::string dir_;
+    std::string magic_;  // "<app name>-settings"
     FileOps* ops_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;    // memory differs from the file: a save failed

@@ -45,11 +45,9 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
     }
     std::shared_ptr<services::Transport> transport = options.transport;
     if (transport == nullptr && options.backendUrl.empty()) {
-        services::InProcessOptions local;
+        services::InProcessOptions local = options.localBackend;
         local.databaseFile = options.prefDir / "backend.db";
-        if (options.localBackend) {
-            local.backend = *options.localBackend;
-        }
+        local.secretFile.clear();
         transport = std::make_shared<services::InProcessTransport>(std::move(local));
     } else if (transport == nullptr) {
         transport = std::make_shared<services::HttpTransport>(options.backendUrl);

@@ -25,11 +25,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
-#include "server/BackendConfig.h"
 #include "services/AccountService.h"
 #include "services/CloudDatabase.h"
 #include "services/GameService.h"
 #include "services/Transport.h"
+#include "services/inprocess/InProcessTransport.h"
 
 namespace grubtide {
 
@@ -55,8 +55,9 @@ struct AccountServicesOptions {
     std::filesystem::path prefDir;      // device secret, game-service identity, local database
     std::string deviceId;               // Engine::DeviceId(): owns the record "users/<deviceId>"
     std::string playerName = "Player";  // the game-service player's name on leaderboards
-    // Settings of the in-process backend (tests lower the hashing cost); default ones otherwise.
-    std::optional<server::BackendConfig> localBackend;
+    // Settings of the in-process backend (tests lower the hashing cost and move its clock). Its
+    // databaseFile is always <prefDir>/backend.db, its secret file beside it.
+    services::InProcessOptions localBackend;
     // Replaces the transport the two options above would make (tests wrap a real one).
     std::shared_ptr<services::Transport> transport;
 };

@@ -1,23 +1,32 @@
 #include "InProcessTransport.h"
 
+#include "base/SecretFile.h"
 #include "server/Backend.h"
-#include "server/SecretFile.h"
+#include "server/PasswordHasher.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
 
 namespace grubtide::services {
 
 InProcessTransport::InProcessTransport(InProcessOptions options) {
-    if (options.backend.secretKey.empty()) {
+    server::BackendConfig config;
+    std::string secret = std::move(options.secretKey);
+    if (secret.empty()) {
         const std::filesystem::path secretFile =
             options.secretFile.empty()
                 ? std::filesystem::path(options.databaseFile.string() + ".secret")
                 : options.secretFile;
-        options.backend.secretKey =
-            server::DeriveSecretKey(server::LoadOrCreateSecretFile(secretFile));
+        secret = base::LoadOrCreateSecretFile(secretFile);
+    }
+    config.secretKey = server::DeriveSecretKey(secret);
+    if (options.cheapPasswordHashing) {
+        config.hashLimits = server::MinimumHashLimits();
+    }
+    if (options.clock) {
+        config.clock = std::move(options.clock);
     }
     store_ = std::make_unique<server::SqliteStore>(options.databaseFile);
-    backend_ = std::make_unique<server::Backend>(*store_, std::move(options.backend));
+    backend_ = std::make_unique<server::Backend>(*store_, std::move(config));
 }
 
 InProcessTransport::~InProcessTransport() = default;

@@ -3,10 +3,12 @@
 // Requests take the same path through the same code as over HTTP, minus the sockets.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
-#include "server/BackendConfig.h"
 #include "services/Transport.h"
 
 namespace grubtide::server {
@@ -16,18 +18,24 @@ class SqliteStore;
 
 namespace grubtide::services {
 
+// The settings of the in-process backend, in the services' own words: the server's settings
+// stay behind this target (it links the server privately), so the game never sees them.
 struct InProcessOptions {
     std::filesystem::path databaseFile;  // created when missing, e.g. in the preference folder
-    // Holds the local secret key (created on first use, mode 0600); default databaseFile plus
-    // ".secret". Ignored when backend.secretKey is already set.
+    // Holds the local secret (created on first use, mode 0600); default databaseFile plus
+    // ".secret". Ignored when secretKey is given.
     std::filesystem::path secretFile;
-    server::BackendConfig backend;
+    std::string secretKey;  // key text (16+ characters); empty: the one in secretFile
+    // Tests only: argon2id at its lowest cost (still argon2id), so a sign-up takes milliseconds.
+    bool cheapPasswordHashing = false;
+    // Milliseconds since the Unix epoch, from any thread; empty: the system clock. Tests move it.
+    std::function<std::int64_t()> clock;
 };
 
 class InProcessTransport final : public Transport {
 public:
-    // Opens the store. Throws server::StoreError or std::runtime_error with a clear message when
-    // the file or the secret cannot be used.
+    // Opens the store. Throws std::runtime_error (the store's errors derive from it) with a clear
+    // message when the file or the secret cannot be used.
     explicit InProcessTransport(InProcessOptions options);
     ~InProcessTransport() override;
     InProcessTransport(const InProcessTransport&) = delete;

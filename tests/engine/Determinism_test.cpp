@@ -9,40 +9,28 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "base/Checksum.h"
 #include "engine/runner/Runner.h"
 
 namespace {
 
 std::string RunSandbox(const std::string& dir, const std::string& tag) {
     const std::string dump = dir + "/" + tag + ".json";
-    const std::vector<std::string> args = {"--headless",
-                                           "--scene",
-                                           "Sandbox",
-                                           "--frames",
-                                           "240",
-                                           "--seed",
-                                           "7",
-                                           "--dump",
-                                           dump,
-                                           "--pref-dir",
-                                           dir + "/" + tag,
-                                           "--content",
-                                           GRUBTIDE_SANDBOX_CONTENT_DIR};
+    engine::RunnerOptions options;
+    options.headless = true;
+    options.scene = "Sandbox";
+    options.frames = 240;
+    options.seed = 7;
+    options.dumpPath = dump;
+    options.prefDir = dir + "/" + tag;
+    options.contentDir = GRUBTIDE_SANDBOX_CONTENT_DIR;
     engine::RunnerSetup setup;
-    const engine::RunResult result = engine::Run(args, setup);
+    const engine::RunResult result = engine::Run(options, setup);
     EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
     std::ifstream in(dump);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::uint64_t Fnv1a(const std::string& s) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : s) {
-        h = (h ^ c) * 1099511628211ULL;
-    }
-    return h;
 }
 
 TEST(DeterminismTest, SandboxRunsAreByteIdenticalAndMatchTheGoldenHash) {
@@ -54,8 +42,10 @@ TEST(DeterminismTest, SandboxRunsAreByteIdenticalAndMatchTheGoldenHash) {
     EXPECT_EQ(first, second);
     // Bodies came to rest inside the container rather than falling through the ground.
     EXPECT_EQ(first.find("\"y\": -"), std::string::npos);
-    constexpr std::uint64_t kGoldenHash = 16671951988151346109ULL;
-    EXPECT_EQ(Fnv1a(first), kGoldenHash) << std::hex << Fnv1a(first);
+    // FNV-1a 64 of the dump (until the hash was a true FNV-1a it had an offset one digit short;
+    // the dump itself was unchanged when it moved).
+    constexpr std::uint64_t kGoldenHash = 0x62caef0659dfd813ULL;
+    EXPECT_EQ(base::Fnv1a64(first), kGoldenHash) << std::hex << base::Fnv1a64(first);
     std::filesystem::remove_all(dir);
 }
 

@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace enginetest {
 
+// A fresh, empty folder (base::MakeTempDir); the caller removes it.
 inline std::string TempDir(const std::string& tag) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("grubtide-" + tag + "-" + std::to_string(::getpid()) + "-" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(&tag)));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    return base::MakeTempDir(tag).string();
 }
 
 class EngineTest : public ::testing::Test {

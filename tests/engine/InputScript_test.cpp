@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/TempDir.h"
 #include "engine/runner/InputScript.h"
 
 using engine::InputScript;
@@ -135,8 +136,8 @@ TEST(InputScriptTest, EventsApplyInFrameOrderAndFileOrderWithinAFrame) {
 }
 
 TEST(InputScriptTest, LoadNamesTheFile) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("grubtide-script-" + std::to_string(::getpid()) + ".txt");
+    const base::TempDir dir("script");
+    const auto path = dir.Path() / "script.txt";
     {
         std::ofstream out(path);
         out << "1 down 5 5\n2 up\n3 fly\n";

@@ -10,6 +10,7 @@
 #include "Sanitizers.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/runner/Runner.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
@@ -30,127 +31,47 @@ void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-engine::RunResult RunArgs(const std::vector<std::string>& args, const RunnerSetup& setup) {
-    return engine::Run(args, setup);
-}
-
-TEST(RunnerArgsTest, GoodArgumentsFillTheOptions) {
+// The options a command line of these flags would give: the application parses its own command
+// line, so the runner's tests spell their runs the same way without one.
+RunnerOptions Options(const std::vector<std::string>& args) {
     RunnerOptions o;
-    std::string error;
-    const std::vector<std::string> all = {"--headless",
-                                          "--scene",
-                                          "TestScene 1",
-                                          "--frames=600",
-                                          "--seed",
-                                          "18446744073709551615",
-                                          "--script",
-                                          "in.txt",
-                                          "--log",
-                                          "log.txt",
-                                          "--dump",
-                                          "out.json",
-                                          "--screenshot=shot.png",
-                                          "--backend",
-                                          "https://example.org:8443/api",
-                                          "--content",
-                                          "c",
-                                          "--assets",
-                                          "a",
-                                          "--pref-dir",
-                                          "p=q",
-                                          "--bot"};
-    ASSERT_TRUE(engine::ParseArgs(all, &o, &error)) << error;
-    EXPECT_TRUE(o.headless);
-    EXPECT_EQ(o.scene, "TestScene 1");
-    EXPECT_EQ(o.frames, 600);
-    EXPECT_EQ(o.seed, 18446744073709551615ull);
-    EXPECT_EQ(o.scriptPath, "in.txt");
-    EXPECT_EQ(o.logPath, "log.txt");
-    EXPECT_EQ(o.dumpPath, "out.json");
-    EXPECT_EQ(o.screenshotPath, "shot.png");
-    EXPECT_EQ(o.backendUrl, "https://example.org:8443/api");
-    EXPECT_EQ(o.contentDir, "c");
-    EXPECT_EQ(o.assetsDir, "a");
-    EXPECT_EQ(o.prefDir, "p=q");
-    EXPECT_TRUE(o.bot);
-    EXPECT_FALSE(o.help);
-
-    RunnerOptions defaults;
-    ASSERT_TRUE(engine::ParseArgs({}, &defaults, &error));
-    EXPECT_FALSE(defaults.headless);
-    EXPECT_FALSE(defaults.bot);
-    EXPECT_FALSE(defaults.frames.has_value());
-    EXPECT_EQ(defaults.seed, 1u);
-    EXPECT_TRUE(defaults.scene.empty());
-}
-
-TEST(RunnerArgsTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
-        {{"--fast"}, "unknown option \"--fast\""},
-        {{"--bot=yes"}, "--bot takes no value"},
-        {{"-h"}, "unknown option \"-h\""},
-        {{"--headless", "TestScene"}, "unexpected argument \"TestScene\""},
-        {{"--scene"}, "--scene needs a value"},
-        {{"--scene", "--headless"}, "--scene needs a value"},
-        {{"--scene="}, "--scene needs a non-empty value"},
-        {{"--frames", "ten"}, "--frames needs a whole number from 0 to 1000000000000, not \"ten\""},
-        {{"--frames", "-1"}, "--frames needs a whole number from 0 to 1000000000000, not \"-1\""},
-        {{"--frames", "1e3"}, "--frames needs a whole number from 0 to 1000000000000, not \"1e3\""},
-        {{"--frames", "1000000000001"},
-         "--frames needs a whole number from 0 to 1000000000000, not \"1000000000001\""},
-        {{"--seed", "-1"},
-         "--seed needs a whole number from 0 to 18446744073709551615, not \"-1\""},
-        {{"--seed", "18446744073709551616"},
-         "--seed needs a whole number from 0 to 18446744073709551615, not "
-         "\"18446744073709551616\""},
-        {{"--seed", " 5"},
-         "--seed needs a whole number from 0 to 18446744073709551615, not \" 5\""},
-        {{"--headless=yes"}, "--headless takes no value"},
-        {{"--frames", "5", "--frames", "6"}, "--frames is given more than once"},
-        {{"--backend", "ftp://x"},
-         "--backend needs an http:// or https:// URL with a host, not "
-         "\"ftp://x\""},
-        {{"--backend", "http://"},
-         "--backend needs an http:// or https:// URL with a host, not "
-         "\"http://\""},
-        {{"--backend", "https://a b"},
-         "--backend needs an http:// or https:// URL with a host, "
-         "not \"https://a b\""},
-        {{"--backend", "localhost:8080"},
-         "--backend needs an http:// or https:// URL with a "
-         "host, not \"localhost:8080\""},
-        {{"--script", "in.txt"}, "--script needs --headless (a window run takes real input)"},
-    };
-    bool built = false;
-    RunnerSetup setup;
-    setup.buildWorld = [&](engine::Engine&, const RunnerOptions&, std::string*) {
-        built = true;
-        return true;
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const auto result = RunArgs(c.args, setup);
-        EXPECT_EQ(result.exitCode, engine::kExitUsage);
-        EXPECT_EQ(result.message, std::string("grubtide: ") + c.reason + "\n\n" + engine::Usage());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--headless") {
+            o.headless = true;
+            continue;
+        }
+        const std::string value = i + 1 < args.size() ? args[++i] : "";
+        if (flag == "--frames") {
+            o.frames = std::stoll(value);
+        } else if (flag == "--seed") {
+            o.seed = std::stoull(value);
+        } else if (flag == "--scene") {
+            o.scene = value;
+        } else if (flag == "--script") {
+            o.scriptPath = value;
+        } else if (flag == "--log") {
+            o.logPath = value;
+        } else if (flag == "--dump") {
+            o.dumpPath = value;
+        } else if (flag == "--screenshot") {
+            o.screenshotPath = value;
+        } else if (flag == "--content") {
+            o.contentDir = value;
+        } else if (flag == "--pref-dir") {
+            o.prefDir = value;
+        } else {
+            ADD_FAILURE() << "no such flag in this test: " << flag;
+        }
     }
-    EXPECT_FALSE(built);  // nothing starts on bad arguments
+    return o;
 }
 
-TEST(RunnerArgsTest, HelpPrintsTheUsageAndEveryOption) {
-    const auto result = RunArgs({"--headless", "--help"}, {});
-    EXPECT_EQ(result.exitCode, engine::kExitOk);
-    EXPECT_EQ(result.message, engine::Usage());
-    for (const char* option :
-         {"--headless", "--scene NAME", "--frames N", "--seed S", "--script FILE", "--log FILE",
-          "--dump FILE", "--screenshot FILE", "--backend URL", "--content DIR", "--assets DIR",
-          "--pref-dir DIR", "--bot", "--help"}) {
-        EXPECT_NE(result.message.find(option), std::string::npos) << option;
-    }
+engine::RunResult RunArgs(const std::vector<std::string>& args, const RunnerSetup& setup) {
+    return engine::Run(Options(args), setup);
 }
+
+constexpr const char* kApp = "sandbox";
 
 // ----- whole runs -----
 
@@ -186,8 +107,9 @@ protected:
         setup.registerComponents = [](engine::ComponentRegistry& r) {
             r.Register<Recorder>("Recorder");
         };
+        setup.app.name = kApp;
         setup.onEngineCreated = [this](engine::Engine&, const RunnerOptions& o) {
-            seenBackend = o.backendUrl;
+            seenPrefDir = o.prefDir;
         };
         setup.buildWorld = [this](engine::Engine& e, const RunnerOptions& o, std::string* error) {
             if (!e.Registry().Has("Recorder")) {
@@ -230,22 +152,21 @@ protected:
                                          "--dump",         out + "/dump.json", "--log",
                                          out + "/log.txt", "--pref-dir",       out + "/prefs"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return engine::Run(args, setup);
+        return RunArgs(args, setup);
     }
 
     std::string dir;
     RunnerSetup setup;
     int quitAt = -1;
-    std::string seenBackend;
+    std::string seenPrefDir;
     std::string seenScene;
 };
 
 TEST_F(RunnerTest, AScriptedHeadlessRunWritesDumpLogAndSettings) {
-    const auto result = Headless(
-        "a", {"--frames", "30", "--backend", "http://127.0.0.1:8080", "--scene", "TestScene"});
+    const auto result = Headless("a", {"--frames", "30", "--scene", "TestScene"});
     ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
     EXPECT_EQ(result.message, "");
-    EXPECT_EQ(seenBackend, "http://127.0.0.1:8080");
+    EXPECT_EQ(seenPrefDir, dir + "/a/prefs");
     EXPECT_EQ(seenScene, "TestScene");
 
     const auto dump = nlohmann::json::parse(Read(dir + "/a/dump.json"));
@@ -260,7 +181,7 @@ TEST_F(RunnerTest, AScriptedHeadlessRunWritesDumpLogAndSettings) {
               "warning: Script line 6 (frame 6): click \"Ghost\": no active object by that name "
               "has a button\n");
 
-    const engine::Settings stored(dir + "/a/prefs");
+    const engine::Settings stored(dir + "/a/prefs", kApp);
     EXPECT_EQ(stored.GetInt("High Score Test"), 20);
     EXPECT_EQ(stored.GetInt("quit frame"), 30);  // quit hooks ran at the end
 }
@@ -307,7 +228,7 @@ TEST_F(RunnerTest, TheRunEndsWhenTheGameQuits) {
         ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
         const std::string out = dir + "/" + c.tag;
         EXPECT_EQ(nlohmann::json::parse(Read(out + "/dump.json"))["frame"], 12);
-        EXPECT_EQ(engine::Settings(out + "/prefs").GetInt("quit frame"), 12);
+        EXPECT_EQ(engine::Settings(out + "/prefs", kApp).GetInt("quit frame"), 12);
     }
 }
 
@@ -332,27 +253,27 @@ TEST_F(RunnerTest, FailuresExitWithAClearMessage) {
     const std::vector<Case> cases = {
         {"bad script",
          {"--headless", "--script", dir + "/bad.txt"},
-         "grubtide: script " + dir +
+         "sandbox: script " + dir +
              "/bad.txt: line 2: unknown event \"hover\" (expected down, move, up, click or text)"},
         {"missing script",
          {"--headless", "--script", dir + "/none.txt"},
-         "grubtide: script " + dir + "/none.txt: cannot read the script file"},
+         "sandbox: script " + dir + "/none.txt: cannot read the script file"},
         {"unwritable log",
          {"--headless", "--frames", "1", "--log", dir + "/no/log.txt"},
-         "grubtide: cannot write the log file \"" + dir + "/no/log.txt\""},
+         "sandbox: cannot write the log file \"" + dir + "/no/log.txt\""},
         {"unwritable dump",
          {"--headless", "--frames", "1", "--dump", dir + "/no/dump.json"},
-         "grubtide: cannot write the dump file \"" + dir + "/no/dump.json\""},
+         "sandbox: cannot write the dump file \"" + dir + "/no/dump.json\""},
         {"screenshot without renderer",
          {"--headless", "--frames", "1", "--screenshot", dir + "/shot.png"},
-         "grubtide: cannot write the screenshot \"" + dir +
+         "sandbox: cannot write the screenshot \"" + dir +
              "/shot.png\": this headless run has no renderer to capture a frame from"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto args = c.args;
         args.insert(args.end(), {"--pref-dir", dir + "/prefs"});
-        const auto result = engine::Run(args, setup);
+        const auto result = RunArgs(args, setup);
         EXPECT_EQ(result.exitCode, engine::kExitFailed);
         EXPECT_EQ(result.message, c.message);
     }
@@ -362,60 +283,61 @@ TEST_F(RunnerTest, TheWorldBuilderCanFailTheRun) {
     setup.registerComponents = nullptr;
     const auto result = Headless("f", {"--frames", "5"});
     EXPECT_EQ(result.exitCode, engine::kExitFailed);
-    EXPECT_EQ(result.message, "grubtide: the app's components were not registered");
+    EXPECT_EQ(result.message, "sandbox: the app's components were not registered");
 }
 
 TEST_F(RunnerTest, ContentIsFoundOrTheRunSaysWhereItLooked) {
     RunnerSetup content;  // loads content: no world builder
+    content.app.name = kApp;
     const std::string prefs = dir + "/prefs";
     auto run = [&](std::vector<std::string> args) {
         args.insert(args.end(), {"--headless", "--frames", "1", "--pref-dir", prefs});
-        return engine::Run(args, content);
+        return RunArgs(args, content);
     };
     auto r = run({"--content", dir + "/nowhere"});
     EXPECT_EQ(r.exitCode, engine::kExitFailed);
-    EXPECT_EQ(r.message, "grubtide: the content folder \"" + dir + "/nowhere\" does not exist");
+    EXPECT_EQ(r.message, "sandbox: the content folder \"" + dir + "/nowhere\" does not exist");
 
     r = run({});
     EXPECT_EQ(r.message,
-              "grubtide: no content folder found (looked in: nothing); use --content DIR");
+              "sandbox: no content folder found (looked in: nothing); use --content DIR");
     content.contentDirs = {dir + "/a", dir + "/b"};
     r = run({});
-    EXPECT_EQ(r.message, "grubtide: no content folder found (looked in: " + dir + "/a, " + dir +
+    EXPECT_EQ(r.message, "sandbox: no content folder found (looked in: " + dir + "/a, " + dir +
                              "/b); use --content DIR");
 
     // The first existing default is the one loaded; an empty folder is not valid content.
     std::filesystem::create_directories(dir + "/b");
     r = run({});
     EXPECT_EQ(r.exitCode, engine::kExitFailed);
-    EXPECT_EQ(r.message.rfind("grubtide: content \"" + dir + "/b\" could not be loaded: ", 0), 0u)
+    EXPECT_EQ(r.message.rfind("sandbox: content \"" + dir + "/b\" could not be loaded: ", 0), 0u)
         << r.message;
 }
 
-#if __has_include("engine/sdl/SdlPlatform.h")
 // A window run (on SDL's offscreen driver, no display needed) plays its frames, writes the last
 // one as a PNG and tears the platform down before the engine it is hooked into.
 TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
     [[maybe_unused]] const testsupport::IgnoreDriverLeaks driverLeaks;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setup.windowPlatform = [](const RunnerOptions& o, std::string*) {
+        engine::WindowOptions window;
+        window.assetsDir = o.assetsDir;
+        return engine::CreateSdlPlatform(window);
+    };
     const std::string shot = dir + "/shot.png";
-    const auto result = engine::Run(
-        std::vector<std::string>{"--frames", "3", "--screenshot", shot, "--pref-dir", dir + "/p"},
-        setup);
+    const auto result =
+        RunArgs({"--frames", "3", "--screenshot", shot, "--pref-dir", dir + "/p"}, setup);
     EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
     std::ifstream png(shot, std::ios::binary);
     char magic[4] = {};
     png.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
-#endif
 
-#if !__has_include("engine/sdl/SdlPlatform.h")
-TEST_F(RunnerTest, AWindowRunNeedsWindowSupport) {
-    const auto result = engine::Run(std::vector<std::string>{"--frames", "1"}, setup);
+TEST_F(RunnerTest, AWindowRunNeedsAWindowPlatform) {
+    const auto result = RunArgs({"--frames", "1", "--pref-dir", dir + "/p"}, setup);
     EXPECT_EQ(result.exitCode, engine::kExitFailed);
-    EXPECT_EQ(result.message, "grubtide: this build has no window support; use --headless");
+    EXPECT_EQ(result.message, "sandbox: this build has no window support; use --headless");
 }
-#endif
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "base/Checksum.h"
 #include "engine/settings/FileOps.h"
 #include "engine/settings/Settings.h"
 
@@ -29,14 +30,8 @@ using Values = std::map<std::string, int, std::less<>>;
 
 namespace {
 
-// Our own reference FNV-1a 64, checked against the published test vectors below.
-std::uint64_t Fnv(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h = (h ^ c) * 1099511628211ull;
-    }
-    return h;
-}
+// The application name the store is opened for: the file's first line names it.
+constexpr const char* kApp = "sandbox";
 
 std::string Hex(std::uint64_t v) {
     char buf[17];
@@ -46,7 +41,7 @@ std::string Hex(std::uint64_t v) {
 
 // A file body (magic, entries) sealed with its checksum line, for hand-made test files.
 std::string Sealed(const std::string& body) {
-    return body + "fnv1a64 " + Hex(Fnv(body)) + "\n";
+    return body + "fnv1a64 " + Hex(base::Fnv1a64(body)) + "\n";
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -76,15 +71,9 @@ protected:
     [[nodiscard]] fs::path File(const char* name = Settings::kFileName) const {
         return fs::path(dir) / name;
     }
-    [[nodiscard]] Values Reload() const { return Settings(dir).Values(); }
+    [[nodiscard]] Values Reload() const { return Settings(dir, kApp).Values(); }
     std::string dir;
 };
-
-TEST(Fnv1a64Test, MatchesPublishedVectors) {
-    EXPECT_EQ(Fnv(""), 0xcbf29ce484222325ull);
-    EXPECT_EQ(Fnv("a"), 0xaf63dc4c8601ec8cull);
-    EXPECT_EQ(Fnv("foobar"), 0x85944171f73967e8ull);
-}
 
 TEST_F(SettingsTest, ValuesAndAwkwardKeysSurviveAReload) {
     const Values values = {
@@ -103,7 +92,7 @@ TEST_F(SettingsTest, ValuesAndAwkwardKeysSurviveAReload) {
         {"\\", 12},
     };
     {
-        Settings s(dir);
+        Settings s(dir, kApp);
         for (const auto& [k, v] : values) {
             ASSERT_TRUE(s.SetInt(k, v)) << k;
         }
@@ -117,19 +106,19 @@ TEST_F(SettingsTest, ValuesAndAwkwardKeysSurviveAReload) {
 
 TEST_F(SettingsTest, FileIsMagicSortedEntriesAndChecksumOfWhatPrecedes) {
     {
-        Settings s(dir);
+        Settings s(dir, kApp);
         ASSERT_TRUE(s.SetInt("High Score Test1", 5));
         ASSERT_TRUE(s.SetInt("High Score Test", 120));
         ASSERT_TRUE(s.SetInt("k=\\", -3));
     }
-    EXPECT_EQ(ReadFile(File()), Sealed("grubtide-settings 1\n"
+    EXPECT_EQ(ReadFile(File()), Sealed("sandbox-settings 1\n"
                                        "High Score Test=120\n"
                                        "High Score Test1=5\n"
                                        "k\\=\\\\=-3\n"));
 }
 
 TEST_F(SettingsTest, DeleteAndRejectedKeys) {
-    Settings s(dir);
+    Settings s(dir, kApp);
     ASSERT_TRUE(s.SetInt("High Score Test", 1));
     ASSERT_TRUE(s.SetInt("High Score Test1", 2));
     EXPECT_TRUE(s.DeleteKey("High Score Test"));
@@ -145,7 +134,7 @@ TEST_F(SettingsTest, DeleteAndRejectedKeys) {
 }
 
 TEST_F(SettingsTest, DamagedFilesAreReportedAndKeptAsideNeverParsed) {
-    const std::string header = "grubtide-settings 1\n";
+    const std::string header = "sandbox-settings 1\n";
     const std::string good = Sealed(header + "High Score Test=120\nHigh Score Test1=7\n");
     std::string flipped = good;
     flipped[header.size() + 17] = '9';  // 120 -> 920, checksum unchanged
@@ -161,8 +150,8 @@ TEST_F(SettingsTest, DamagedFilesAreReportedAndKeptAsideNeverParsed) {
          "\x7f"
          "ELF\x02\x01\n",
          "does not start with"},
-        {"other magic", Sealed("grubtide-setting 1\nHigh Score Test=1\n"), "does not start with"},
-        {"newer version", Sealed("grubtide-settings 2\nHigh Score Test=1\n"), "version \"2\""},
+        {"other magic", Sealed("sandbox-setting 1\nHigh Score Test=1\n"), "does not start with"},
+        {"newer version", Sealed("sandbox-settings 2\nHigh Score Test=1\n"), "version \"2\""},
         {"header only", header, "checksum line is missing"},
         {"value changed", flipped, "checksum does not match"},
         {"zeros after a crash", std::string(64, '\0') + "\n", "does not start with"},
@@ -183,7 +172,7 @@ TEST_F(SettingsTest, DamagedFilesAreReportedAndKeptAsideNeverParsed) {
         fs::create_directories(dir);
         WriteFile(File(), c.bytes);
         LogCapture log;
-        Settings s(dir);
+        Settings s(dir, kApp);
         EXPECT_TRUE(s.Values().empty());
         ASSERT_EQ(ErrorCount(log), 1);
         EXPECT_NE(log.Lines()[0].text.find("is damaged"), std::string::npos);
@@ -198,16 +187,16 @@ TEST_F(SettingsTest, DamagedFilesAreReportedAndKeptAsideNeverParsed) {
 
 TEST_F(SettingsTest, ASecondDamagedFileDoesNotReplaceTheFirst) {
     WriteFile(File(), "first damage");
-    { Settings s(dir); }
+    { Settings s(dir, kApp); }
     WriteFile(File(), "second damage");
-    { Settings s(dir); }
+    { Settings s(dir, kApp); }
     EXPECT_EQ(ReadFile(File(Settings::kDamagedName)), "first damage");
     EXPECT_EQ(ReadFile(fs::path(dir) / "settings.damaged.1"), "second damage");
 }
 
 TEST_F(SettingsTest, LeftoverTempFileIsIgnoredAndRemoved) {
-    { ASSERT_TRUE(Settings(dir).SetInt("High Score Test", 40)); }
-    WriteFile(File(Settings::kTempName), Sealed("grubtide-settings 1\nHigh Score Test=99\n"));
+    { ASSERT_TRUE(Settings(dir, kApp).SetInt("High Score Test", 40)); }
+    WriteFile(File(Settings::kTempName), Sealed("sandbox-settings 1\nHigh Score Test=99\n"));
     LogCapture log;
     EXPECT_EQ(Reload(), (Values{{"High Score Test", 40}}));
     EXPECT_FALSE(fs::exists(File(Settings::kTempName)));
@@ -279,7 +268,7 @@ TEST_F(SettingsTest, AnInjectedFaultInAnyStepOfASaveLosesNothing) {
 
     // The operations of one clean save, to break each in turn.
     {
-        Settings s(dir, &ops);
+        Settings s(dir, kApp, &ops);
         ASSERT_TRUE(s.SetInt("High Score Test1", 11));
     }
     const std::vector<std::string> expectedOps = {"open",   "write", "fsync", "close",
@@ -306,7 +295,7 @@ TEST_F(SettingsTest, AnInjectedFaultInAnyStepOfASaveLosesNothing) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         ops.Reset(-1, Fault::None, 0);
-        Settings s(dir, &ops);
+        Settings s(dir, kApp, &ops);
         for (const auto& [k, v] : oldValues) {
             ASSERT_TRUE(s.SetInt(k, v));
         }
@@ -330,7 +319,7 @@ TEST_F(SettingsTest, AnInjectedFaultInAnyStepOfASaveLosesNothing) {
 
 TEST_F(SettingsTest, AShortWriteIsCompletedByTheNextWrite) {
     FaultyOps ops;
-    Settings s(dir, &ops);
+    Settings s(dir, kApp, &ops);
     ops.Reset(1, FaultyOps::Fault::ShortThenOk, 0);
     EXPECT_TRUE(s.SetInt("High Score Test2", 77));
     EXPECT_EQ(std::count(ops.ops.begin(), ops.ops.end(), "write"), 2);
@@ -344,7 +333,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadOrMovedAsideIsNeverOverwritten) {
     ops.Reset(0, FaultyOps::Fault::Error, EACCES);  // the rename at load
     {
         LogCapture log;
-        Settings s(dir, &ops);
+        Settings s(dir, kApp, &ops);
         ASSERT_EQ(ops.ops, (std::vector<std::string>{"rename"}));
         EXPECT_NE(log.Texts().at(0).find("could not be moved aside"), std::string::npos);
         EXPECT_FALSE(s.SetInt("High Score Test", 1));
@@ -356,7 +345,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadOrMovedAsideIsNeverOverwritten) {
     fs::remove(File());
     fs::create_directories(File() / "inside");
     LogCapture log;
-    Settings s(dir);
+    Settings s(dir, kApp);
     EXPECT_NE(log.Texts().at(0).find("is not a regular file"), std::string::npos);
     EXPECT_FALSE(s.SetInt("High Score Test", 1));
     EXPECT_TRUE(fs::is_directory(File() / "inside"));
@@ -378,7 +367,7 @@ Values StateAfter(std::int64_t k) {
 
 [[noreturn]] void WriteForever(const std::string& dir, int ackFd) {
     engine::Log::SetStderr(false);
-    Settings s(dir);
+    Settings s(dir, kApp);
     std::int64_t k = 0;
     for (const auto& [key, v] : s.Values()) {
         k = std::max<std::int64_t>(k, v);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FuzzTargets.h"
+#include "base/TempDir.h"
 #include "engine/content/Content.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -25,10 +26,7 @@ constexpr std::string_view kProject = R"({
 
 struct Scratch {
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "grubtide-fuzz-content-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-        }
+        root = base::MakeTempDir("fuzz-content");
         fs::create_directories(root / "scenes");
         std::ofstream(root / "project.json", std::ios::binary) << kProject;
         engine::RegisterEngineComponents(registry);

@@ -11,8 +11,8 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
     grubtide::AccountServicesOptions options;
     options.prefDir = folder.Path() / "prefs";
     options.deviceId = "0123456789abcdef0123456789abcdef";
-    options.localBackend = grubtide::testing::TestConfig(clock);
-    options.localBackend->secretKey.clear();  // made once in a key file beside the database
+    options.localBackend.cheapPasswordHashing = true;
+    options.localBackend.clock = clock.AsClock();  // the secret: made once in a file beside the db
 
     std::string uid;
     {

@@ -24,6 +24,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/accounts/AccountServices.h"
 #include "game/accounts/BackendInit.h"
@@ -102,11 +103,13 @@ protected:
         } else {
             grubtide::services::InProcessOptions local;
             local.databaseFile = folder_.Path() / "local.db";
-            local.backend = grubtide::testing::TestConfig(clock_);
+            local.cheapPasswordHashing = true;
+            local.clock = clock_.AsClock();
             inner_ = std::make_shared<grubtide::services::InProcessTransport>(std::move(local));
         }
         transport_ = std::make_shared<HoldingTransport>(inner_);
         engine::EngineConfig config;
+        config.app = grubtide::GameIdentity();
         config.prefDir = (folder_.Path() / "prefs").string();
         eng = std::make_unique<engine::Engine>(config);
         grubtide::RegisterGameComponents(eng->Registry());

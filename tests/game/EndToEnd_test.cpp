@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameCommandLine.h"
+#include "base/TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 #include "engine/settings/Settings.h"
@@ -43,9 +45,8 @@ int Find(const std::vector<std::string>& lines, const std::string& text, int fro
 
 TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     engine::Log::SetStderr(false);
-    const fs::path dir = fs::temp_directory_path() / ("grubtide-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const base::TempDir temp("e2e");
+    const fs::path& dir = temp.Path();
 
     // Frames are 1/60 s; the touch is held long enough for the dropper to get there.
     std::ostringstream script;
@@ -70,8 +71,6 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
 
     // The app\'s own set-up: game components and the embedded, offline services.
 
-    engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
-    setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
     const std::vector<std::string> args = {"--headless",
                                            "--frames",
                                            std::to_string(frames),
@@ -83,7 +82,9 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
                                            (dir / "dump.json").string(),
                                            "--pref-dir",
                                            (dir / "pref").string()};
-    const engine::RunResult result = engine::Run(args, setup);
+    const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
+        setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+    });
     ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
 
     const std::vector<std::string> log = ReadLines(dir / "log.txt");
@@ -118,7 +119,7 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     // the loss, since its completion is logged on the service's own thread.
     EXPECT_GT(Find(log, "info: game quited", closed), closed);
 
-    const engine::Settings stored((dir / "pref").string());
+    const engine::Settings stored((dir / "pref").string(), grubtide::GameIdentity().name);
     EXPECT_EQ(stored.GetInt("High Score Test", -1), finalScore);
     EXPECT_EQ(stored.Values().size(), 1u);
 
@@ -128,7 +129,6 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     EXPECT_EQ(dump["timeScale"], 1.0);
     EXPECT_EQ(dump["state"]["score"], 0) << "a fresh game after retry";
     EXPECT_EQ(dump["state"]["ended"], false);
-    fs::remove_all(dir);
 }
 
 }  // namespace

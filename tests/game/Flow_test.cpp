@@ -9,6 +9,7 @@
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/AppSetup.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
@@ -124,7 +125,7 @@ TEST_F(FlowTest, CloseActionsStoreOnlyABeatenScoreAndNeverALowerOne) {
         Get<grubtide::Score>("ScoreHeading")->score = c.finalScore;
         engine::LogCapture log;
         gm->PerformGameCloseActions();
-        engine::Settings onDisk(prefDir);
+        engine::Settings onDisk(prefDir, grubtide::GameIdentity().name);
         EXPECT_EQ(onDisk.Has("High Score Test"), c.storedAfter.has_value());
         EXPECT_EQ(onDisk.GetInt("High Score Test", -1), c.storedAfter.value_or(-1));
         EXPECT_EQ(log.Texts(), std::vector<std::string>{"High Score: " +
@@ -326,7 +327,9 @@ TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) 
         const bool toMenu = std::string_view(c.button).find("Menu") != std::string_view::npos ||
                             std::string_view(c.button).find("Exit") != std::string_view::npos;
         EXPECT_EQ(eng->ActiveScene().name, toMenu ? "MenuScene" : "TestScene");
-        EXPECT_EQ(engine::Settings(prefDir).GetInt("High Score Test", -1), c.stores ? 300 : -1);
+        EXPECT_EQ(
+            engine::Settings(prefDir, grubtide::GameIdentity().name).GetInt("High Score Test", -1),
+            c.stores ? 300 : -1);
         if (!toMenu) {
             EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 0) << "a fresh game";
         }

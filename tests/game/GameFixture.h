@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "base/TempDir.h"
 #include "engine/content/Content.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/SceneContract.h"
 
@@ -22,12 +24,9 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetStderr(false);
-        prefDir = (std::filesystem::temp_directory_path() /
-                   ("grubtide-game-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                      .string();
-        std::filesystem::remove_all(prefDir);
+        prefDir = base::MakeTempDir("game").string();
         engine::EngineConfig config;
+        config.app = grubtide::GameIdentity();
         config.prefDir = prefDir;
         config.seed = 1;
         eng = std::make_unique<engine::Engine>(config);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "GameCommandLine.h"
+#include "base/TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 #include "game/AppSetup.h"
@@ -24,13 +26,8 @@ std::string Read(const std::string& path) {
 
 class HeadlessGameTest : public ::testing::Test {
 protected:
-    HeadlessGameTest()
-        : dir((std::filesystem::temp_directory_path() /
-               ("grubtide-headless-" + std::to_string(::getpid())))
-                  .string()) {
+    HeadlessGameTest() : dir(base::MakeTempDir("headless").string()) {
         engine::Log::SetStderr(false);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         // A drop every 100 frames, sweeping across the container.
         std::ofstream script(dir + "/drops.txt");
         const int xs[] = {300, 420, 540, 660, 780, 360, 480, 600, 720, 540};
@@ -42,7 +39,6 @@ protected:
 
     engine::RunResult Play(const std::string& tag) {
         // The app\'s own set-up: game components and the embedded, offline services.
-        engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
         const std::vector<std::string> args = {"--headless",
                                                "--scene",
                                                "TestScene",
@@ -60,7 +56,7 @@ protected:
                                                dir + "/" + tag,
                                                "--content",
                                                GRUBTIDE_SOURCE_CONTENT_DIR};
-        return engine::Run(args, setup);
+        return grubtide::RunGame(args);
     }
 
     std::string dir;

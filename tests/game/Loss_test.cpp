@@ -13,6 +13,7 @@
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/AppSetup.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
@@ -115,7 +116,9 @@ TEST_F(LossTest, EndOfGameStoresOnlyAStrictlyHigherScoreAndFillsTheLabelsByMode)
         engine::LogCapture log;
         bounds->ShowPanel();
         EXPECT_EQ(eng->GetSettings().GetInt(kKey, -1), c.storedAfter);
-        EXPECT_EQ(engine::Settings(prefDir).GetInt(kKey, -1), c.storedAfter) << "saved to disk";
+        EXPECT_EQ(engine::Settings(prefDir, grubtide::GameIdentity().name).GetInt(kKey, -1),
+                  c.storedAfter)
+            << "saved to disk";
         EXPECT_EQ(Label("New High Score"), c.newHighScore);
         EXPECT_EQ(Label("Lose High Score"), c.panelBest);
         EXPECT_EQ(Label("Ingame High Score"), c.ingameBest);

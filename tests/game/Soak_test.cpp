@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "GameCommandLine.h"
+#include "base/TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 #include "engine/settings/Settings.h"
@@ -40,25 +42,22 @@ struct GameStart {
 
 class SoakTest : public ::testing::Test {
 protected:
-    SoakTest() : dir(fs::temp_directory_path() / ("grubtide-soak-" + std::to_string(::getpid()))) {
-        engine::Log::SetStderr(false);
-        fs::remove_all(dir);
-    }
+    SoakTest() : dir(base::MakeTempDir("soak")) { engine::Log::SetStderr(false); }
     ~SoakTest() override { fs::remove_all(dir); }
 
     // One bot run in its own folder, with a fresh preference folder.
     engine::RunResult BotRun(const std::string& tag) {
         const fs::path out = dir / tag;
         fs::create_directories(out);
-        engine::RunnerSetup setup = grubtide::MakeRunnerSetup();
-        setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
         const std::vector<std::string> args = {"--headless", "--bot",
                                                "--seed",     kSeed,
                                                "--frames",   std::to_string(kFrames),
                                                "--log",      (out / "log.txt").string(),
                                                "--dump",     (out / "dump.json").string(),
                                                "--pref-dir", (out / "pref").string()};
-        return engine::Run(args, setup);
+        return grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
+            setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+        });
     }
 
     fs::path dir;
@@ -97,7 +96,7 @@ TEST_F(SoakTest, TheBotPlaysEveryModeWithoutGrowthKeepsTheBestScoreAndReplaysExa
 
     // The stored high score of each mode is the best score the bot saw there.
     const std::regex bestLine(R"re(info: Bot: best score in "([^"]+)": (\d+), stored \d+)re");
-    const engine::Settings stored((dir / "a" / "pref").string());
+    const engine::Settings stored((dir / "a" / "pref").string(), grubtide::GameIdentity().name);
     int scenesWithScores = 0;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), bestLine);
          it != std::sregex_iterator(); ++it) {

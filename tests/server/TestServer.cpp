@@ -1,22 +1,8 @@
 #include "TestServer.h"
 
-#include <random>
-
 #include "server/Secrets.h"
 
 namespace grubtide::testing {
-
-TempFolder::TempFolder() {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    path_ = std::filesystem::temp_directory_path() / ("grubtide-test-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 server::Clock ManualClock::AsClock() {
     return [this] { return nowMs_.load(); };

@@ -9,24 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "base/TempDir.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
 #include "server/SqliteStore.h"
 
 namespace grubtide::testing {
 
-// A folder under the system's temporary directory, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// A fresh folder under the system's temporary directory, removed with everything in it.
+using TempFolder = base::TempDir;
 
 // Milliseconds since the epoch that only move when told to; thread-safe.
 class ManualClock {

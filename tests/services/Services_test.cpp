@@ -52,8 +52,8 @@ protected:
         } else {
             InProcessOptions options;
             options.databaseFile = folder_.Path() / "local.db";
-            options.backend = testing::TestConfig(localClock_);
-            options.backend.secretKey.clear();  // made in a secret file beside the database
+            options.cheapPasswordHashing = true;
+            options.clock = localClock_.AsClock();  // the secret: made in a file beside the db
             clock_ = &localClock_;
             transport_ = std::make_shared<InProcessTransport>(std::move(options));
         }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,9 +46,10 @@ RunResult RunArtgen(const std::string& arguments) {
     return result;
 }
 
+// A path inside one fresh folder of this test process (removed at exit); not yet made.
 fs::path TempFolder(const std::string& name) {
-    return fs::temp_directory_path() /
-           ("grubtide-artgen-" + name + "-" + std::to_string(static_cast<long>(getpid())));
+    static const base::TempDir root("artgen");
+    return root.Path() / name;
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "Colour.h"
-#include "DetRandom.h"
 #include "Shapes.h"
+#include "base/SeededRandom.h"
 
 namespace artgen {
 
@@ -210,14 +210,14 @@ void DrawBackground(cairo_t* cr, double width, double height) {
     cairo_fill(cr);
     cairo_pattern_destroy(sky);
 
-    DetRandom random(0xBAC6U);
+    base::SeededRandom random(0xBAC6U);
     // Soft bubbles.
     for (int i = 0; i < 22; ++i) {
-        const double x = random.Range(0, width);
-        const double y = random.Range(0, height * 0.8);
-        const double r = random.Range(30, 150);
+        const double x = random.Uniform(0.0, static_cast<double>(width));
+        const double y = random.Uniform(0.0, height * 0.8);
+        const double r = random.Uniform(30.0, 150.0);
         CirclePath(cr, x, y, r);
-        SetSource(cr, FromHex(0xFFFFFF), random.Range(0.1, 0.22));
+        SetSource(cr, FromHex(0xFFFFFF), random.Uniform(0.1, 0.22));
         cairo_fill(cr);
     }
 
@@ -234,7 +234,7 @@ void DrawBackground(cairo_t* cr, double width, double height) {
             const double x = left + column * kStep;
             cairo_save(cr);
             cairo_translate(cr, x, y);
-            cairo_rotate(cr, random.Range(-0.5, 0.5));
+            cairo_rotate(cr, random.Uniform(-0.5, 0.5));
             switch ((row + column * 3) % 4) {
                 case 0:
                     DoodleFruit(cr);

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "DetRandom.h"
 #include "Shapes.h"
 #include "TextArt.h"
+#include "base/SeededRandom.h"
 
 namespace artgen {
 
@@ -203,12 +203,12 @@ void DrawFruit(cairo_t* cr, int tier, Rgb base) {
     FillBody(cr, base, 0.38, 0.24);
 
     // Seeds or dimples, placed the same way on every run.
-    DetRandom random(0xF00D0000ULL + static_cast<std::uint64_t>(tier));
+    base::SeededRandom random(0xF00D0000ULL + static_cast<std::uint64_t>(tier));
     const bool seeds = tier % 2 == 0;
     int placed = 0;
     for (int attempt = 0; attempt < 200 && placed < 12; ++attempt) {
-        const double angle = random.Range(0.0, 2.0 * kPi);
-        const double r = random.Range(40.0, 104.0);
+        const double angle = random.Uniform(0.0, 2.0 * kPi);
+        const double r = random.Uniform(40.0, 104.0);
         const double x = r * std::cos(angle);
         const double y = r * std::sin(angle);
         if (InFaceArea(x, y) || y < -88.0) {
@@ -456,16 +456,16 @@ void DrawSausage(cairo_t* cr, int tier, Rgb base) {
     cairo_restore(cr);
 
     // Pepper flecks.
-    DetRandom random(0xB2A10000ULL + static_cast<std::uint64_t>(tier));
+    base::SeededRandom random(0xB2A10000ULL + static_cast<std::uint64_t>(tier));
     for (int i = 0; i < 26; ++i) {
-        const double angle = random.Range(0.0, 2.0 * kPi);
-        const double r = random.Range(20.0, 110.0);
+        const double angle = random.Uniform(0.0, 2.0 * kPi);
+        const double r = random.Uniform(20.0, 110.0);
         const double x = r * std::cos(angle);
         const double y = r * std::sin(angle);
         if (InFaceArea(x, y)) {
             continue;
         }
-        CirclePath(cr, x, y, random.Range(1.5, 2.8));
+        CirclePath(cr, x, y, random.Uniform(1.5, 2.8));
         SetSource(cr, FromHex(0x1E120C), 0.7);
         cairo_fill(cr);
     }

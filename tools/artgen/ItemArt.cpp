@@ -5,9 +5,9 @@
 #include <numbers>
 
 #include "Colour.h"
-#include "DetRandom.h"
 #include "Shapes.h"
 #include "TextArt.h"
+#include "base/SeededRandom.h"
 
 namespace artgen {
 
@@ -269,11 +269,12 @@ void DrawExplosion(cairo_t* cr, double size) {
     cairo_fill(cr);
 
     // Flying bits.
-    DetRandom random(0xB00AU);
+    base::SeededRandom random(0xB00AU);
     for (int i = 0; i < 10; ++i) {
-        const double angle = random.Range(0, 2 * kPi);
-        const double r = random.Range(70, 108);
-        CirclePath(cr, kC + r * std::cos(angle), kC + r * std::sin(angle), random.Range(4, 8));
+        const double angle = random.Uniform(0.0, 2 * kPi);
+        const double r = random.Uniform(70.0, 108.0);
+        CirclePath(cr, kC + r * std::cos(angle), kC + r * std::sin(angle),
+                   random.Uniform(4.0, 8.0));
         SetSource(cr, FromHex(0x3A2418));
         cairo_fill(cr);
     }

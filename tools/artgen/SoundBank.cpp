@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "DetRandom.h"
 #include "Dsp.h"
+#include "base/SeededRandom.h"
 
 namespace artgen {
 
@@ -35,7 +35,7 @@ double Envelope(double t, double attack, double decay) {
 }
 
 void Munch(Buffer& out) {
-    DetRandom random(0x4D554E43U);
+    base::SeededRandom random(0x4D554E43U);
     struct Bite {
         double start;
         double gain;
@@ -47,7 +47,7 @@ void Munch(Buffer& out) {
         BandPass high(5200, 1.5, kRate);
         for (std::size_t i = 0; i < static_cast<std::size_t>(0.06 * kRate); ++i) {
             const double t = Time(i);
-            const double n = random.Signed();
+            const double n = random.Uniform(-1.0, 1.0);
             const double crackle = 3.0 * n * n * n;
             const double s = low.Process(crackle) * 0.9 + high.Process(n) * 0.4;
             out[first + i] += bite.gain * Envelope(t, 0.002, 0.014) * s;
@@ -65,7 +65,7 @@ void Munch(Buffer& out) {
 }
 
 void Drop(Buffer& out) {
-    DetRandom random(0x44524F50U);
+    base::SeededRandom random(0x44524F50U);
     LowPass air(2000, kRate);
     const double length = Time(out.size());
     double phase = 0.0;
@@ -76,19 +76,19 @@ void Drop(Buffer& out) {
         const double pop = std::sin(phase) * Envelope(t, 0.002, 0.045) * 0.9;
         air.SetCutoff(400.0 + 2400.0 * (1.0 - t / length));
         const double swell = std::sin(kPi * t / length);
-        const double whoosh = air.Process(random.Signed()) * swell * swell * 0.9;
+        const double whoosh = air.Process(random.Uniform(-1.0, 1.0)) * swell * swell * 0.9;
         out[i] = pop + whoosh;
     }
 }
 
 void Explosion(Buffer& out) {
-    DetRandom random(0x424F4F4DU);
+    base::SeededRandom random(0x424F4F4DU);
     LowPass rumbleFilter(500, kRate);
     double brown = 0.0;
     double phase = 0.0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = Time(i);
-        const double n = random.Signed();
+        const double n = random.Uniform(-1.0, 1.0);
         const double crack = t < 0.05 ? n * std::exp(-t / 0.01) * 0.9 : 0.0;
         const double frequency = 38.0 + 70.0 * std::exp(-t / 0.12);
         phase += 2.0 * kPi * frequency / kRate;
@@ -100,12 +100,12 @@ void Explosion(Buffer& out) {
 }
 
 void Click(Buffer& out) {
-    DetRandom random(0x434C4943U);
+    base::SeededRandom random(0x434C4943U);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = Time(i);
         out[i] = std::sin(2.0 * kPi * 1500.0 * t) * std::exp(-t / 0.005) +
                  0.4 * std::sin(2.0 * kPi * 3300.0 * t) * std::exp(-t / 0.0025) +
-                 0.3 * random.Signed() * std::exp(-t / 0.0008);
+                 0.3 * random.Uniform(-1.0, 1.0) * std::exp(-t / 0.0008);
     }
 }
 
@@ -148,13 +148,13 @@ void Lose(Buffer& out) {
 }
 
 void Poof(Buffer& out) {
-    DetRandom random(0x504F4F46U);
+    base::SeededRandom random(0x504F4F46U);
     BandPass breath(2200, 0.8, kRate);
     double phase = 0.0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = Time(i);
         breath.Tune(500.0 + 1700.0 * std::exp(-t / 0.09), 0.8);
-        const double air = breath.Process(random.Signed()) * Envelope(t, 0.012, 0.11);
+        const double air = breath.Process(random.Uniform(-1.0, 1.0)) * Envelope(t, 0.012, 0.11);
         phase += 2.0 * kPi * (80.0 + 60.0 * std::exp(-t / 0.04)) / kRate;
         const double thump = std::sin(phase) * Envelope(t, 0.003, 0.05) * 0.4;
         out[i] = air * 2.5 + thump;

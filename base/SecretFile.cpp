@@ -1,18 +1,18 @@
-#include "SecretFile.h"
+#include "base/SecretFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "Secrets.h"
-
-namespace grubtide::server {
+namespace base {
 
 namespace {
 
@@ -45,8 +45,38 @@ bool ReadSecret(const std::filesystem::path& path, std::string& secret) {
     return true;
 }
 
+// 32 bytes from the kernel's generator, as base64url without padding (43 characters).
+std::string RandomSecret(const std::filesystem::path& path) {
+    unsigned char raw[32] = {};
+    for (std::size_t got = 0; got < sizeof raw;) {
+        const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+        if (n < 0 && errno != EINTR) {
+            Fail(path, "no random bytes");
+        }
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const unsigned char byte : raw) {
+        bits = (bits << 8) | byte;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            text.push_back(kAlphabet[(bits >> count) & 0x3F]);
+        }
+    }
+    if (count > 0) {
+        text.push_back(kAlphabet[(bits << (6 - count)) & 0x3F]);
+    }
+    explicit_bzero(raw, sizeof raw);
+    return text;
+}
+
 void CreateSecret(const std::filesystem::path& path) {
-    const std::string secret = RandomToken() + "\n";
+    const std::string secret = RandomSecret(path) + "\n";
     const std::filesystem::path temporary =
         path.string() + ".tmp." + std::to_string(static_cast<long>(getpid()));
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -90,4 +120,4 @@ std::string LoadOrCreateSecretFile(const std::filesystem::path& path) {
     return secret;
 }
 
-}  // namespace grubtide::server
+}  // namespace base

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-namespace grubtide::server {
+namespace base {
 
 // The file's text without surrounding whitespace. When the file does not exist it is created
-// with a fresh random secret (base64url of 32 bytes), written whole to a temporary file, synced
-// and linked into place, so a crash never leaves a torn secret and two processes racing to
-// create it end up with the same one. Throws std::runtime_error naming the file on failure or
-// when the file holds fewer than 16 characters.
+// with a fresh random secret (base64url of 32 bytes from the system's generator), written whole to
+// a temporary file, synced and linked into place, so a crash never leaves a torn secret and two
+// processes racing to create it end up with the same one. Throws std::runtime_error naming the file
+// on failure or when the file holds fewer than 16 characters.
 [[nodiscard]] std::string LoadOrCreateSecretFile(const std::filesystem::path& path);
 
-}  // namespace grubtide::server
+}  // namespace base

@@ -1,15 +1,10 @@
-#include "engine/core/Random.h"
+#include "base/SeededRandom.h"
 
-namespace engine {
+#include <cstdint>
+
+namespace base {
 
 namespace {
-
-std::uint64_t SplitMix(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31U);
-}
 
 std::uint64_t Rotl(std::uint64_t x, int k) {
     return (x << k) | (x >> (64 - k));
@@ -17,13 +12,20 @@ std::uint64_t Rotl(std::uint64_t x, int k) {
 
 }  // namespace
 
-void Random::Seed(std::uint64_t seed) {
+std::uint64_t SplitMix64(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+}
+
+void SeededRandom::Seed(std::uint64_t seed) {
     for (auto& word : s_) {
-        word = SplitMix(seed);
+        word = SplitMix64(seed);
     }
 }
 
-std::uint64_t Random::Next() {
+std::uint64_t SeededRandom::Next() {
     const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
     const std::uint64_t t = s_[1] << 17U;
     s_[2] ^= s_[0];
@@ -35,7 +37,7 @@ std::uint64_t Random::Next() {
     return result;
 }
 
-int Random::Range(int minInclusive, int maxExclusive) {
+int SeededRandom::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) {
         return minInclusive;
     }
@@ -51,12 +53,21 @@ int Random::Range(int minInclusive, int maxExclusive) {
                             static_cast<std::int64_t>(r % span));
 }
 
-float Random::Value() {
+float SeededRandom::Value() {
     return static_cast<float>(Next() >> 40U) / static_cast<float>(1U << 24U);
 }
 
-float Random::Range(float minInclusive, float maxInclusive) {
+float SeededRandom::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * Value();
 }
 
-}  // namespace engine
+double SeededRandom::Unit() {
+    // The top 53 bits fill a double's mantissa exactly.
+    return static_cast<double>(Next() >> 11U) * (1.0 / 9007199254740992.0);
+}
+
+double SeededRandom::Uniform(double lo, double hi) {
+    return lo + (hi - lo) * Unit();
+}
+
+}  // namespace base
