@@ -25,7 +25,7 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
     setup.app = GameIdentity();
     setup.registerComponents = RegisterGameComponents;
     // One run's services, shared by the two hooks that start and stop them.
-    auto services = std::make_shared<std::unique_ptr<AccountServices>>();
+    auto services = std::make_shared<std::shared_ptr<AccountServices>>();
     // The --bot player of the run, if asked for.
     auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
     setup.onEngineCreated = [services, bot, choices](engine::Engine& engine,
@@ -45,7 +45,7 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
             return;
         }
         (*services)->Gate()->Attach(engine);
-        AccountServices::SetCurrent(services->get());
+        engine.SetService(*services);
     };
     setup.afterFrame = [bot](engine::Engine& engine) {
         if (*bot != nullptr) {
@@ -60,7 +60,7 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         if (*services != nullptr) {
             (*services)->Gate()->Detach();
             (*services)->Shutdown();
-            AccountServices::SetCurrent(nullptr);
+            engine.SetService<AccountServices>(nullptr);
             services->reset();
         }
     };

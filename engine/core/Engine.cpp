@@ -67,6 +67,27 @@ Engine::~Engine() {
         }
         DeleteObjectTree(*root);
     }
+    // Last: components may still have used the run's services in their destroy hooks.
+    services_.clear();
+}
+
+void Engine::SetServiceSlot(std::type_index type, std::shared_ptr<void> service) {
+    for (auto& [slotType, slot] : services_) {
+        if (slotType == type) {
+            slot = std::move(service);
+            return;
+        }
+    }
+    services_.emplace_back(type, std::move(service));
+}
+
+void* Engine::FindServiceSlot(std::type_index type) const {
+    for (const auto& [slotType, slot] : services_) {
+        if (slotType == type) {
+            return slot.get();
+        }
+    }
+    return nullptr;
 }
 
 void Engine::SetContent(std::unique_ptr<Content> content) {

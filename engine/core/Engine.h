@@ -26,6 +26,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AppIdentity.h"
@@ -178,6 +181,21 @@ public:
     // Posts work to the main thread; runs in step 3 of the next frame. Any thread.
     void Dispatch(std::function<void()> work);
 
+    // ----- services of the run -----
+    // One object per type that the application hands to this run (its platform services, say)
+    // and that components reach through GetEngine(), never through a process-global. The engine
+    // shares ownership and lets go after every object is gone; SetService(nullptr) lets go at
+    // once. Main thread only.
+    template <class T>
+    void SetService(std::shared_ptr<T> service) {
+        SetServiceSlot(std::type_index(typeid(T)), std::move(service));
+    }
+    // The run's object of type T, or null when none was set.
+    template <class T>
+    [[nodiscard]] T* GetService() const {
+        return static_cast<T*>(FindServiceSlot(std::type_index(typeid(T))));
+    }
+
     // ----- hold: a full-screen overlay (an ad) stops the game without touching time -----
     // While an object holds the engine, each frame runs only: real time (scaled time and
     // DeltaTime stand still, the time scale is left as it is), input (a release during the
@@ -229,6 +247,8 @@ private:
         AsyncOp op;
     };
 
+    void SetServiceSlot(std::type_index type, std::shared_ptr<void> service);
+    [[nodiscard]] void* FindServiceSlot(std::type_index type) const;
     void RunPendingStarts();
     void RunPhysicsSteps();
     void RunFrameHooks();
@@ -286,6 +306,7 @@ private:
     std::vector<std::function<void()>> dispatched_;
     std::vector<std::function<void()>> dispatchedRunning_;
 
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     Ref<GameObject> holder_;
     std::string deviceId_;
     int walkDepth_ = 0;

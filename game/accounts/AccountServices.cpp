@@ -10,10 +10,6 @@
 
 namespace grubtide {
 
-namespace {
-AccountServices* gCurrent = nullptr;  // main thread only
-}  // namespace
-
 void MainThreadGate::Attach(engine::Engine& engine) {
     std::lock_guard lock(mutex_);
     engine_ = &engine;
@@ -68,14 +64,6 @@ AccountServices::~AccountServices() {
     Shutdown();
 }
 
-AccountServices* AccountServices::Current() {
-    return gCurrent;
-}
-
-void AccountServices::SetCurrent(AccountServices* services) {
-    gCurrent = services;
-}
-
 bool AccountServices::WaitIdle(std::chrono::milliseconds timeout) const {
     using std::chrono::milliseconds;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -109,9 +97,6 @@ void AccountServices::Shutdown() {
     game_->Shutdown();
     database_->Shutdown();
     accounts_->Shutdown();
-    if (gCurrent == this) {
-        gCurrent = nullptr;
-    }
 }
 
 }  // namespace grubtide

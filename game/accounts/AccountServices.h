@@ -8,8 +8,9 @@
 // (OnMain) and dropped when it is gone; handlers that only log or write records run regardless.
 //
 // Lifetime: the app creates one AccountServices in RunnerSetup::onEngineCreated, attaches the
-// engine and installs it as Current(); it detaches and shuts down before the engine is destroyed,
-// so no handler ever reaches a dead engine. Main thread only, except MainThreadGate::Post.
+// engine and hands it to the run (Engine::SetService); components reach it with Of(GetEngine()),
+// never through a process-global. It detaches and shuts down before the engine is destroyed, so
+// no handler ever reaches a dead engine. Main thread only, except MainThreadGate::Post.
 #pragma once
 
 #include <atomic>
@@ -72,10 +73,11 @@ public:
     AccountServices(const AccountServices&) = delete;
     AccountServices& operator=(const AccountServices&) = delete;
 
-    // The services of this run, or null when none were set up (the components then log their
-    // failure lines). Set by the app and by tests.
-    [[nodiscard]] static AccountServices* Current();
-    static void SetCurrent(AccountServices* services);
+    // The services of the engine's run, or null when none were set up (the components then log
+    // their failure lines). The app and tests hand them over with Engine::SetService.
+    [[nodiscard]] static AccountServices* Of(const engine::Engine& engine) {
+        return engine.GetService<AccountServices>();
+    }
 
     [[nodiscard]] const std::shared_ptr<services::AccountService>& Accounts() const {
         return accounts_;
@@ -100,7 +102,7 @@ public:
     // lives. The result is a completion handler for any service operation.
     template <class T, class R, class F>
     [[nodiscard]] static std::function<void(const R&)> OnMain(T& owner, F handler) {
-        AccountServices* current = Current();
+        AccountServices* current = Of(owner.GetEngine());
         std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
         return [gate, ref = engine::Ref<T>(owner), handler = std::move(handler)](const R& result) {
             if (gate != nullptr) {
@@ -117,8 +119,9 @@ public:
     // component that started the operation: for handlers that only log or write records. When
     // no engine is attached any more it runs where the operation completed.
     template <class R, class F>
-    [[nodiscard]] static std::function<void(const R&)> OnMainAlways(F handler) {
-        AccountServices* current = Current();
+    [[nodiscard]] static std::function<void(const R&)> OnMainAlways(const engine::Engine& engine,
+                                                                    F handler) {
+        AccountServices* current = Of(engine);
         std::shared_ptr<MainThreadGate> gate = current != nullptr ? current->gate_ : nullptr;
         return [gate, handler = std::move(handler)](const R& result) {
             if (gate == nullptr || !gate->Post([handler, result] { handler(result); })) {

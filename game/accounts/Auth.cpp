@@ -20,7 +20,7 @@ void Auth::Append(const std::string& text) {
 }
 
 void Auth::OnStart() {
-    AccountServices* services = AccountServices::Current();
+    AccountServices* services = AccountServices::Of(GetEngine());
     if (services == nullptr) {
         Append("Failure");
         return;
@@ -32,7 +32,7 @@ void Auth::OnStart() {
                 return;
             }
             self.Append(std::string("\nSuccess\n") + kServerSideAccessRequest);
-            AccountServices* current = AccountServices::Current();
+            AccountServices* current = AccountServices::Of(self.GetEngine());
             if (current == nullptr) {
                 self.Append(std::string(kServerSideAccessRequest) + " error\n");
                 return;
@@ -46,7 +46,7 @@ void Auth::OnStart() {
 }
 
 void Auth::OnAccessCode(const Result<std::string>& code) {
-    AccountServices* services = AccountServices::Current();
+    AccountServices* services = AccountServices::Of(GetEngine());
     if (!code.status.IsOk() || services == nullptr) {
         Append(std::string(kServerSideAccessRequest) + " error\n");
         return;

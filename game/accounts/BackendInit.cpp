@@ -70,7 +70,7 @@ void BackendInit::OnLoad() {
             }
         }
     }
-    AccountServices* services = AccountServices::Current();
+    AccountServices* services = AccountServices::Of(GetEngine());
     if (services != nullptr) {
         auth_ = services->Accounts();
         databaseReference_ = services->Database()->RootReference();
@@ -132,7 +132,7 @@ void BackendInit::Login() {
 void BackendInit::InitializeBackend() {
     // Subscribed once for the run, not once per login: each change is handled once.
     if (subscription_ == 0 && auth_ != nullptr) {
-        AccountServices* services = AccountServices::Current();
+        AccountServices* services = AccountServices::Of(GetEngine());
         std::shared_ptr<MainThreadGate> gate = services != nullptr ? services->Gate() : nullptr;
         subscription_ = auth_->SubscribeStateChanged([gate, self = engine::Ref<BackendInit>(this)] {
             if (gate != nullptr) {
@@ -252,7 +252,7 @@ void BackendInit::SignUp() {
     auth_->CreateUser(
         email, password, name.empty() ? std::nullopt : std::optional<std::string>(name),
         AccountServices::OnMainAlways<Result<UserPtr>>(
-            [users, name](const Result<UserPtr>& created) {
+            GetEngine(), [users, name](const Result<UserPtr>& created) {
                 if (created.status.IsCancelled()) {
                     Log::Error("Account creation was canceled.");
                     return;
@@ -301,7 +301,8 @@ void BackendInit::ReadDataBackend(const UserPtr& forUser) {
     }
     databaseReference_.Child("users")
         .Child(forUser->uid)
-        .GetValueOnce(AccountServices::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
+        .GetValueOnce(
+            AccountServices::OnMainAlways<Result<DataSnapshot>>(GetEngine(), LogRecordRead));
 }
 
 UserPtr BackendInit::GetUserID() {

@@ -33,8 +33,8 @@ void WithPlayer(const std::shared_ptr<services::GameService>& game,
 }
 
 // The report's callback only logs, so it runs where the report completes.
-void Report(std::int64_t score) {
-    AccountServices* services = AccountServices::Current();
+void Report(const engine::Engine& engine, std::int64_t score) {
+    AccountServices* services = AccountServices::Of(engine);
     if (services == nullptr) {
         engine::Log::Info("Score failed to add Leaderboard");
         return;
@@ -63,7 +63,7 @@ void Leaderboard::Reflect(engine::Fields& f) {
 }
 
 void Leaderboard::ShowLeaderboardUI() {
-    AccountServices* services = AccountServices::Current();
+    AccountServices* services = AccountServices::Of(GetEngine());
     if (services == nullptr) {
         return;
     }
@@ -89,11 +89,11 @@ void Leaderboard::ShowLeaderboardUI() {
 }
 
 void Leaderboard::LeaderboardPost() {
-    Report(100);
+    Report(GetEngine(), 100);
 }
 
-void Leaderboard::ReportHighScore(int score) {
-    Report(score);
+void Leaderboard::ReportHighScore(const engine::Engine& engine, int score) {
+    Report(engine, score);
 }
 
 }  // namespace grubtide

@@ -29,7 +29,7 @@ public:
 
     // Reports `score` (a new high score the end panel stored) with the same log lines. Needs
     // no Leaderboard in the scene; without services it logs the failure line.
-    static void ReportHighScore(int score);
+    static void ReportHighScore(const engine::Engine& engine, int score);
 };
 
 }  // namespace grubtide

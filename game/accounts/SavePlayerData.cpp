@@ -35,7 +35,7 @@ void SavePlayerData::Reflect(engine::Fields& f) {
 }
 
 void SavePlayerData::OnLoad() {
-    if (AccountServices* s = AccountServices::Current()) {
+    if (AccountServices* s = AccountServices::Of(GetEngine())) {
         databaseReference_ = s->Database()->RootReference();
     }
 }
@@ -95,17 +95,18 @@ void SavePlayerData::SaveDataBackend(const std::string& id, int hearts, int scor
 void SavePlayerData::ReadUserData() {
     const std::string id = GetEngine().DeviceId();
     databaseReference_.Child("users").Child(id).GetValueOnce(
-        AccountServices::OnMainAlways<Result<DataSnapshot>>([](const Result<DataSnapshot>& read) {
-            if (!read.status.IsOk()) {
-                Log::Error("Failed to read data: " + ErrorText(read.status));
-            } else if (read.value.Exists()) {
-                for (const DataSnapshot& child : read.value.Children()) {
-                    Log::Info(child.Key() + ": " + child.GetValue().ToText());
+        AccountServices::OnMainAlways<Result<DataSnapshot>>(
+            GetEngine(), [](const Result<DataSnapshot>& read) {
+                if (!read.status.IsOk()) {
+                    Log::Error("Failed to read data: " + ErrorText(read.status));
+                } else if (read.value.Exists()) {
+                    for (const DataSnapshot& child : read.value.Children()) {
+                        Log::Info(child.Key() + ": " + child.GetValue().ToText());
+                    }
+                } else {
+                    Log::Warning("No data found for this user.");
                 }
-            } else {
-                Log::Warning("No data found for this user.");
-            }
-        }));
+            }));
 }
 
 void SavePlayerData::ReadDataBackend(const std::string& id) {
@@ -114,7 +115,7 @@ void SavePlayerData::ReadDataBackend(const std::string& id) {
         return;
     }
     databaseReference_.Child("users").Child(id).GetValueOnce(
-        AccountServices::OnMainAlways<Result<DataSnapshot>>(LogRecordRead));
+        AccountServices::OnMainAlways<Result<DataSnapshot>>(GetEngine(), LogRecordRead));
 }
 
 void SavePlayerData::UpdateHighScore(const std::string& id, int score, int highScore) {
@@ -168,7 +169,7 @@ int SavePlayerData::Fetch(const std::string& id, const char* key, IntCallback do
     }
     databaseReference_.Child("users").Child(id).Child(key).GetValueOnce(
         AccountServices::OnMainAlways<Result<DataSnapshot>>(
-            [request, isScore, deliver](const Result<DataSnapshot>& read) {
+            GetEngine(), [request, isScore, deliver](const Result<DataSnapshot>& read) {
                 std::optional<int> value;
                 if (read.status.IsOk() && read.value.Exists()) {
                     value = ParseRecordInt(read.value.GetValue());

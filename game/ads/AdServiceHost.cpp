@@ -8,8 +8,6 @@
 
 namespace grubtide {
 
-engine::Ref<AdServiceHost> AdServiceHost::instance_;
-
 AdServiceHost::AdServiceHost() {
     std::string error;
     const services::ads::AdFaults faults = services::ads::AdFaultsFromEnvironment(&error);
@@ -22,13 +20,15 @@ AdServiceHost::AdServiceHost() {
 AdServiceHost::~AdServiceHost() = default;
 
 AdServiceHost& AdServiceHost::For(engine::Engine& engine) {
-    if (AdServiceHost* host = instance_.Get(); host != nullptr && &host->GetEngine() == &engine) {
-        return *host;
+    // The run keeps a handle to its host, which reads as null once the host's object is gone.
+    using Handle = engine::Ref<AdServiceHost>;
+    if (Handle* handle = engine.GetService<Handle>(); handle != nullptr && handle->Get()) {
+        return *handle->Get();
     }
     engine::GameObject& object = engine.CreateObject(std::string(kObjectName));
     engine.DontDestroyOnLoad(object);
     AdServiceHost* host = object.AddComponent<AdServiceHost>();
-    instance_ = host;
+    engine.SetService(std::make_shared<Handle>(*host));
     return *host;
 }
 

@@ -4,7 +4,8 @@
 //
 // The provider's faults come from GRUBTIDE_AD_FAULTS (services/ads/AdFaults.h); a bad value
 // is logged as a warning and ads run without faults. Ad components reach the service with
-// AdServiceHost::Service(GetEngine()). Main thread only.
+// AdServiceHost::Service(GetEngine()): the run holds its host (Engine::SetService), as it holds
+// the account services; there is no process-global. Main thread only.
 #pragma once
 
 #include <memory>
@@ -42,7 +43,6 @@ public:
     void OnDestroy() override;
 
 private:
-    static engine::Ref<AdServiceHost> instance_;
     std::unique_ptr<services::ads::TestAdProvider> provider_;
     std::unique_ptr<TestAdView> view_;
 };

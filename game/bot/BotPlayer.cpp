@@ -117,7 +117,7 @@ void BotPlayer::AfterFrame(engine::Engine& e) {
     ++frame_;
     // Service work completes on other threads; waiting for it here hands every completion to
     // the next frame, so runs with accounts and leaderboards replay frame for frame.
-    if (AccountServices* services = AccountServices::Current();
+    if (AccountServices* services = AccountServices::Of(e);
         services != nullptr && !services->WaitIdle(kServiceTimeout)) {
         engine::Log::Error(std::string(kLogPrefix) + "the services are still busy after " +
                            std::to_string(kServiceTimeout.count()) + " ms");

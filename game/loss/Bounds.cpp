@@ -144,7 +144,7 @@ void Bounds::ShowPanel() {
         if (current > best) {
             settings.SetInt(*key, current);
             // The leaderboard gets the real score too (its button only ever posts 100).
-            Leaderboard::ReportHighScore(current);
+            Leaderboard::ReportHighScore(GetEngine(), current);
             SetText(newHighScore, "New High Score:");
             const std::string stored = std::to_string(settings.GetInt(*key, 0));
             SetText(newIngameHighScore, stored);

@@ -280,4 +280,35 @@ TEST_F(EngineTest, DeviceIdIsCreatedOnceAndKept) {
     EXPECT_EQ(again.DeviceId(), id);
 }
 
+// The run's services: one per type and engine, found by type, held until every object is gone
+// (a destroy hook may still use one), let go of at once by SetService(nullptr).
+TEST_F(EngineTest, ServicesBelongToTheirRunAndOutliveItsObjects) {
+    struct Counter {
+        int uses = 0;
+    };
+    struct UsesCounterOnDestroy : engine::Component {
+        void OnDestroy() override { ++GetEngine().GetService<Counter>()->uses; }
+    };
+    auto counter = std::make_shared<Counter>();
+    std::weak_ptr<Counter> watch = counter;
+    {
+        engine::EngineConfig config;
+        config.prefDir = prefDir + "/other";
+        engine::Engine other(config);
+        other.SetService(std::move(counter));
+        EXPECT_EQ(eng->GetService<Counter>(), nullptr) << "another engine's run has none";
+        EXPECT_NE(other.GetService<Counter>(), nullptr);
+        EXPECT_EQ(other.GetService<std::string>(), nullptr);
+        other.CreateObject("user").AddComponent<UsesCounterOnDestroy>();
+    }
+    EXPECT_TRUE(watch.expired()) << "released with its engine, after the destroy hooks ran";
+
+    auto replaced = std::make_shared<Counter>();
+    eng->SetService(replaced);
+    eng->SetService(std::make_shared<Counter>());
+    EXPECT_EQ(replaced.use_count(), 1) << "a second SetService replaces the first";
+    eng->SetService<Counter>(nullptr);
+    EXPECT_EQ(eng->GetService<Counter>(), nullptr);
+}
+
 }  // namespace

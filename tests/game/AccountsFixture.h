@@ -124,7 +124,7 @@ protected:
         options.transport = transport_;
         services = grubtide::AccountServices::Create(options);
         services->Gate()->Attach(*eng);
-        grubtide::AccountServices::SetCurrent(services.get());
+        eng->SetService(services);
     }
 
     void TearDown() override {
@@ -230,7 +230,7 @@ protected:
     std::shared_ptr<HoldingTransport> transport_;
     engine::LogCapture log;
     std::unique_ptr<engine::Engine> eng;
-    std::unique_ptr<grubtide::AccountServices> services;
+    std::shared_ptr<grubtide::AccountServices> services;
 };
 
 }  // namespace accountstest

@@ -54,7 +54,7 @@ TEST_P(LeaderboardTest, PostsReachTheScreen) {
     Click("Post Score Button");
     Click("Post Score Button");
     FramesUntil([&] { return log.Count("Score added to Leaderboard") == 2; }, "two posts");
-    Leaderboard::ReportHighScore(250);
+    Leaderboard::ReportHighScore(*eng, 250);
     FramesUntil([&] { return log.Count("Score added to Leaderboard") == 3; }, "the high score");
     EXPECT_EQ(log.Count("Score failed to add Leaderboard"), 0);
 
