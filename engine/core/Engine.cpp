@@ -10,7 +10,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/physics/Physics.h"
 #include "engine/settings/FileOps.h"
 #include "engine/settings/Settings.h"
@@ -19,9 +22,6 @@
 namespace engine {
 
 namespace {
-
-// Waits compare times with a little slack so that 90 frames of 1/60 s make 1.5 s.
-constexpr double kTimeEpsilon = 1e-9;
 
 // Walks (o and) its descendants, parents first, in child order.
 template <class F>
@@ -40,7 +40,10 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       registry_(std::make_unique<ComponentRegistry>()),
       audio_(std::make_unique<Audio>()),
-      ui_(std::make_unique<UiSystem>(*this)) {
+      ui_(std::make_unique<UiSystem>(*this)),
+      scheduler_(std::make_unique<RoutineScheduler>(time_)),
+      scenes_(std::make_unique<SceneLoader>(*this)),
+      dispatcher_(std::make_unique<Dispatcher>()) {
     if (config_.prefDir.empty()) {
         config_.prefDir = PreferenceDir(config_.app);
     }
@@ -53,12 +56,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     physics_->StopEvents();  // teardown deletes objects: no trigger exits to the survivors
-    for (auto& r : routines_) {
-        if (r.handle) {
-            r.handle.destroy();
-        }
-    }
-    routines_.clear();
+    scheduler_->DestroyAll();
     // Delete roots with their trees; OnDestroy runs for each component.
     while (!objects_.empty()) {
         GameObject* root = objects_.back().get();
@@ -277,7 +275,7 @@ void Engine::Destroy(Component& c) {
         return;
     }
     c.removed_ = true;
-    EndRoutinesOf(c);
+    StopAllRoutines(c);
     NotifyDisable(c);
     if (c.loaded_) {
         c.OnDestroy();
@@ -340,52 +338,15 @@ GameObject* Engine::FindById(int id) const {
 // ----- scenes -----
 
 AsyncOp Engine::LoadScene(std::string_view name) {
-    if (content_ == nullptr || !content_->HasScene(name)) {
-        Log::Error("Scene \"" + std::string(name) +
-                   "\" couldn't be loaded: it is not in the content");
-        return nullptr;
-    }
-    if (sceneRequest_) {
-        sceneRequest_->op->done = true;  // superseded: nobody waits forever
-    }
-    sceneRequest_ = std::make_unique<SceneRequest>(
-        SceneRequest{std::string(name), std::make_shared<AsyncOperation>()});
-    return sceneRequest_->op;
+    return scenes_->Request(name);
 }
 
 AsyncOp Engine::LoadScene(int buildIndex) {
-    const std::string name = content_ != nullptr ? content_->SceneNameAt(buildIndex) : "";
-    if (name.empty()) {
-        Log::Error("Scene with build index " + std::to_string(buildIndex) +
-                   " couldn't be loaded: it is not in the build list");
-        return nullptr;
-    }
-    return LoadScene(name);
-}
-
-bool Engine::BuildScene(std::string_view name, std::vector<std::unique_ptr<GameObject>>& out,
-                        std::string* error) {
-    if (content_ == nullptr) {
-        if (error != nullptr) {
-            *error = "no content loaded";
-        }
-        return false;
-    }
-    return content_->BuildScene(*this, name, out, error);
+    return scenes_->Request(buildIndex);
 }
 
 bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
-    std::vector<std::unique_ptr<GameObject>> staged;
-    std::string why;
-    if (!BuildScene(name, staged, &why)) {
-        if (error != nullptr) {
-            *error = why;
-        }
-        Log::Error("Scene \"" + std::string(name) + "\" couldn't be loaded: " + why);
-        return false;
-    }
-    ReplaceScene(name, std::move(staged));
-    return true;
+    return scenes_->LoadNow(name, error);
 }
 
 void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged) {
@@ -411,136 +372,28 @@ void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<Gam
     Adopt(std::move(staged), activeScene_);
 }
 
-void Engine::ApplySceneLoad() {
-    if (!sceneRequest_) {
-        return;
-    }
-    auto request = std::move(sceneRequest_);
-    std::vector<std::unique_ptr<GameObject>> staged;
-    std::string why;
-    if (!BuildScene(request->name, staged, &why)) {
-        Log::Error("Scene \"" + request->name + "\" couldn't be loaded: " + why);
-    } else {
-        ReplaceScene(request->name, std::move(staged));
-    }
-    request->op->progress = 1.0f;
-    request->op->done = true;
-}
-
 AsyncOp Engine::UnloadUnusedAssets() {
     auto op = std::make_shared<AsyncOperation>();
     assetUnloads_.push_back(op);
     return op;
 }
 
-// ----- routines -----
+// ----- routines and dispatched work -----
 
 RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
-    if (!routine.Valid() || owner.removed_) {
-        return {};
-    }
-    Routine::Handle h = routine.Release();
-    const std::uint64_t id = nextRoutineId_++;
-    routines_.push_back(RunningRoutine{h, owner.GetLifeline(), &owner, id, false, true});
-    h.resume();  // the first step runs inside this call
-    // The vector may have grown during the step: find our entry again by id.
-    auto it = std::find_if(routines_.begin(), routines_.end(),
-                           [id](const RunningRoutine& r) { return r.id == id; });
-    assert(it != routines_.end());
-    it->running = false;
-    if (h.done() || it->stopped) {
-        h.destroy();
-        it->handle = {};
-    } else {
-        BeginWait(*it);
-    }
-    return RoutineHandle{id};
-}
-
-void Engine::BeginWait(RunningRoutine& r) {
-    auto& p = r.handle.promise();
-    p.sinceFrame = time_.frameCount_;
-    if (p.wait == WaitKind::Scaled) {
-        p.resumeAt = time_.scaledTime_ + p.duration;
-    } else if (p.wait == WaitKind::Real) {
-        p.resumeAt = time_.realTime_ + p.duration;
-    }
-}
-
-bool Engine::WaitOver(const RunningRoutine& r) const {
-    const auto& p = r.handle.promise();
-    if (time_.frameCount_ <= p.sinceFrame) {
-        return false;  // no wait completes in the frame it began
-    }
-    switch (p.wait) {
-        case WaitKind::None:
-        case WaitKind::Frame:
-            return true;
-        case WaitKind::Scaled:
-            return time_.scaledTime_ + kTimeEpsilon >= p.resumeAt;
-        case WaitKind::Real:
-            return time_.realTime_ + kTimeEpsilon >= p.resumeAt;
-        case WaitKind::Until:
-            return !p.condition || p.condition();
-        case WaitKind::Operation:
-            return !p.operation || p.operation->IsDone();
-    }
-    return true;
+    return scheduler_->Start(owner, std::move(routine));
 }
 
 void Engine::StopRoutine(const Component& owner, RoutineHandle handle) {
-    for (auto& r : routines_) {
-        if (r.id == handle.id && r.ownerPtr == &owner && r.owner == owner.GetLifeline()) {
-            r.stopped = true;
-        }
-    }
+    scheduler_->Stop(owner, handle);
 }
 
 void Engine::StopAllRoutines(const Component& owner) {
-    for (auto& r : routines_) {
-        if (r.ownerPtr == &owner && r.owner == owner.GetLifeline()) {
-            r.stopped = true;
-        }
-    }
+    scheduler_->StopAll(owner);
 }
 
-void Engine::EndRoutinesOf(const Component& c) {
-    StopAllRoutines(c);
-}
-
-void Engine::RunRoutines() {
-    const size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!routines_[i].handle || routines_[i].running) {
-            continue;
-        }
-        const auto& subject = routines_[i].handle.promise().subject;
-        const bool ownerGone = !routines_[i].owner->alive || routines_[i].ownerPtr->removed_;
-        const bool subjectGone = subject && !subject->alive;
-        if (routines_[i].stopped || ownerGone || subjectGone) {
-            routines_[i].handle.destroy();
-            routines_[i].handle = {};
-            continue;
-        }
-        if (!WaitOver(routines_[i])) {
-            continue;
-        }
-        Routine::Handle h = routines_[i].handle;
-        h.promise().wait = WaitKind::None;
-        h.promise().condition = nullptr;
-        h.promise().operation = nullptr;
-        routines_[i].running = true;
-        h.resume();
-        // routines_ may have grown (not shrunk) during the step.
-        routines_[i].running = false;
-        if (h.done() || routines_[i].stopped) {
-            h.destroy();
-            routines_[i].handle = {};
-        } else {
-            BeginWait(routines_[i]);
-        }
-    }
-    std::erase_if(routines_, [](const RunningRoutine& r) { return !r.handle; });
+void Engine::Dispatch(std::function<void()> work) {
+    dispatcher_->Post(std::move(work));
 }
 
 // ----- the frame -----
@@ -609,7 +462,7 @@ void Engine::RunPendingStarts() {
 
 void Engine::RunPhysicsSteps() {
     time_.accumulator_ += time_.deltaTime_;
-    while (time_.timeScale_ > 0.0 && time_.accumulator_ + kTimeEpsilon >= Time::kFixedStep) {
+    while (time_.timeScale_ > 0.0 && time_.accumulator_ + Time::kSlack >= Time::kFixedStep) {
         time_.accumulator_ -= Time::kFixedStep;
         RunPendingStarts();
         input_.BeginStep();
@@ -683,7 +536,7 @@ void Engine::DeleteObjectTree(GameObject& root) {
 
 void Engine::ApplyDestroys() {
     for (auto& d : delayedDestroys_) {
-        if (d.object && time_.scaledTime_ + kTimeEpsilon >= d.at) {
+        if (d.object && time_.scaledTime_ + Time::kSlack >= d.at) {
             Destroy(*d.object);
             d.object.Reset();
         }
@@ -718,25 +571,6 @@ void Engine::ApplyDestroys() {
         }
         removedRunning_.clear();
     }
-}
-
-void Engine::Dispatch(std::function<void()> work) {
-    std::lock_guard lock(dispatchMutex_);
-    dispatched_.push_back(std::move(work));
-}
-
-void Engine::RunDispatched() {
-    {
-        std::lock_guard lock(dispatchMutex_);
-        if (dispatched_.empty()) {
-            return;
-        }
-        dispatchedRunning_.swap(dispatched_);
-    }
-    for (auto& work : dispatchedRunning_) {
-        work();
-    }
-    dispatchedRunning_.clear();
 }
 
 void Engine::Hold(GameObject& holder) {
@@ -786,7 +620,7 @@ void Engine::Frame(double frameSeconds) {
     input_.BeginFrame();
     ui_->Update();
     // 3. work posted from other threads
-    RunDispatched();
+    dispatcher_->RunPending();
     if (holder != nullptr) {
         // Held: the game stands still; only the holder runs and the frame is drawn.
         input_.MarkFrozenFrame();
@@ -802,7 +636,7 @@ void Engine::Frame(double frameSeconds) {
     // 5. every-frame hooks
     RunFrameHooks();
     // 6. routines
-    RunRoutines();
+    scheduler_->RunDue();
     // 7. destroys
     ApplyDestroys();
     for (auto& op : assetUnloads_) {
@@ -811,7 +645,7 @@ void Engine::Frame(double frameSeconds) {
     }
     assetUnloads_.clear();
     // 8. scene load
-    ApplySceneLoad();
+    scenes_->ApplyPending();
     // 9. render
     if (renderer_ != nullptr) {
         renderer_->Render(*this);

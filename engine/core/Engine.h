@@ -23,7 +23,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -47,6 +46,9 @@ namespace engine {
 class Audio;
 class ComponentRegistry;
 class Content;
+class Dispatcher;
+class RoutineScheduler;
+class SceneLoader;
 class Physics;
 class Settings;
 class UiSystem;
@@ -230,22 +232,12 @@ public:
     [[nodiscard]] bool InFrameWalk() const { return walkDepth_ > 0; }
 
 private:
-    struct RunningRoutine {
-        Routine::Handle handle;
-        std::shared_ptr<Lifeline> owner;
-        const Component* ownerPtr = nullptr;
-        std::uint64_t id = 0;
-        bool stopped = false;
-        bool running = false;
-    };
     struct DelayedDestroy {
         Ref<GameObject> object;
         double at = 0.0;
     };
-    struct SceneRequest {
-        std::string name;
-        AsyncOp op;
-    };
+
+    friend class SceneLoader;
 
     void SetServiceSlot(std::type_index type, std::shared_ptr<void> service);
     [[nodiscard]] void* FindServiceSlot(std::type_index type) const;
@@ -253,18 +245,11 @@ private:
     void RunPhysicsSteps();
     void RunFrameHooks();
     void RunHeldFrameHooks(const GameObject& holder);
-    void RunRoutines();
     void ApplyDestroys();
-    void ApplySceneLoad();
-    void RunDispatched();
-    void BeginWait(RunningRoutine& r);
-    [[nodiscard]] bool WaitOver(const RunningRoutine& r) const;
     void DeleteObjectTree(GameObject& object);
     void NotifyEnable(Component& c);
     void NotifyDisable(Component& c);
-    void EndRoutinesOf(const Component& c);
-    bool BuildScene(std::string_view name, std::vector<std::unique_ptr<GameObject>>& out,
-                    std::string* error);
+    // Called by the SceneLoader with a completely built scene.
     void ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged);
     // Walks enabled components of active objects in id order. With a hook (one of Component's
     // hook bits; 0 for none), components known not to use that hook are passed over.
@@ -296,15 +281,10 @@ private:
     std::vector<Component*> removedRunning_;  // the batch being deleted
     bool pendingStarts_ = false;
 
-    std::vector<RunningRoutine> routines_;
-    std::uint64_t nextRoutineId_ = 1;
-
-    std::unique_ptr<SceneRequest> sceneRequest_;
+    std::unique_ptr<RoutineScheduler> scheduler_;
+    std::unique_ptr<SceneLoader> scenes_;
+    std::unique_ptr<Dispatcher> dispatcher_;
     std::vector<AsyncOp> assetUnloads_;
-
-    std::mutex dispatchMutex_;
-    std::vector<std::function<void()>> dispatched_;
-    std::vector<std::function<void()>> dispatchedRunning_;
 
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     Ref<GameObject> holder_;

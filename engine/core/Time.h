@@ -12,6 +12,8 @@ class Time {
 public:
     static constexpr double kFixedStep = 0.02;    // seconds of scaled time per physics step
     static constexpr double kMaxFrameTime = 0.1;  // longer frames are clamped (no spiral)
+    // Steps and waits compare times with this slack, so that 90 frames of 1/60 s make 1.5 s.
+    static constexpr double kSlack = 1e-9;
 
     // Frame time in scaled seconds; inside a physics step, the fixed step.
     [[nodiscard]] double DeltaTime() const { return inPhysicsStep_ ? kFixedStep : deltaTime_; }
