@@ -366,6 +366,100 @@ void Renderer::Impl::DrawLine(const Item& item) {
     }
 }
 
+namespace {
+
+// Nine slices: corners keep their size (border texels, drawn at the map's scale), edges and
+// middle stretch.
+void DrawNineSlices(Batcher& batch, const TextureInfo& tex, const PixelRect& r, float border,
+                    const Affine& map, SDL_Color color) {
+    const float bx = std::min(border, tex.width * 0.5f);
+    const float by = std::min(border, tex.height * 0.5f);
+    const float ox = std::min(border * std::fabs(map.a), r.W() * 0.5f);
+    const float oy = std::min(border * std::fabs(map.d), r.H() * 0.5f);
+    const float xs[4] = {r.x0, r.x0 + ox, r.x1 - ox, r.x1};
+    const float ys[4] = {r.y0, r.y0 + oy, r.y1 - oy, r.y1};
+    const float us[4] = {0.0f, bx / tex.width, 1.0f - bx / tex.width, 1.0f};
+    const float vs[4] = {0.0f, by / tex.height, 1.0f - by / tex.height, 1.0f};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) {
+                RectQuad(batch, tex.texture, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j],
+                         us[i + 1], vs[j + 1], color);
+            }
+        }
+    }
+}
+
+// The first `f` (0..1] of the width, from the left or (origin 1) from the right.
+void DrawHorizontalFill(Batcher& batch, SDL_Texture* t, const PixelRect& r, float f, int origin,
+                        SDL_Color color) {
+    if (origin == 1) {
+        RectQuad(batch, t, r.x1 - r.W() * f, r.y0, r.x1, r.y1, 1.0f - f, 0.0f, 1.0f, 1.0f, color);
+    } else {
+        RectQuad(batch, t, r.x0, r.y0, r.x0 + r.W() * f, r.y1, 0.0f, 0.0f, f, 1.0f, color);
+    }
+}
+
+// The first `f` (0..1] of the height, from the bottom or (origin 1) from the top.
+void DrawVerticalFill(Batcher& batch, SDL_Texture* t, const PixelRect& r, float f, int origin,
+                      SDL_Color color) {
+    if (origin == 1) {
+        RectQuad(batch, t, r.x0, r.y0, r.x1, r.y0 + r.H() * f, 0.0f, 0.0f, 1.0f, f, color);
+    } else {
+        RectQuad(batch, t, r.x0, r.y1 - r.H() * f, r.x1, r.y1, 0.0f, 1.0f - f, 1.0f, 1.0f, color);
+    }
+}
+
+// A sweep of `f` (0..1) of a full turn from the origin's side (0 bottom, 1 right, 2 top, 3
+// left), as one fan: in a unit square with y up, the centre, the boundary point at the start
+// angle, every corner the sweep passes, the boundary point where it ends.
+void DrawRadialFill(Batcher& batch, SDL_Texture* t, const PixelRect& r, float f, int origin,
+                    bool clockwise, SDL_Color color) {
+    static constexpr float kStart[4] = {270.0f, 0.0f, 90.0f, 180.0f};
+    const float start = kStart[std::clamp(origin, 0, 3)];
+    const float dir = clockwise ? -1.0f : 1.0f;
+    const float sweep = f * 360.0f;
+    auto boundary = [](float degrees) {
+        const float rad = degrees * std::numbers::pi_v<float> / 180.0f;
+        const float dx = std::cos(rad);
+        const float dy = std::sin(rad);
+        const float k = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+        return Vec2{0.5f + dx * k, 0.5f + dy * k};
+    };
+    Vec2 unit[8];
+    int n = 0;
+    unit[n++] = {0.5f, 0.5f};
+    unit[n++] = boundary(start);
+    float corners[4];
+    int nc = 0;
+    for (float corner : {45.0f, 135.0f, 225.0f, 315.0f}) {
+        float dist = (corner - start) * dir;
+        dist = std::fmod(std::fmod(dist, 360.0f) + 360.0f, 360.0f);
+        if (dist > 0.0f && dist < sweep) {
+            corners[nc++] = dist;
+        }
+    }
+    for (int i = 1; i < nc; ++i) {  // at most four: insertion sort
+        for (int j = i; j > 0 && corners[j - 1] > corners[j]; --j) {
+            std::swap(corners[j - 1], corners[j]);
+        }
+    }
+    for (int i = 0; i < nc; ++i) {
+        unit[n++] = boundary(start + dir * corners[i]);
+    }
+    unit[n++] = boundary(start + dir * sweep);
+    Vec2 pts[8];
+    Vec2 uvs[8];
+    for (int i = 0; i < n; ++i) {
+        pts[i] = {r.x0 + unit[i].x * r.W(), r.y1 - unit[i].y * r.H()};
+        uvs[i] = {unit[i].x, 1.0f - unit[i].y};
+    }
+    batch.Fan(t, pts, uvs, n, color);
+}
+
+}  // namespace
+
+// An image control: whole, nine-sliced, or filled by its fill method and amount.
 void Renderer::Impl::DrawImage(const Item& item) {
     const auto* img = static_cast<const Image*>(item.component);
     const Color c = Shade(img->color, item.look, TintOf(img));
@@ -382,104 +476,32 @@ void Renderer::Impl::DrawImage(const Item& item) {
     const SDL_Color color = ToSdl(c);
     const float f = std::clamp(img->fillAmount, 0.0f, 1.0f);
     ++stats.controls;
+    const auto whole = [&] { RectQuad(batch, t, r.x0, r.y0, r.x1, r.y1, 0, 0, 1, 1, color); };
     switch (img->Method()) {
         case FillMethod::None:
             if (img->sliceBorder > 0.0f && tex != nullptr) {
-                // Nine slices: corners keep their size, edges and middle stretch.
-                const float bx = std::min(img->sliceBorder, tex->width * 0.5f);
-                const float by = std::min(img->sliceBorder, tex->height * 0.5f);
-                const float ox = std::min(img->sliceBorder * std::fabs(map.a), r.W() * 0.5f);
-                const float oy = std::min(img->sliceBorder * std::fabs(map.d), r.H() * 0.5f);
-                const float xs[4] = {r.x0, r.x0 + ox, r.x1 - ox, r.x1};
-                const float ys[4] = {r.y0, r.y0 + oy, r.y1 - oy, r.y1};
-                const float us[4] = {0.0f, bx / tex->width, 1.0f - bx / tex->width, 1.0f};
-                const float vs[4] = {0.0f, by / tex->height, 1.0f - by / tex->height, 1.0f};
-                for (int j = 0; j < 3; ++j) {
-                    for (int i = 0; i < 3; ++i) {
-                        if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) {
-                            RectQuad(batch, t, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j],
-                                     us[i + 1], vs[j + 1], color);
-                        }
-                    }
-                }
+                DrawNineSlices(batch, *tex, r, img->sliceBorder, map, color);
             } else {
-                RectQuad(batch, t, r.x0, r.y0, r.x1, r.y1, 0.0f, 0.0f, 1.0f, 1.0f, color);
+                whole();
             }
             return;
         case FillMethod::Horizontal:
-            if (f <= 0.0f) {
-                return;
-            }
-            if (img->fillOrigin == 1) {  // from the right
-                RectQuad(batch, t, r.x1 - r.W() * f, r.y0, r.x1, r.y1, 1.0f - f, 0.0f, 1.0f, 1.0f,
-                         color);
-            } else {
-                RectQuad(batch, t, r.x0, r.y0, r.x0 + r.W() * f, r.y1, 0.0f, 0.0f, f, 1.0f, color);
+            if (f > 0.0f) {
+                DrawHorizontalFill(batch, t, r, f, img->fillOrigin, color);
             }
             return;
         case FillMethod::Vertical:
-            if (f <= 0.0f) {
-                return;
-            }
-            if (img->fillOrigin == 1) {  // from the top
-                RectQuad(batch, t, r.x0, r.y0, r.x1, r.y0 + r.H() * f, 0.0f, 0.0f, 1.0f, f, color);
-            } else {
-                RectQuad(batch, t, r.x0, r.y1 - r.H() * f, r.x1, r.y1, 0.0f, 1.0f - f, 1.0f, 1.0f,
-                         color);
+            if (f > 0.0f) {
+                DrawVerticalFill(batch, t, r, f, img->fillOrigin, color);
             }
             return;
-        case FillMethod::Radial360: {
-            if (f <= 0.0f) {
-                return;
-            }
+        case FillMethod::Radial360:
             if (f >= 1.0f) {
-                RectQuad(batch, t, r.x0, r.y0, r.x1, r.y1, 0.0f, 0.0f, 1.0f, 1.0f, color);
-                return;
+                whole();
+            } else if (f > 0.0f) {
+                DrawRadialFill(batch, t, r, f, img->fillOrigin, img->fillClockwise, color);
             }
-            // In a unit square with y up: the centre, the boundary point at the start angle,
-            // every corner the sweep passes, the boundary point where it ends.
-            static constexpr float kStart[4] = {270.0f, 0.0f, 90.0f, 180.0f};
-            const float start = kStart[std::clamp(img->fillOrigin, 0, 3)];
-            const float dir = img->fillClockwise ? -1.0f : 1.0f;
-            const float sweep = f * 360.0f;
-            auto boundary = [](float degrees) {
-                const float rad = degrees * std::numbers::pi_v<float> / 180.0f;
-                const float dx = std::cos(rad);
-                const float dy = std::sin(rad);
-                const float k = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
-                return Vec2{0.5f + dx * k, 0.5f + dy * k};
-            };
-            Vec2 unit[8];
-            int n = 0;
-            unit[n++] = {0.5f, 0.5f};
-            unit[n++] = boundary(start);
-            float corners[4];
-            int nc = 0;
-            for (float corner : {45.0f, 135.0f, 225.0f, 315.0f}) {
-                float dist = (corner - start) * dir;
-                dist = std::fmod(std::fmod(dist, 360.0f) + 360.0f, 360.0f);
-                if (dist > 0.0f && dist < sweep) {
-                    corners[nc++] = dist;
-                }
-            }
-            for (int i = 1; i < nc; ++i) {  // at most four: insertion sort
-                for (int j = i; j > 0 && corners[j - 1] > corners[j]; --j) {
-                    std::swap(corners[j - 1], corners[j]);
-                }
-            }
-            for (int i = 0; i < nc; ++i) {
-                unit[n++] = boundary(start + dir * corners[i]);
-            }
-            unit[n++] = boundary(start + dir * sweep);
-            Vec2 pts[8];
-            Vec2 uvs[8];
-            for (int i = 0; i < n; ++i) {
-                pts[i] = {r.x0 + unit[i].x * r.W(), r.y1 - unit[i].y * r.H()};
-                uvs[i] = {unit[i].x, 1.0f - unit[i].y};
-            }
-            batch.Fan(t, pts, uvs, n, color);
             return;
-        }
     }
 }
 
