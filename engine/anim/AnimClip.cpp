@@ -50,6 +50,10 @@ bool AnimClip::Parse(ClipKind* kindOut, Ease* easeOut) const {
 }
 
 float AnimClip::Progress(double seconds, Ease e) const {
+    seconds -= delay;
+    if (seconds < 0.0) {
+        seconds = 0.0;
+    }
     double t = 1.0;
     if (duration > 0.0f) {
         t = seconds / duration;
@@ -94,6 +98,7 @@ void AnimClip::Reflect(Fields& f) {
     f.Field("name", name);
     f.Field("kind", kind);
     f.Field("duration", duration);
+    f.Field("delay", delay);
     f.Field("loop", loop);
     f.Field("pingPong", pingPong);
     f.Field("unscaledTime", unscaledTime);

@@ -11,6 +11,8 @@
 //            by from..to (0 = own colour, 1 = all `color`)
 // ease: "linear", "in", "out", "inOut", "outBack" (overshoots a little, for panels popping in).
 // Time runs in scaled seconds unless unscaledTime (frozen games still animate such clips).
+// delay holds the clip at its `from` pose for that many seconds before it starts moving (a
+// panel that arrives only after what happened behind it has been seen).
 // A clip that does not loop holds its last value until another clip replaces it.
 // Main thread only.
 #pragma once
@@ -31,6 +33,7 @@ public:
     std::string name;
     std::string kind = "pulse";
     float duration = 0.3f;  // seconds
+    float delay = 0.0f;     // seconds at the from pose before the clip moves
     bool loop = false;
     bool pingPong = false;
     bool unscaledTime = false;
@@ -46,10 +49,12 @@ public:
     // Parsed kind and ease; false when a name is unknown, which is logged once per clip.
     [[nodiscard]] bool Parse(ClipKind* kindOut, Ease* easeOut) const;
     // Eased progress of the clip at `seconds` since it started: 0..1 (more during outBack),
-    // with pingPong folded back and loops wrapped.
+    // with pingPong folded back and loops wrapped; 0 during the delay.
     [[nodiscard]] float Progress(double seconds, Ease e) const;
     // Whether a non-looping clip has reached its end.
-    [[nodiscard]] bool Finished(double seconds) const { return !loop && seconds >= duration; }
+    [[nodiscard]] bool Finished(double seconds) const {
+        return !loop && seconds >= static_cast<double>(delay) + duration;
+    }
 
     void OnLoad() override;
     void Reflect(Fields& f) override;

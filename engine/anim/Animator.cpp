@@ -17,6 +17,12 @@ void Animator::OnLoad() {
     }
 }
 
+void Animator::OnEnable() {
+    if (!playOnEnable.empty()) {
+        Play(playOnEnable);
+    }
+}
+
 void Animator::OnStart() {
     if (!playOnStart.empty()) {
         Play(playOnStart);
@@ -159,6 +165,7 @@ void Animator::Reflect(Fields& f) {
     f.Field("whenTrue", whenTrue);
     f.Field("whenFalse", whenFalse);
     f.Field("playOnStart", playOnStart);
+    f.Field("playOnEnable", playOnEnable);
 }
 
 }  // namespace engine

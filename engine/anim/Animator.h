@@ -5,7 +5,9 @@
 //   {"type": "Animator", "parameters": ["IsPaused"], "whenTrue": ["PanelIn"],
 //    "whenFalse": ["PanelOut"]}
 // SetBool plays a clip only when the value changes; parameters start false. playOnStart names a
-// clip to play when the object starts (effects that animate once and are destroyed).
+// clip to play when the object starts (effects that animate once and are destroyed);
+// playOnEnable one to play each time the object becomes active (a panel that arrives whenever
+// it is shown).
 // Clips that move the object work from the position and scale it has when the first such clip
 // starts, and put it back there when every clip stops. Fades and flashes apply, at draw time, to
 // every sprite and control on this object and below it. Parameters may be set while the object
@@ -40,6 +42,7 @@ public:
     std::vector<std::string> whenTrue;
     std::vector<std::string> whenFalse;
     std::string playOnStart;
+    std::string playOnEnable;
 
     void SetBool(std::string_view name, bool value);
     [[nodiscard]] bool GetBool(std::string_view name) const;
@@ -53,6 +56,7 @@ public:
     [[nodiscard]] const AnimLook& Look() const { return look_; }
 
     void OnLoad() override;
+    void OnEnable() override;
     void OnStart() override;
     void OnFrame() override;
     void Reflect(Fields& f) override;

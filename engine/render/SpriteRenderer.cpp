@@ -4,6 +4,7 @@ namespace engine {
 
 void SpriteRenderer::Reflect(Fields& f) {
     f.Field("sprite", sprite);
+    f.Field("uprightSprite", uprightSprite);
     f.Field("color", color);
     f.Field("size", size);
     f.Field("sortingLayer", sortingLayer);

@@ -6,6 +6,11 @@
 // `color` (alpha 0 hides it). A missing picture draws a magenta placeholder and logs a warning
 // once. World sprites draw before every UI control, ordered by sortingLayer, then sortingOrder
 // (higher on top), then picture, then hierarchy order.
+//
+// uprightSprite names a second picture drawn over the first, centred on the object at the
+// same size, tint and scale, but never rotated: what must stay readable while the body under
+// it turns (a label on a rolling ball). Of one sortingLayer and sortingOrder, every upright
+// picture draws after every first one.
 // Main thread only.
 #pragma once
 
@@ -19,9 +24,10 @@ namespace engine {
 
 class SpriteRenderer : public Component {
 public:
-    std::string sprite;  // file stem; empty draws nothing
-    Color color;         // multiplies the picture; alpha 0..1
-    Vec2 size;           // world units before scaling; 0,0 = the picture's pixel size
+    std::string sprite;         // file stem; empty draws nothing
+    std::string uprightSprite;  // file stem drawn level over `sprite`; empty draws nothing
+    Color color;                // multiplies the picture; alpha 0..1
+    Vec2 size;                  // world units before scaling; 0,0 = the picture's pixel size
     int sortingLayer = 0;
     int sortingOrder = 0;
     bool flipX = false;

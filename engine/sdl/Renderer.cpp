@@ -105,6 +105,7 @@ struct Item {
     int order = 0;
     int index = 0;  // hierarchy order
     bool worldSpace = false;
+    bool upright = false;  // a sprite's uprightSprite: drawn without the object's rotation
 };
 
 struct PixelRect {
@@ -233,6 +234,11 @@ void Renderer::Impl::Collect(GameObject& o, const Affine& parent, const AnimLook
                     world.push_back(
                         {role, c, tex, m, own, s->sortingLayer, s->sortingOrder, index, true});
                 }
+                if (!s->uprightSprite.empty()) {
+                    const TextureInfo* tex = &textures.Get(s->uprightSprite);
+                    world.push_back({role, c, tex, m, own, s->sortingLayer, s->sortingOrder, index,
+                                     true, true});
+                }
                 break;
             }
             case Role::Line: {
@@ -287,7 +293,13 @@ void Renderer::Impl::DrawSprite(const Item& item) {
     const bool native = s->size.x == 0.0f && s->size.y == 0.0f;
     const float hw = (native ? static_cast<float>(tex.width) : s->size.x) * 0.5f;
     const float hh = (native ? static_cast<float>(tex.height) : s->size.y) * 0.5f;
-    const Affine m = worldToPx * item.world;
+    Affine world = item.world;
+    if (item.upright) {
+        // Keep the scale and the place, drop the turn.
+        world = {std::hypot(world.a, world.b), 0.0f,     0.0f,
+                 std::hypot(world.c, world.d), world.tx, world.ty};
+    }
+    const Affine m = worldToPx * world;
     const Vec2 p[4] = {m.Apply({-hw, hh}), m.Apply({hw, hh}), m.Apply({hw, -hh}),
                        m.Apply({-hw, -hh})};
     // Skip what lies wholly outside the frame.
@@ -305,8 +317,9 @@ void Renderer::Impl::DrawSprite(const Item& item) {
         minY > static_cast<float>(targetH)) {
         return;
     }
-    const float u0 = s->flipX ? 1.0f : 0.0f;
-    const float v0 = s->flipY ? 1.0f : 0.0f;
+    // A label is never mirrored either.
+    const float u0 = s->flipX && !item.upright ? 1.0f : 0.0f;
+    const float v0 = s->flipY && !item.upright ? 1.0f : 0.0f;
     const Vec2 uv[4] = {{u0, v0}, {1.0f - u0, v0}, {1.0f - u0, 1.0f - v0}, {u0, 1.0f - v0}};
     batch.Quad(tex.texture, p, uv, ToSdl(c));
     ++stats.sprites;
@@ -702,6 +715,9 @@ void Renderer::Render(Engine& engine) {
         }
         if (a.order != b.order) {
             return a.order < b.order;
+        }
+        if (a.upright != b.upright) {
+            return b.upright;  // labels over every body of their order
         }
         const int ta = a.texture != nullptr ? a.texture->id : 0;
         const int tb = b.texture != nullptr ? b.texture->id : 0;

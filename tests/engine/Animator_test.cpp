@@ -125,6 +125,33 @@ TEST_F(AnimatorTest, ClipsOfOneNamePlayTogetherAndStoppingPutsTheObjectBack) {
     EXPECT_FALSE(animator.IsPlaying());
 }
 
+// A panel that arrives each time it is shown: the clip restarts on every enable and holds its
+// first pose through the delay.
+TEST_F(AnimatorTest, PlayOnEnableRestartsADelayedClipEachTimeTheObjectIsShown) {
+    auto& arrive = Clip("Arrive", "slide", 0.5f);
+    arrive.offsetFrom = {0, -1000, 0};
+    arrive.delay = 0.5f;
+    auto& animator = Make({}, {}, {});
+    animator.playOnEnable = "Arrive";
+    object->SetActive(false);
+    Frames(1);
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        object->SetActive(true);
+        EXPECT_EQ(animator.CurrentClip(), "Arrive");
+        EXPECT_EQ(Position(), (engine::Vec3{540, -40, 0})) << "out of sight at once";
+        Seconds(0.5);
+        EXPECT_EQ(Position(), (engine::Vec3{540, -40, 0})) << "still waiting";
+        EXPECT_TRUE(animator.IsPlaying());
+        Seconds(0.3);
+        EXPECT_NEAR(Position().y, 560.0f, 1e-3f) << "three fifths of the way";
+        Seconds(0.3);
+        EXPECT_EQ(Position(), (engine::Vec3{540, 960, 0}));
+        EXPECT_FALSE(animator.IsPlaying());
+        object->SetActive(false);
+    }
+}
+
 TEST_F(AnimatorTest, FrozenTimeStopsScaledClipsButNotUnscaledOnes) {
     auto& scaled = Clip("Scaled", "fade");
     scaled.to = 0.0f;

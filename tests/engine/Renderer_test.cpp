@@ -109,6 +109,10 @@ void BuildFixture(engine::Engine& eng) {
     auto& child = AddSprite(eng, "Child", "green", {0, 0}, {50, 50});
     child.GetGameObject().GetTransform().SetParent(&parent, false);
     child.GetGameObject().GetTransform().SetLocalPosition({25, 0, 0});
+    // A turned body whose label stays level.
+    auto& rolling = AddSprite(eng, "Rolling", "red", {800, 700}, {200, 200});
+    rolling.uprightSprite = "white";
+    rolling.GetTransform().SetRotation(45.0f);
 }
 
 struct PixelCase {
@@ -138,6 +142,8 @@ const PixelCase kPixelCases[] = {
     {"child at parent * local (200 + 2*25, 700)", 62, 305, {0, 255, 0}},
     {"child scaled by its parent: 100 wide", 50, 305, {0, 255, 0}},
     {"beyond the scaled child", 76, 305, {0, 0, 0}},
+    {"upright picture keeps its corners level", 222, 282, {255, 255, 255}},
+    {"under it the body turns: its tip shows", 232, 305, {255, 0, 0}},
 };
 
 class ScreenshotTest : public RenderTest, public ::testing::WithParamInterface<const char*> {};
