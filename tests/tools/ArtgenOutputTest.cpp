@@ -106,11 +106,6 @@ struct Colour {
     double b = 0.0;
 };
 
-double Distance(Colour a, Colour b) {
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
-                     (a.b - b.b) * (a.b - b.b));
-}
-
 // The colour covering most of the opaque pixels: the fullest of 8x8x8 colour boxes, averaged.
 Colour DominantColour(const Picture& picture) {
     std::map<int, std::vector<std::uint32_t>> boxes;
@@ -184,10 +179,19 @@ std::vector<std::string> RequiredSprites() {
                                       "icon_retry",
                                       "icon_home",
                                       "white",
-                                      "circle"};
+                                      "circle",
+                                      "badge",
+                                      "mode_endless",
+                                      "mode_pizza",
+                                      "mode_braai",
+                                      "icon_ad",
+                                      "icon_video",
+                                      "icon_lock"};
     for (const char* family : kFamilies) {
         for (int tier = 1; tier <= kTiers; ++tier) {
             names.push_back(FoodName(tier, family));
+            names.push_back(FoodName(tier, family) + "_body");
+            names.push_back(FoodName(tier, family) + "_face");
         }
     }
     return names;
@@ -289,8 +293,75 @@ TEST_F(ArtgenOutput, FoodsAreRoundAndFillTheirSquare) {
     }
 }
 
-TEST_F(ArtgenOutput, TiersOfOneFamilyHaveClearlyDifferentColours) {
-    constexpr double kMinDistance = 55.0;  // in 0..255 RGB
+// ----- telling tiers apart -----
+
+double Linear(double channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Encoded(double linear) {
+    const double c = std::clamp(linear, 0.0, 1.0);
+    return 255.0 * (c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
+}
+
+struct Lab {
+    double l = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+};
+
+Lab ToLab(Colour c) {
+    const double r = Linear(c.r);
+    const double g = Linear(c.g);
+    const double b = Linear(c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+double DeltaE(Colour a, Colour b) {
+    const Lab p = ToLab(a);
+    const Lab q = ToLab(b);
+    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                     (p.b - q.b) * (p.b - q.b));
+}
+
+// How a colour looks without working red or green cones (Machado, Oliveira and Fernandes
+// 2009, full severity), applied in linear RGB.
+using Matrix = std::array<std::array<double, 3>, 3>;
+constexpr Matrix kNormal = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+constexpr Matrix kDeuteranopia = {{{0.367322, 0.860646, -0.227968},
+                                   {0.280085, 0.672501, 0.047413},
+                                   {-0.011820, 0.042940, 0.968881}}};
+constexpr Matrix kProtanopia = {{{0.152286, 1.052583, -0.204868},
+                                 {0.114503, 0.786281, 0.099216},
+                                 {-0.003882, -0.048116, 1.051998}}};
+
+Colour Seen(Colour c, const Matrix& m) {
+    const std::array<double, 3> in = {Linear(c.r), Linear(c.g), Linear(c.b)};
+    std::array<double, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2];
+    }
+    return {Encoded(out[0]), Encoded(out[1]), Encoded(out[2])};
+}
+
+// Neighbours in the chain are what a player must tell apart at a glance, in grey and with
+// red-green colour blindness too; any two tiers must still differ in full colour.
+TEST_F(ArtgenOutput, TiersDifferInColourInGreyAndForRedGreenColourBlindness) {
+    struct Sight {
+        const char* name;
+        const Matrix* matrix;
+        double neighbours;  // least CIE76 colour difference between tier n and n + 1
+    };
+    const Sight sights[] = {{"normal sight", &kNormal, 35.0},
+                            {"deuteranopia", &kDeuteranopia, 25.0},
+                            {"protanopia", &kProtanopia, 25.0}};
+    constexpr double kGreyNeighbours = 15.0;  // least difference in lightness (L*)
+    constexpr double kAnyTwo = 20.0;          // any two tiers, normal sight
     for (const char* family : kFamilies) {
         std::vector<Colour> colours;
         for (int tier = 1; tier <= kTiers; ++tier) {
@@ -298,12 +369,54 @@ TEST_F(ArtgenOutput, TiersOfOneFamilyHaveClearlyDifferentColours) {
             ASSERT_TRUE(picture.Ok()) << FoodName(tier, family);
             colours.push_back(DominantColour(picture));
         }
+        for (int t = 0; t + 1 < kTiers; ++t) {
+            const std::string pair = FoodName(t + 1, family) + " and " + FoodName(t + 2, family);
+            for (const Sight& sight : sights) {
+                EXPECT_GT(
+                    DeltaE(Seen(colours[t], *sight.matrix), Seen(colours[t + 1], *sight.matrix)),
+                    sight.neighbours)
+                    << pair << " look alike with " << sight.name;
+            }
+            EXPECT_GT(std::abs(ToLab(colours[t]).l - ToLab(colours[t + 1]).l), kGreyNeighbours)
+                << pair << " look alike in grey";
+        }
         for (int a = 0; a < kTiers; ++a) {
             for (int b = a + 1; b < kTiers; ++b) {
-                EXPECT_GT(Distance(colours[a], colours[b]), kMinDistance)
+                EXPECT_GT(DeltaE(colours[a], colours[b]), kAnyTwo)
                     << FoodName(a + 1, family) << " and " << FoodName(b + 1, family)
                     << " look alike";
             }
+        }
+    }
+}
+
+// The body rolls and the face stays level: the two layers must add up to the whole food.
+TEST_F(ArtgenOutput, EachFoodHasABodyAndAnUprightFaceThatMakeTheWhole) {
+    for (const char* family : kFamilies) {
+        for (int tier = 1; tier <= kTiers; ++tier) {
+            const std::string name = FoodName(tier, family);
+            const Picture body(Sprite(name + "_body"));
+            const Picture face(Sprite(name + "_face"));
+            ASSERT_TRUE(body.Ok() && face.Ok()) << name;
+            EXPECT_EQ(body.Alpha(128, 128), 255) << name << ": the body fills the disc";
+            EXPECT_EQ(body.Alpha(3, 3), 0) << name;
+            // The number sits below the middle, on the face layer only.
+            int faceInk = 0;
+            for (int y = 150; y < 210; ++y) {
+                for (int x = 100; x < 156; ++x) {
+                    faceInk += face.Alpha(x, y) == 255 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(faceInk, 600) << name << ": no number on the face layer";
+            EXPECT_EQ(face.Alpha(128, 250), 0) << name << ": the face leaves the rim to the body";
+            // The face is a layer over the body, not a second body.
+            int faceCover = 0;
+            for (int y = 0; y < 256; y += 2) {
+                for (int x = 0; x < 256; x += 2) {
+                    faceCover += face.Alpha(x, y) > 0 ? 1 : 0;
+                }
+            }
+            EXPECT_LT(faceCover, 128 * 128 / 3) << name;
         }
     }
 }

@@ -36,10 +36,15 @@ void AddFoods(AssetSet& set) {
     for (const Family family : kFamilies) {
         const std::string suffix(FamilySuffix(family));
         for (int tier = 1; tier <= kTierCount; ++tier) {
-            Square(set, "food_" + std::to_string(tier) + suffix, kItemSize,
-                   [&](cairo_t* cr, double size) {
-                       DrawFood(cr, family, tier, size / 2.0, size / 2.0, size / 2.0);
-                   });
+            const std::string name = "food_" + std::to_string(tier) + suffix;
+            // The whole food for pictures; its two layers for play, where the body rolls.
+            for (const auto& [layer, ending] :
+                 {std::pair{FoodLayer::Whole, ""}, std::pair{FoodLayer::Body, "_body"},
+                  std::pair{FoodLayer::Face, "_face"}}) {
+                Square(set, name + ending, kItemSize, [&](cairo_t* cr, double size) {
+                    DrawFood(cr, family, tier, size / 2.0, size / 2.0, size / 2.0, layer);
+                });
+            }
         }
         Sprite(set, suffix.empty() ? "tier_strip" : "tier_strip_" + suffix,
                kStripCell * kDroppableTierCount, kStripCell,
@@ -65,6 +70,13 @@ void AddInterface(AssetSet& set) {
     Sprite(set, "bar_bg", 320, 48, DrawBarBackground);
     Sprite(set, "bar_fill", 320, 48, DrawBarFill);
     Square(set, "ring", kStripCell, DrawRing);
+    Sprite(set, "badge", 440, 100, DrawBadge);
+    for (const auto& [family, name] :
+         {std::pair{Family::Endless, "mode_endless"}, std::pair{Family::Pizza, "mode_pizza"},
+          std::pair{Family::Braai, "mode_braai"}}) {
+        Square(set, name, kIconSize,
+               [family](cairo_t* cr, double size) { DrawFamilyPicture(cr, family, size); });
+    }
     for (const std::string_view icon : kIconNames) {
         Square(set, "icon_" + std::string(icon), kIconSize,
                [&](cairo_t* cr, double size) { DrawIcon(cr, icon, size); });

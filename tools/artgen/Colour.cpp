@@ -28,6 +28,14 @@ void SetSource(cairo_t* cr, Rgb c, double alpha) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
+void FillAndStroke(cairo_t* cr, Rgb fill, Rgb line, double width) {
+    SetSource(cr, fill);
+    cairo_fill_preserve(cr);
+    SetSource(cr, line);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
 void AddStop(cairo_pattern_t* pattern, double offset, Rgb c, double alpha) {
     cairo_pattern_add_color_stop_rgba(pattern, offset, c.r, c.g, c.b, alpha);
 }

@@ -25,6 +25,9 @@ struct Rgb {
 
 // Sets a solid source colour on cr.
 void SetSource(cairo_t* cr, Rgb c, double alpha = 1.0);
+// Fills the current path with `fill`, then strokes it `width` wide in `line`; the path is gone
+// afterwards.
+void FillAndStroke(cairo_t* cr, Rgb fill, Rgb line, double width);
 // Adds a colour stop to a gradient pattern.
 void AddStop(cairo_pattern_t* pattern, double offset, Rgb c, double alpha = 1.0);
 

@@ -272,13 +272,95 @@ void Home(cairo_t* cr) {
     });
 }
 
+// A little screen on a stand with "AD" on it.
+void Ad(cairo_t* cr) {
+    const Rgb blue = FromHex(0x3D7BF0);
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, 52, 104);
+        cairo_line_to(cr, 76, 104);
+        Line(cr, outline, 8);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 64, 92);
+        cairo_line_to(cr, 64, 104);
+        Line(cr, outline, 8);
+        RoundedRectPath(cr, 14, 24, 100, 68, 10);
+        Fill(cr, outline);
+        if (!outline) {
+            RoundedRectPath(cr, 24, 33, 80, 50, 6);
+            SetSource(cr, blue);
+            cairo_fill(cr);
+            DrawOutlinedText(cr, "AD", 64, 58, 30, kWhite, kDark, 0);
+        }
+    });
+}
+
+// A clapperboard: striped bar over a board with a play sign.
+void Video(cairo_t* cr) {
+    const Rgb board = FromHex(0x2E2E36);
+    TwoPass([&](bool outline) {
+        cairo_save(cr);
+        cairo_translate(cr, 18, 40);
+        cairo_rotate(cr, -0.28);
+        RoundedRectPath(cr, 0, -20, 92, 20, 4);
+        Fill(cr, outline, kWhite);
+        if (!outline) {
+            for (int i = 0; i < 4; ++i) {
+                cairo_new_path(cr);
+                cairo_move_to(cr, 8 + i * 22, -20);
+                cairo_line_to(cr, 20 + i * 22, -20);
+                cairo_line_to(cr, 12 + i * 22, 0);
+                cairo_line_to(cr, 0 + i * 22, 0);
+                cairo_close_path(cr);
+                SetSource(cr, board);
+                cairo_fill(cr);
+            }
+        }
+        cairo_restore(cr);
+        RoundedRectPath(cr, 16, 46, 96, 62, 8);
+        Fill(cr, outline, board);
+        if (!outline) {
+            cairo_new_path(cr);
+            cairo_move_to(cr, 54, 60);
+            cairo_line_to(cr, 80, 77);
+            cairo_line_to(cr, 54, 94);
+            cairo_close_path(cr);
+            SetSource(cr, kWhite);
+            cairo_fill(cr);
+        }
+    });
+}
+
+// A padlock: a shackle over a golden body with a keyhole.
+void Lock(cairo_t* cr) {
+    const Rgb gold = FromHex(0xE0A526);
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        cairo_arc(cr, 64, 54, 24, kPi, 2 * kPi);
+        cairo_line_to(cr, 88, 62);
+        cairo_move_to(cr, 40, 62);
+        cairo_line_to(cr, 40, 54);
+        Line(cr, outline, 11, FromHex(0xB8BCC6));
+        RoundedRectPath(cr, 26, 60, 76, 54, 10);
+        Fill(cr, outline, gold);
+        if (!outline) {
+            CirclePath(cr, 64, 82, 8);
+            SetSource(cr, kDark);
+            cairo_fill(cr);
+            RoundedRectPath(cr, 60, 84, 8, 18, 3);
+            cairo_fill(cr);
+        }
+    });
+}
+
 }  // namespace
 
 void DrawIcon(cairo_t* cr, std::string_view name, double size) {
     static const std::pair<std::string_view, void (*)(cairo_t*)> kIcons[] = {
         {"pause", Pause}, {"play", Play},     {"mute", Mute},       {"sound", Sound},
         {"tnt", Tnt},     {"random", Random}, {"upgrade", Upgrade}, {"leaderboard", Leaderboard},
-        {"retry", Retry}, {"home", Home},
+        {"retry", Retry}, {"home", Home},     {"ad", Ad},           {"video", Video},
+        {"lock", Lock},
     };
     for (const auto& [iconName, draw] : kIcons) {
         if (iconName == name) {

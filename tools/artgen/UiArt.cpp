@@ -173,6 +173,38 @@ void DrawTierStrip(cairo_t* cr, Family family, double width, double height) {
     }
 }
 
+void DrawBadge(cairo_t* cr, double width, double height) {
+    const double r = height / 2.0 - 4.0;
+    RoundedRectPath(cr, 4, 4, width - 8, height - 8, r);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 4, 0, height - 4);
+    AddStop(fill, 0.0, FromHex(0xFFE27A));
+    AddStop(fill, 1.0, FromHex(0xF2B02E));
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    SetSource(cr, FromHex(0x9A5B00));
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    RoundedRectPath(cr, r * 0.8, 10, width - r * 1.6, height * 0.22, height * 0.11);
+    SetSource(cr, kWhite, 0.45);
+    cairo_fill(cr);
+    for (const double x : {r + 6.0, width - r - 6.0}) {
+        StarPath(cr, x, height / 2.0, r * 0.62, r * 0.28, 5);
+        SetSource(cr, kWhite);
+        cairo_fill_preserve(cr);
+        SetSource(cr, FromHex(0x9A5B00));
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+    }
+}
+
+void DrawFamilyPicture(cairo_t* cr, Family family, double size) {
+    const double u = size / 128.0;
+    DrawFood(cr, family, 5, 30 * u, 88 * u, 27 * u, FoodLayer::Whole, false);
+    DrawFood(cr, family, 3, 98 * u, 86 * u, 28 * u, FoodLayer::Whole, false);
+    DrawFood(cr, family, 2, 64 * u, 56 * u, 44 * u, FoodLayer::Whole, false);
+}
+
 void DrawRing(cairo_t* cr, double size) {
     const double c = size / 2.0;
     const double r = size / 2.0 - size * 0.07;

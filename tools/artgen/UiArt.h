@@ -23,6 +23,10 @@ void DrawBarBackground(cairo_t* cr, double width, double height);
 void DrawBarFill(cairo_t* cr, double width, double height);
 // The droppable tiers of one family side by side in kDroppableTierCount equal square cells.
 void DrawTierStrip(cairo_t* cr, Family family, double width, double height);
+// A golden pill with a star at each end, behind a "New best!" label (dark text reads on it).
+void DrawBadge(cairo_t* cr, double width, double height);
+// A mode's picture: three foods of its family, big one in front, without numbers.
+void DrawFamilyPicture(cairo_t* cr, Family family, double size);
 // A golden ring that frames one cell of the tier strip.
 void DrawRing(cairo_t* cr, double size);
 // Plain white fill and a white antialiased disc, for tinted rectangles and circles.
