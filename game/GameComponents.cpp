@@ -27,17 +27,21 @@
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/DesktopOnly.h"
 #include "game/flow/FPSLimiter.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/HeartsLabel.h"
 #include "game/flow/MainMenu.h"
 #include "game/flow/MangerEnabler.h"
 #include "game/flow/MuteAudio.h"
 #include "game/flow/MuteManager.h"
+#include "game/flow/PanelToggle.h"
 #include "game/flow/PauseMenu.h"
 #include "game/flow/PauseMenuDisabler.h"
 #include "game/flow/RetryButton.h"
 #include "game/flow/TannieSpeech.h"
 #include "game/loss/Bounds.h"
+#include "game/loss/EndPanelView.h"
 #include "game/loss/FoodDetection.h"
 #include "game/loss/FoodHeightMarker.h"
 #include "game/loss/OneWayColider.h"
@@ -60,6 +64,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<Destroy>("Destroy");
     // loss
     r.Register<Bounds>("Bounds");
+    r.Register<EndPanelView>("EndPanelView");
     r.Register<FoodDetection>("FoodDetection");
     r.Register<FoodHeightMarker>("FoodHeightMarker");
     r.Register<OneWayColider>("OneWayColider");
@@ -69,6 +74,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<SpecialFoodUpgrade>("SpecialFoodUpgrade");
     // flow
     r.Register<GameManager>("GameManager");
+    r.Register<HeartsLabel>("HeartsLabel");
+    r.Register<PanelToggle>("PanelToggle");
+    r.Register<DesktopOnly>("DesktopOnly");
     r.Register<PauseMenu>("PauseMenu");
     r.Register<AudioManager>("AudioManager");
     r.Register<MuteManager>("MuteManager");

@@ -10,6 +10,7 @@
 #include "game/ads/InterstitialAd.h"
 #include "game/ads/RewardedAdsButton.h"
 #include "game/ads/TestAdView.h"
+#include "game/ads/WatchAdButton.h"
 #include "game/flow/GameManager.h"
 #include "game/loss/Bounds.h"
 
@@ -39,11 +40,25 @@ protected:
         Load(scene);
         SetEndPanel(true);
     }
+    // The end panel offers its ad choices only in hearts mode: switch to it and show the panel
+    // again, as a lost game in hearts mode shows it.
+    void ShowHeartsChoices() {
+        Manager().diableAd = true;
+        SetEndPanel(false);
+        SetEndPanel(true);
+    }
     // Shows or hides the end panel without the rest of a lost game (no freeze).
     void SetEndPanel(bool shown) {
         auto* bounds = Get<grubtide::Bounds>("Bounds");
         ASSERT_TRUE(bounds != nullptr && bounds->panel);
         bounds->panel->SetActive(shown);
+    }
+    // The banner lives in the menu, its buttons on the test panel behind the credits.
+    void LoadMenuWith(AdFaults faults) {
+        Provider().SetFaults(faults);
+        Load("MenuScene");
+        ASSERT_TRUE(Click("Credits Button"));
+        ASSERT_TRUE(Click("Test Tools Button"));
     }
     // A scene change as the game makes it: requested, done at the end of the next frame.
     void Change(const std::string& scene) {
@@ -111,7 +126,7 @@ TEST_F(AdsTest, TheHideButtonGoesLiveOnlyWhenABannerLoadsAndEachLoadAddsAListene
     };
     for (const Case& c : {Case{"fills", {}, true}, Case{"no fill", {.noFill = true}, false}}) {
         SCOPED_TRACE(c.name);
-        LoadWith("TestScene", c.faults);
+        LoadMenuWith(c.faults);
         engine::Button* hide = ButtonOf("Hide Banner Button");
         ASSERT_NE(hide, nullptr);
         Frames(1);  // on start: "Banner Ad loaded" before the request, "Loaded Banner Ad" after
@@ -132,7 +147,7 @@ TEST_F(AdsTest, TheHideButtonGoesLiveOnlyWhenABannerLoadsAndEachLoadAddsAListene
 }
 
 TEST_F(AdsTest, TheBannerShowsAtTheBottomAndAHideKeepsItLoaded) {
-    LoadWith("TestScene");
+    LoadMenuWith({});
     ASSERT_TRUE(Click("Show Banner Button"));  // before the load: passed on all the same
     EXPECT_EQ(Lines("Showing Banner Ad"), 1);
     EXPECT_EQ(Lines("Banner Ad shown"), 1);
@@ -208,7 +223,11 @@ TEST_F(AdsTest, TheWatchAdButtonGrantsAHeartInHeartsModeWhileLivesTrackerAllows)
     };
     const Case cases[] = {{true, 1, 1, 0}, {true, 2, 1, 1}, {true, 0, 0, 0}, {false, 1, 0, 1}};
     LoadWith("TestScene");
+    ShowHeartsChoices();
     auto* sceneAd = Get<InterstitialAd>("Ads");
+    // The button is free mode's too as far as the component goes; the panel only hides it.
+    auto* watch = Get<grubtide::WatchAdButton>("Watch Ad Button");
+    ASSERT_NE(watch, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "diableAd " << c.diableAd << ", livesTracker " << c.livesTracker);
@@ -216,7 +235,7 @@ TEST_F(AdsTest, TheWatchAdButtonGrantsAHeartInHeartsModeWhileLivesTrackerAllows)
         Manager().livesTracker = c.livesTracker;
         Manager().hearts = 0;
         Manager()._interstitialAd = nullptr;  // as after a scene change
-        ASSERT_TRUE(Click("Watch Ad Button"));
+        watch->WatchAd();
         EXPECT_EQ(Manager().hearts, c.hearts);
         EXPECT_EQ(Manager().livesTracker, c.trackerAfter);
         // The game manager is pointed at this scene's interstitial before it shows one.
@@ -235,6 +254,7 @@ class AdsRewardTest : public AdsTest, public ::testing::WithParamInterface<Rewar
 TEST_P(AdsRewardTest, ARewardedAdGrantsExactlyOneHeartWhenWatchedToTheEnd) {
     const RewardCase& c = GetParam();
     LoadWith("TestScene");
+    ShowHeartsChoices();
     engine::Button* button = ButtonOf("Rewarded Ad Button");
     auto* rewarded = Get<RewardedAdsButton>("Rewarded Ad Button");
     ASSERT_NE(rewarded, nullptr);
@@ -269,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Watch, AdsRewardTest,
 
 TEST_F(AdsTest, ALoadedNotificationForAnotherUnitLeavesTheRewardedButtonAsItWas) {
     LoadWith("TestScene");
+    ShowHeartsChoices();
     auto* rewarded = Get<RewardedAdsButton>("Rewarded Ad Button");
     engine::Button* button = ButtonOf("Rewarded Ad Button");
     rewarded->OnAdLoaded("Interstitial_Android");
@@ -311,6 +332,7 @@ TEST_F(AdsTest, UnderAFullScreenAdTheGameStandsStillAndTakesNoTaps) {
     engine::GameObject* food = Spawn("Food 3", 540, 1100);
     Frames(3);
     const int foods = Foods();
+    ShowHeartsChoices();
     ASSERT_TRUE(Click("Rewarded Ad Button"));
     SetEndPanel(false);  // only the ad stands between the finger and the game now
     Frames(1);
@@ -360,10 +382,10 @@ TEST_F(AdsTest, EndToEndLoseWatchAnAdGetAHeartContinue) {
     ASSERT_TRUE(Click(TestAdView::kClose));
     Frames(2);
     EXPECT_EQ(eng->Holder(), nullptr);
-    ASSERT_TRUE(Click("Watch Ad Button"));
+    EXPECT_FALSE(Click("Watch Ad Button")) << "spent for this run: greyed out";
     EXPECT_EQ(Manager().hearts, 1);
     Frames(1);
-    EXPECT_EQ(eng->Holder(), nullptr);  // spent: no second interstitial either
+    EXPECT_EQ(eng->Holder(), nullptr);  // no second interstitial either
 
     // The rewarded video, watched to the end, pays one more.
     ASSERT_TRUE(Click("Rewarded Ad Button"));

@@ -96,6 +96,29 @@ TEST_F(FlowTest, LoseHeartNeverGoesBelowZeroAndOnlyActsInHeartsMode) {
     EXPECT_EQ(gm->hearts, 3);
 }
 
+// A retry must not show the count the scene was saved with ("3" while the player holds 2), and
+// a heart that an ad pays shows at once, not only when the next heart is spent.
+TEST_F(FlowTest, HeartsLabelShowsTheManagersHeartsOnLoadAndWheneverTheyChange) {
+    Load("TestScene");
+    GameManager* gm = GameManager::instance.Get();
+    ASSERT_NE(gm, nullptr);
+    gm->diableAd = true;
+    gm->hearts = 2;
+    (void)eng->LoadScene("TestScene");  // the end panel's retry
+    Frames(1);
+    ASSERT_NE(AnyText("Hearts Label"), nullptr);
+    EXPECT_EQ(AnyText("Hearts Label")->text, "2") << "as the scene loads, panel still hidden";
+    Get<grubtide::Bounds>("Bounds")->ShowPanel();
+    Frames(1);
+    EXPECT_EQ(AnyText("Hearts Label")->text, "2");
+    gm->hearts += 1;  // what a watched ad does
+    Frames(1);
+    EXPECT_EQ(AnyText("Hearts Label")->text, "3");
+    gm->LoseHeart();
+    Frames(1);
+    EXPECT_EQ(AnyText("Hearts Label")->text, "2");
+}
+
 TEST_F(FlowTest, CloseActionsStoreOnlyABeatenScoreAndNeverALowerOne) {
     struct Case {
         const char* name;

@@ -95,13 +95,15 @@ TEST_F(LossTest, EndOfGameStoresOnlyAStrictlyHigherScoreAndFillsTheLabelsByMode)
         const char* panelBest;
         const char* ingameBest;
     };
+    // Besides the boundary's labels the panel shows the run's score and cheers a record only.
     const Case cases[] = {
         {"first game", false, std::nullopt, 0, 120, 120, "New High Score:", "120", "120"},
         {"equal is not new", false, 120, 120, 120, 120, "", "120", "120"},
         {"lower, free mode shows stored", false, 200, 200, 80, 200, "", "200", "200"},
         // The manager's highscore is not raised within a run; the stored value still wins.
         {"never replaced by a lower one", false, 200, 0, 150, 200, "", "200", "200"},
-        {"hearts mode, lower: labels kept", true, 200, 200, 50, 200, "", "-", "200"},
+        // The panel's best is the stored one from the start, so "kept" still reads right.
+        {"hearts mode, lower: labels kept", true, 200, 200, 50, 200, "", "200", "200"},
         {"hearts mode, higher", true, 100, 100, 300, 300, "New High Score:", "300", "300"},
     };
     for (const Case& c : cases) {
@@ -130,7 +132,65 @@ TEST_F(LossTest, EndOfGameStoresOnlyAStrictlyHigherScoreAndFillsTheLabelsByMode)
         EXPECT_TRUE(Get<grubtide::FoodDrop>("Capsule")->pauseMenu->isPaused);
         ASSERT_FALSE(log.Texts().empty());
         EXPECT_EQ(log.Texts().back(), std::to_string(c.finalScore));
+        Frames(1);
+        const bool record = std::string(c.newHighScore) == "New High Score:";
+        EXPECT_EQ(Label("Lose Score"), std::to_string(c.finalScore));
+        EXPECT_EQ(eng->Find("New Best Badge") != nullptr, record);
+        EXPECT_EQ(eng->Find("Lose Best Caption") != nullptr, !record)
+            << "\"Best\" gives way to the boundary's \"New High Score:\"";
     }
+}
+
+// After a continue the same run can end again: the panel shows the grown score, and the record
+// it set is still this run's.
+TEST_F(LossTest, EndPanelFollowsTheRunAcrossAContinue) {
+    Start(500);
+    score->score = 620;
+    Frames(1);
+    bounds->ShowPanel();
+    Frames(1);
+    bounds->Resume();
+    score->score += 10;
+    Frames(10);
+    bounds->ShowPanel();
+    Frames(1);
+    EXPECT_EQ(Label("Lose Score"), "630");
+    EXPECT_NE(eng->Find("New Best Badge"), nullptr);
+    EXPECT_EQ(Label("Lose High Score"), "630");
+}
+
+// Free mode has no use for hearts: its end panel offers the free continue and no ad choices.
+// Hearts mode offers the priced continue, the hearts and one choice per ad kind.
+TEST_F(LossTest, EachModeShowsOnlyItsOwnEndPanelControls) {
+    Start();
+    const char* const heartsOnly[] = {"Lose Resume Button", "Hearts Label", "Watch Ad Button",
+                                      "Rewarded Ad Button"};
+    for (const bool heartsMode : {false, true, false}) {
+        SCOPED_TRACE(heartsMode ? "hearts mode" : "free mode");
+        gm->diableAd = heartsMode;
+        bounds->ShowPanel();
+        Frames(1);
+        for (const char* name : heartsOnly) {
+            EXPECT_EQ(eng->Find(name) != nullptr, heartsMode) << name;
+        }
+        EXPECT_EQ(eng->Find("Lose Continue Button") != nullptr, !heartsMode);
+        bounds->HideLosePanel();
+    }
+}
+
+// The short ad pays once per run: once spent it is greyed, since a tap would do nothing.
+TEST_F(LossTest, TheShortAdChoiceGreysOnceItHasPaid) {
+    Start();
+    gm->diableAd = true;
+    gm->livesTracker = 1;
+    bounds->ShowPanel();
+    Frames(1);
+    auto* watch = Get<engine::Button>("Watch Ad Button");
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->interactable);
+    gm->livesTracker = 0;
+    Frames(1);
+    EXPECT_FALSE(watch->interactable);
 }
 
 TEST_F(LossTest, InGameBestFollowsTheLargerOfStoredAndCurrent) {

@@ -64,7 +64,9 @@ def food_template(tier, suffix):
          "gravityScale": GRAVITY_SCALE, "linearDrag": 0.1, "angularDrag": 0.5},
         {"type": "CircleCollider2D", "radius": r, "density": DENSITY, "friction": FRICTION,
          "restitution": RESTITUTION},
-        {"type": "SpriteRenderer", "sprite": f"food_{tier}{suffix}", "size": [2 * r, 2 * r],
+        # The body rolls; the face and number stay level so a 6 never reads as a 9.
+        {"type": "SpriteRenderer", "sprite": f"food_{tier}{suffix}_body",
+         "uprightSprite": f"food_{tier}{suffix}_face", "size": [2 * r, 2 * r],
          "sortingOrder": 10 + tier},
     ]
     if tier < TIERS:
@@ -155,65 +157,49 @@ def ability_objects(suffix):
     ]
 
 # Advertising. The game ids and ad unit ids are the ad service account's settings; these are
-# the test-mode defaults. The banner and its two small buttons use the bottom strip the layout
-# keeps free (y below 140); the end panel's two ad buttons sit over the panel's lower part.
+# the test-mode defaults. The banner uses the bottom strip the play layout keeps free (y below
+# 140); its show and hide buttons are test controls on the menu's test panel.
 ADS_GAME_IDS = {"_androidGameId": "grubtide-android-test", "_iOSGameId": "grubtide-ios-test"}
-ADS_BANNER_Y = 70
-ADS_WATCH_BUTTON_Y = 640
-ADS_REWARDED_BUTTON_Y = 500
 
 
-def ad_button(name, x, y, w, h, text, interactable=True, on_click=(), size=40,
-              components=()):
-    return {"name": name, "tag": "Button", "position": [x, y], "components": [
-        {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 24},
-        {"type": "Button", "interactable": interactable, "onClick": list(on_click)},
-        *components],
-        "children": [label(f"{name} Label", 0, 0, w - 20, h, text, size=size)]}
-
-
-def ad_panel_buttons(watch_y, rewarded_y):
-    """The end panel's watch-ad and rewarded buttons, at positions local to the panel."""
+def ad_panel_buttons(y, xs, w):
+    """The end panel's two watch-for-a-heart choices, one per ad kind, at positions local to the
+    panel: the interstitial (a short ad, paid once per run) and the rewarded video (paid when
+    watched to the end)."""
+    watch_x, rewarded_x = xs
     return [
-        ad_button("Watch Ad Button", 0, watch_y, 600, 110, "Watch an ad: +1 heart",
-                  on_click=[{"object": "Watch Ad Button", "component": "WatchAdButton",
-                             "method": "WatchAd"}],
-                  components=[{"type": "WatchAdButton"}]),
-        ad_button("Rewarded Ad Button", 0, rewarded_y, 600, 110,
-                  "Watch a video: +1 heart", interactable=False,
-                  components=[{"type": "RewardedAdsButton", "_showAdButton": "Rewarded Ad Button",
-                               "_androidAdUnitId": "Rewarded_Android",
-                               "_iOSAdUnitId": "Rewarded_iOS"}]),
+        button("Watch Ad Button", watch_x, y, "Short ad", [
+            {"object": "Watch Ad Button", "component": "WatchAdButton", "method": "WatchAd"}],
+               w=w, h=110, icon="icon_ad", size=40, components_after=[{"type": "WatchAdButton"}]),
+        button("Rewarded Ad Button", rewarded_x, y, "Video", [], w=w, h=110, icon="icon_video",
+               size=40, interactable=False,
+               components_after=[{"type": "RewardedAdsButton",
+                                  "_showAdButton": "Rewarded Ad Button",
+                                  "_androidAdUnitId": "Rewarded_Android",
+                                  "_iOSAdUnitId": "Rewarded_iOS"}]),
     ]
 
 
-def ads_objects(objects, resume_button=None):
+def ads_objects(resume_button=None):
     """The ad objects of a play scene, appended after the game manager (the interstitial reads
     GameManager.instance on load). The watch-ad and rewarded buttons sit on the end panel."""
-    ads = {"name": "Ads", "components": [
-        {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
-        {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
-         "_iOsAdUnitId": "Interstitial_iOS", "resumeButton": resume_button},
-        {"type": "BannerAd", "_loadBannerButton": "Show Banner Button",
-         "_hideBannerButton": "Hide Banner Button", "_bannerPosition": "BottomCenter",
-         "_androidAdUnitId": "Banner_Android", "_iOSAdUnitId": "Banner_iOS"}]}
-    banner_controls = [
-        ad_button("Show Banner Button", 45, ADS_BANNER_Y, 80, 100, "Ad", size=30,
-                  on_click=[{"object": "Ads", "component": "BannerAd",
-                             "method": "ShowBannerAd"}]),
-        ad_button("Hide Banner Button", 1035, ADS_BANNER_Y, 80, 100, "×", interactable=False,
-                  size=44),
-    ]
-    return [ads, *banner_controls]
-
-
-def ads_menu_objects():
-    """The menu's "Ads": starts the ad service; the interstitial is there because a game manager
-    in hearts mode takes the "Ads" interstitial of the scene it loads in."""
     return [{"name": "Ads", "components": [
         {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
         {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
-         "_iOsAdUnitId": "Interstitial_iOS"}]}]
+         "_iOsAdUnitId": "Interstitial_iOS", "resumeButton": resume_button}]}]
+
+
+def ads_menu_objects():
+    """The menu's "Ads": starts the ad service and holds the banner, whose buttons are on the
+    test panel; the interstitial is there because a game manager in hearts mode takes the "Ads"
+    interstitial of the scene it loads in."""
+    return [{"name": "Ads", "components": [
+        {"type": "AdsInitializer", **ADS_GAME_IDS, "_testMode": True},
+        {"type": "InterstitialAd", "_androidAdUnitId": "Interstitial_Android",
+         "_iOsAdUnitId": "Interstitial_iOS"},
+        {"type": "BannerAd", "_loadBannerButton": "Show Banner Button",
+         "_hideBannerButton": "Hide Banner Button", "_bannerPosition": "BottomCenter",
+         "_androidAdUnitId": "Banner_Android", "_iOSAdUnitId": "Banner_iOS"}]}]
 
 
 def play_scene(scene, suffix):
@@ -301,7 +287,7 @@ def play_scene(scene, suffix):
                          "continueButton": "Lose Continue Button"}]),
         *loss_objects(suffix),
     ]
-    objects += ads_objects(objects, resume_button="Lose Resume Button")
+    objects += ads_objects(resume_button="Lose Resume Button")
     return {"format": 1, "scene": scene, "objects": objects}
 
 
@@ -339,20 +325,34 @@ def ui(name, x, y, *components, children=(), **extra):
     return o
 
 
-def button(name, x, y, caption, on_click, w=420, h=130, icon=None, **extra):
-    """A wide button: tagged "Button" so a tap on it never drops a food."""
+# Button faces: the white "button" picture tinted per role. Captions keep a 4.5:1 contrast
+# with their face: white on the dark green of the main action, dark brown on the light face.
+BUTTON_MAIN = "#237a35"
+BUTTON_PLAIN = "#ffffff"
+BUTTON_TEXT = {BUTTON_MAIN: "#ffffff", BUTTON_PLAIN: TEXT_DARK}
+
+
+def button(name, x, y, caption, on_click, w=420, h=130, icon=None, face=BUTTON_PLAIN, size=46,
+           interactable=True, components_after=(), icon_size=72, **extra):
+    """A wide button: tagged "Button" so a tap on it never drops a food. The caption sits right
+    of the icon, never under it."""
     children = []
+    left = -w / 2 + 24  # the caption area's left edge
     if icon:
-        children.append(ui(f"{name} Icon", -w / 2 + 70, 0,
-                           {"type": "Image", "sprite": icon, "size": [72, 72],
+        children.append(ui(f"{name} Icon", left + icon_size / 2, 0,
+                           {"type": "Image", "sprite": icon, "size": [icon_size, icon_size],
                             "raycastTarget": False}))
-    children.append(ui(f"{name} Text", 30 if icon else 0, 4,
-                       text(caption, w - (120 if icon else 40), h - 20, size=46,
-                            color="#ffffff", outlineWidth=3, outlineColor="#7a3b0c")))
+        left += icon_size + 12
+    right = w / 2 - 24
+    colour = BUTTON_TEXT[face]
+    outline = {"outlineWidth": 2, "outlineColor": "#12381a"} if face == BUTTON_MAIN else {}
+    children.append(ui(f"{name} Text", (left + right) / 2, 4,
+                       text(caption, right - left, h - 20, size=size, color=colour, **outline)))
     return ui(name, x, y,
-              {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 40},
-              {"type": "Button", "onClick": on_click},
-              children=children, tag="Button", **extra)
+              {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 40,
+               "color": face},
+              {"type": "Button", "interactable": interactable, "onClick": on_click},
+              *components_after, children=children, tag="Button", **extra)
 
 
 def round_button(name, x, y, icon, on_click, caption=None, size=120, components=()):
@@ -400,39 +400,88 @@ def manager_objects(in_menu):
     ]
 
 
+# The end panel arrives in real time (time stands still behind it): the backdrop fades in and
+# the card slides up only after the lose flash and shake have been seen.
+END_PANEL_ARRIVE = [
+    {"type": "AnimClip", "name": "Arrive", "kind": "fade", "delay": 0.35, "duration": 0.3,
+     "from": 0, "to": 1, "unscaledTime": True},
+    {"type": "Animator", "playOnEnable": "Arrive"},
+]
+END_CARD_ARRIVE = [
+    {"type": "AnimClip", "name": "Arrive", "kind": "slide", "delay": 0.5, "duration": 0.5,
+     "ease": "outBack", "offsetFrom": [0, -1500], "offsetTo": [0, 0], "unscaledTime": True},
+    {"type": "Animator", "playOnEnable": "Arrive"},
+]
+
+
+def card(name, top, bottom, active=True):
+    return ui(name, 0, (top + bottom) / 2,
+              {"type": "Image", "sprite": "panel", "size": [860, top - bottom], "sliceBorder": 24,
+               "raycastTarget": False}, active=active)
+
+
 def end_panel():
-    """The end panel, hidden until a game ends. Free mode continues through the plain continue
-    button; hearts mode through the heart-priced one, which the lose boundary enables while
-    hearts remain."""
+    """The end panel, hidden until a game ends: the run's score large with the best below it,
+    the continue that fits the game mode, retry and menu, and in hearts mode the hearts with one
+    watch-for-a-heart choice per ad kind. EndPanelView picks the mode's controls each time the
+    panel shows (HEARTS_MODE only sets what the file says before that)."""
     hearts = HEARTS_MODE
-    rows = -200  # the retry and menu row
-    watch_y, rewarded_y = rows - 140, rows - 270  # the ad buttons under it
-    top = 560
-    bottom = rewarded_y
-    card = (top - bottom + 110, (top + bottom - 110) / 2)
-    return modal("Lose Panel", 20, card, active=False, components=[
-        {"type": "RetryButton", "foodDrop": "Capsule"}], children=[
-        ui("Lose Title", 0, 480, text("Out of room!", 760, 110, size=84,
+    top, free_bottom, hearts_bottom = 600, -215, -385
+    row = -130   # retry and menu
+    ads_y = -305  # the hearts and the two ad choices
+    hearts_only = ["Lose Card Hearts", "Lose Resume Button", "Heart Choices"]
+    free_only = ["Lose Card", "Lose Continue Button"]
+    best_row = 150
+    content = ui("Lose Content", 0, 0, *END_CARD_ARRIVE, children=[
+        card("Lose Card", top, free_bottom, active=not hearts),
+        card("Lose Card Hearts", top, hearts_bottom, active=hearts),
+        ui("Lose Title", 0, 520, text("Out of room!", 760, 110, size=84,
                                       outlineWidth=2, outlineColor="#ffffff")),
-        ui("New High Score", 0, 370, text("", 760, 80, size=56, color=TEXT_GOLD,
-                                          outlineWidth=3, outlineColor=TEXT_DARK)),
-        ui("Lose Best Caption", 0, 290, text("Best", 400, 60, size=40, bold=False)),
-        ui("Lose High Score", 0, 200, text("-", 600, 120, size=104)),
-        ui("Hearts Row", 0, 80, active=hearts, children=[
-            ui("Hearts Icon", -60, 0, {"type": "Image", "sprite": "heart", "size": [80, 80],
-                                       "raycastTarget": False}),
-            ui("Hearts Label", 50, 0, text(str(START_HEARTS), 120, 80, size=64,
-                                           align="MiddleLeft"))]),
-        button("Lose Continue Button", 0, -50, "Continue", [call("Bounds", "Bounds", "Resume")],
-               icon="icon_play", active=not hearts),
-        button("Lose Resume Button", 0, -50, "Continue  -1 \u2665",
-               [call("Bounds", "Bounds", "Resume")], icon="icon_play", active=hearts),
-        button("Lose Retry Button", -200, rows, "Retry",
+        ui("Lose Score Caption", 0, 425, text("Score", 400, 50, size=38, bold=False)),
+        ui("Lose Score", 0, 335, text("0", 700, 140, size=132)),
+        ui("New Best Badge", 0, 232,
+           {"type": "Image", "sprite": "badge", "size": [400, 84], "raycastTarget": False},
+           {"type": "AnimClip", "name": "Cheer", "kind": "pulse", "duration": 0.9, "loop": True,
+            "pingPong": True, "ease": "inOut", "from": 1, "to": 1.08, "unscaledTime": True},
+           {"type": "Animator", "playOnEnable": "Cheer"},
+           children=[ui("New Best Text", 0, 2, text("New best!", 290, 64, size=40))],
+           active=False),
+        # The best row: a caption slot (our "Best", or the boundary's "New High Score:" once a
+        # record falls) right of centre's left, the stored best left-aligned after it.
+        ui("Lose Best Caption", -222, best_row, text("Best", 420, 70, size=42, bold=False,
+                                                     align="MiddleRight")),
+        ui("New High Score", -222, best_row, text("", 420, 70, size=42, align="MiddleRight")),
+        ui("Lose High Score", 212, best_row, text("-", 400, 80, size=60, align="MiddleLeft")),
+        button("Lose Continue Button", 0, 20, "Continue", [call("Bounds", "Bounds", "Resume")],
+               w=600, icon="icon_play", face=BUTTON_MAIN, active=not hearts),
+        button("Lose Resume Button", 0, 20, "Continue  -1 \u2665",
+               [call("Bounds", "Bounds", "Resume")], w=600, icon="icon_play", face=BUTTON_MAIN,
+               active=hearts),
+        button("Lose Retry Button", -195, row, "Retry",
                [call("Lose Panel", "RetryButton", "RestartGame")], w=360, icon="icon_retry"),
-        button("Lose Exit Button", 200, rows, "Menu",
+        button("Lose Exit Button", 195, row, "Menu",
                [call("Lose Panel", "RetryButton", "ExitGame")], w=360, icon="icon_home"),
-        *ad_panel_buttons(watch_y, rewarded_y),
+        ui("Heart Choices", 0, ads_y, active=hearts, children=[
+            ui("Hearts Row", -335, 0, children=[
+                ui("Hearts Icon", -38, 0, {"type": "Image", "sprite": "heart", "size": [76, 76],
+                                           "raycastTarget": False}),
+                ui("Hearts Label", 44, 0,
+                   text(str(START_HEARTS), 80, 80, size=56, align="MiddleLeft"),
+                   {"type": "HeartsLabel"})]),
+            ui("Heart Choices Caption", 82, 78,
+               text("Watch for +1 \u2665", 640, 50, size=34, bold=False)),
+            *ad_panel_buttons(0, (-75, 240), 300)]),
     ])
+    return ui("Lose Panel", 540, 960,
+              {"type": "Canvas", "sortingOrder": 20},
+              {"type": "Image", "sprite": "", "size": [1080, 1920], "color": "#2a160acc"},
+              {"type": "RetryButton", "foodDrop": "Capsule"},
+              {"type": "EndPanelView", "heartsModeOnly": hearts_only, "freeModeOnly": free_only,
+               "runScore": "Lose Score", "newHighScore": "New High Score",
+               "best": "Lose High Score", "newBest": "New Best Badge",
+               "bestCaption": "Lose Best Caption", "watchAd": "Watch Ad Button"},
+              *END_PANEL_ARRIVE,
+              children=[content], tag="Button", active=False)
 
 
 def pause_panel():
@@ -509,17 +558,63 @@ def loss_objects(suffix):
     ]
 
 
+def post_score_button(x, y):
+    """The leaderboard's test button: posts 100 each time."""
+    return account_button("Post Score Button", x, y, 400, 96, "Post 100", "Leaderboard",
+                          "Leaderboard", "LeaderboardPost")
+
+
+def test_panel():
+    """Test controls the components need buttons for, kept out of a player's way: reached from
+    the credits screen."""
+    toggle = "Test Panel"
+    return modal("Test Panel", 12, (680, 20), active=False, components=[{"type": "PanelToggle"}],
+                 children=[
+        ui("Test Title", 0, 270, text("Test tools", 700, 90, size=64)),
+        ui("Test Note", 0, 195, text("For trying the services; players never need these.",
+                                     720, 60, size=30, bold=False)),
+        post_score_button(0, 90),
+        button("Show Banner Button", -185, -40, "Show banner",
+               [call("Ads", "BannerAd", "ShowBannerAd")], w=350, h=110, size=38),
+        button("Hide Banner Button", 185, -40, "Hide banner", [], w=350, h=110, size=38,
+               interactable=False),
+        button("Close Test Button", 0, -210, "Close", [call(toggle, "PanelToggle", "Hide")],
+               w=360)])
+
+
+MODES = [("Endless Button", "Endless", "GameModeEndless", "mode_endless"),
+         ("Pizza Button", "Pizza", "GameModePizza", "mode_pizza"),
+         ("Braai Button", "Braai", "GameModeBraai", "mode_braai")]
+LOCKED_MODES = [("Timer Button", "Timer", "GameModeTimer"),
+                ("Obstacle Button", "Obstacle", "GameModeObstacle")]
+LOCKED_FACE = "#d9d2ca"
+LOCKED_TEXT = "#5e5148"  # 5.6:1 on the greyed face
+
+
+def locked_mode_button(name, x, y, caption, on_click, w):
+    """A mode that is not built yet: greyed, with a lock and "Coming soon". A tap still calls
+    its operation, which logs and closes the panel."""
+    b = button(name, x, y, caption, on_click, w=w, icon="icon_lock", size=44)
+    b["components"][0]["color"] = LOCKED_FACE
+    caption_obj = b["children"][-1]
+    caption_obj["position"][1] = 22
+    caption_obj["components"][0]["color"] = LOCKED_TEXT
+    caption_obj["components"][0]["size"][1] = 60
+    b["children"].append(ui(f"{name} Soon", caption_obj["position"][0], -28,
+                            text("Coming soon", 300, 40, size=28, bold=False, color=LOCKED_TEXT)))
+    return b
+
+
 def menu_scene():
-    """Build index 0: the title, the play panel with the five mode buttons (two of them only
-    log for now), credits and quit."""
+    """Build index 0: the title, the play panel with the mode buttons (three with a picture of
+    their family, two locked for now), credits with the test panel behind it, and quit."""
     menu = "MainMenu"
-    modes = [("Endless Button", "Endless", "GameModeEndless"),
-             ("Pizza Button", "Pizza", "GameModePizza"),
-             ("Braai Button", "Braai", "GameModeBraai"),
-             ("Timer Button", "Timer (soon)", "GameModeTimer"),
-             ("Obstacle Button", "Obstacle (soon)", "GameModeObstacle")]
-    mode_buttons = [button(name, 0, 430 - i * 160, caption, [call(menu, "MainMenu", method)],
-                           w=560) for i, (name, caption, method) in enumerate(modes)]
+    mode_buttons = [button(name, 0, 440 - i * 150, caption, [call(menu, "MainMenu", method)],
+                           w=600, icon=icon, face=BUTTON_PLAIN, size=50, icon_size=104)
+                    for i, (name, caption, method, icon) in enumerate(MODES)]
+    mode_buttons += [locked_mode_button(name, 0, 440 - (len(MODES) + i) * 150, caption,
+                                        [call(menu, "MainMenu", method)], 600)
+                     for i, (name, caption, method) in enumerate(LOCKED_MODES)]
     credits = ("Grubtide\n\nGame design, code and art:\nthe Grubtide team\n\n"
                "Font: DejaVu Sans\nPhysics: Box2D\nBuilt with SDL")
     objects = [
@@ -536,23 +631,29 @@ def menu_scene():
                                     outlineWidth=6, outlineColor=TEXT_DARK)),
         ui("Subtitle", 540, 1690, text("drop, merge, feast", 900, 70, size=44, bold=False)),
         button("Play Button", 540, 1540, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
-               h=140, icon="icon_play"),
+               h=140, icon="icon_play", face=BUTTON_MAIN, size=56),
         button("Credits Button", 330, 1390, "Credits", [call(menu, "MainMenu", "ShowCredits")],
                w=400),
-        button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400),
+        # Quitting is the desktop's; a browser tab has no app to close.
+        button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400,
+               components_after=[{"type": "DesktopOnly"}]),
         *account_menu_objects(),
         round_button("Menu Volume Button", 980, 1820, "icon_mute", [],
                      components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"}]),
-        modal("Play Panel", 10, (1200, 40), active=False, children=[
+        modal("Play Panel", 10, (1130, 75), active=False, children=[
             ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
                                           outlineWidth=2, outlineColor="#ffffff")),
             *mode_buttons,
-            button("Close Play Button", 0, -420, "Back", [call(menu, "MainMenu",
+            button("Close Play Button", 0, -380, "Back", [call(menu, "MainMenu",
                                                                "HidePlayPanel")], w=360)]),
         modal("Credits Panel", 11, (1000, 40), active=False, children=[
-            ui("Credits Text", 0, 140, text(credits, 720, 640, size=44, bold=False, wrap=True)),
-            button("Close Credits Button", 0, -360, "Close",
+            ui("Credits Text", 0, 160, text(credits, 720, 640, size=44, bold=False, wrap=True)),
+            button("Test Tools Button", 0, -230, "Test tools",
+                   [call(menu, "MainMenu", "CloseCredits"),
+                    call("Test Panel", "PanelToggle", "Show")], w=360, h=100, size=38),
+            button("Close Credits Button", 0, -370, "Close",
                    [call(menu, "MainMenu", "CloseCredits")], w=360)]),
+        test_panel(),
     ]
     return {"format": 1, "scene": "MenuScene", "objects": objects}
 
@@ -624,10 +725,8 @@ def account_menu_objects():
         {"name": "Backend", "components": [{"type": "BackendInit"}]},
         panel,
         {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
-        account_button("Leaderboard Button", 330, 1235, 400, 96, "Leaderboard", "Leaderboard",
+        account_button("Leaderboard Button", 540, 1235, 400, 96, "Leaderboard", "Leaderboard",
                "Leaderboard", "ShowLeaderboardUI"),
-        account_button("Post Score Button", 750, 1235, 400, 96, "Post 100", "Leaderboard",
-               "Leaderboard", "LeaderboardPost"),
         screen,
     ]
 
@@ -639,7 +738,7 @@ def account_test_scene():
         {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
         {"name": "GameManager", "components": [
             {"type": "GameManager", "loginAndSignUpPanel": "Login And SignUp Panel"}]},
-        *account_menu_objects()]}
+        *account_menu_objects(), post_score_button(750, 1235)]}
 
 
 def outputs():

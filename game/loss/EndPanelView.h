@@ -1,0 +1,51 @@
+// What the end panel shows beside the lose boundary's own labels: the run's score, large; a
+// "New best!" badge while the boundary's "New High Score:" label says so; a "Best" caption
+// beside the stored best when it does not; and, by game mode, the controls that belong to it
+// (hearts mode: the heart-priced continue, the hearts count and the ad choices; free mode: the
+// free continue). The short-ad choice greys out once it has paid its hearts for this run, as
+// it then does nothing. Sits on the end panel, so it looks again every time the panel shows.
+//
+// The boundary writes its labels after it shows the panel, so the badge and the score follow
+// every frame while the panel is up. On load the best label gets the scene's stored high score:
+// the boundary leaves it as it was in hearts mode when no record falls, and it must not read
+// "-" there while the top bar shows the real best. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace grubtide {
+
+class Score;
+
+class EndPanelView : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::GameObject>> heartsModeOnly;  // shown only in hearts mode
+    std::vector<engine::Ref<engine::GameObject>> freeModeOnly;    // shown only in free mode
+    engine::Ref<engine::Text> runScore;                           // the run's score
+    engine::Ref<engine::Text> newHighScore;                       // the boundary's label, read only
+    engine::Ref<engine::Text> best;           // the boundary's best label, filled on load
+    engine::Ref<engine::GameObject> newBest;  // the badge
+    engine::Ref<engine::GameObject> bestCaption;
+    engine::Ref<engine::Button> watchAd;  // the watch-ad button, greyed when spent
+
+    void OnLoad() override;
+    void OnEnable() override;
+    void OnFrame() override;
+    void Reflect(engine::Fields& f) override;
+
+private:
+    void ShowMode();
+    void Refresh();
+
+    engine::Ref<Score> score_;
+};
+
+}  // namespace grubtide
