@@ -1,5 +1,6 @@
 #include "engine/anim/AnimClip.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/Lifetime.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -45,6 +46,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     // animation
     registry.Register<Animator>("Animator");
     registry.Register<AnimClip>("AnimClip");
+    registry.Register<Lifetime>("Lifetime");
     // sound
     registry.Register<AudioSource>("AudioSource");
 }

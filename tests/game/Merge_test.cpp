@@ -6,6 +6,8 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Text.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
@@ -226,6 +228,45 @@ TEST_F(MergeTest, AimLineEndsOnTheFirstHitOrAtMaxDistance) {
     Frames(1);
     EXPECT_GT(line->points[1].y, kFloorTop + 100);
     EXPECT_LT(std::abs(line->points[1].y - top), 40.0f);
+}
+
+// A merge shows where it happened: a burst of the new tier, bigger for bigger tiers, with the
+// points it scored floating up, readable until the effect goes.
+TEST_F(MergeTest, AMergeBurstsInTheNewTiersSizeAndFloatsItsPoints) {
+    struct Seen {
+        float burst = 0.0f;
+        std::string points;
+    };
+    auto mergeOf = [&](const std::string& templ, const std::string& effect) {
+        Row(templ, 2, 400);
+        FramesUntilStep();
+        Seen seen;
+        for (auto& o : eng->Objects()) {
+            if (o->name != effect + "(Clone)") {
+                continue;
+            }
+            for (engine::GameObject* child : o->GetTransform().Children()) {
+                if (auto* burst = child->GetComponent<engine::SpriteRenderer>()) {
+                    seen.burst = burst->size.x;
+                }
+                if (auto* text = child->GetComponent<engine::Text>()) {
+                    seen.points = text->text;
+                }
+            }
+        }
+        return seen;
+    };
+    const int before = score->score;
+    const Seen small = mergeOf("Food 2", "Merge Effect 3");
+    EXPECT_EQ(small.points, "+" + std::to_string(score->score - before));
+    const Seen big = mergeOf("Food 7", "Merge Effect 8");
+    EXPECT_EQ(big.points, "+70");
+    EXPECT_GT(small.burst, 0.0f);
+    EXPECT_GT(big.burst, small.burst * 2.0f);
+    Frames(50);
+    EXPECT_EQ(CountNamed("Merge Effect 8(Clone)"), 1) << "still there to be read";
+    Frames(10);
+    EXPECT_EQ(CountNamed("Merge Effect 8(Clone)"), 0);
 }
 
 TEST_F(MergeTest, MergeEffectIsGoneAPointTwoSecondsAfterItsFirstFrame) {

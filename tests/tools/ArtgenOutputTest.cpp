@@ -192,6 +192,9 @@ std::vector<std::string> RequiredSprites() {
             names.push_back(FoodName(tier, family));
             names.push_back(FoodName(tier, family) + "_body");
             names.push_back(FoodName(tier, family) + "_face");
+            if (tier > 1) {
+                names.push_back("merge_effect_" + std::to_string(tier) + family);
+            }
         }
     }
     return names;

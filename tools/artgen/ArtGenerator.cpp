@@ -46,6 +46,14 @@ void AddFoods(AssetSet& set) {
                 });
             }
         }
+        // The burst where two foods merge into this tier, in its colours.
+        for (int tier = 2; tier <= kTierCount; ++tier) {
+            const Rgb colour = TierColour(family, tier);
+            Square(set, "merge_effect_" + std::to_string(tier) + suffix, kItemSize,
+                   [&](cairo_t* cr, double size) {
+                       DrawTierBurst(cr, size, colour, Lighten(colour, 0.35));
+                   });
+        }
         Sprite(set, suffix.empty() ? "tier_strip" : "tier_strip_" + suffix,
                kStripCell * kDroppableTierCount, kStripCell,
                [&](cairo_t* cr, double w, double h) { DrawTierStrip(cr, family, w, h); });

@@ -172,19 +172,23 @@ void DrawSpecial(cairo_t* cr, double size) {
 }
 
 void DrawMergeEffect(cairo_t* cr, double size) {
+    DrawTierBurst(cr, size, FromHex(0xFFF6D8), FromHex(0xFFFFFF));
+}
+
+void DrawTierBurst(cairo_t* cr, double size, Rgb ring, Rgb rays) {
     BeginDesign(cr, size);
     constexpr double kC = 128.0;
-    const Rgb warm = FromHex(0xFFF6D8);
 
-    cairo_pattern_t* ring = cairo_pattern_create_radial(kC, kC, 60, kC, kC, 112);
-    AddStop(ring, 0.0, warm, 0.0);
-    AddStop(ring, 0.55, warm, 0.95);
-    AddStop(ring, 0.7, FromHex(0xFFFFFF), 1.0);
-    AddStop(ring, 1.0, warm, 0.0);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(kC, kC, 40, kC, kC, 112);
+    AddStop(glow, 0.0, ring, 0.0);
+    AddStop(glow, 0.45, ring, 0.9);
+    AddStop(glow, 0.62, Lighten(ring, 0.7), 1.0);
+    AddStop(glow, 0.78, ring, 0.95);
+    AddStop(glow, 1.0, ring, 0.0);
     CirclePath(cr, kC, kC, 112);
-    cairo_set_source(cr, ring);
+    cairo_set_source(cr, glow);
     cairo_fill(cr);
-    cairo_pattern_destroy(ring);
+    cairo_pattern_destroy(glow);
 
     // Rays, alternating long and short.
     for (int i = 0; i < 16; ++i) {
@@ -194,7 +198,7 @@ void DrawMergeEffect(cairo_t* cr, double size) {
         cairo_new_path(cr);
         cairo_move_to(cr, kC + from * std::cos(angle), kC + from * std::sin(angle));
         cairo_line_to(cr, kC + to * std::cos(angle), kC + to * std::sin(angle));
-        SetSource(cr, FromHex(0xFFFFFF), 0.95);
+        SetSource(cr, rays, 0.95);
         cairo_set_line_width(cr, i % 2 == 0 ? 7 : 5);
         cairo_stroke(cr);
     }

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include "Colour.h"
+
 namespace artgen {
 
 // Items and effects, each drawn to fill a size x size square at the origin of cr's user
@@ -13,6 +15,8 @@ void DrawBomb(cairo_t* cr, double size);
 void DrawSpecial(cairo_t* cr, double size);
 // A bright burst ring shown where two foods merge; near-white so the game can tint it.
 void DrawMergeEffect(cairo_t* cr, double size);
+// The same burst in a tier's colours: a glowing ring and rays.
+void DrawTierBurst(cairo_t* cr, double size, Rgb ring, Rgb rays);
 // A puff of smoke where a food vanishes.
 void DrawPoof(cairo_t* cr, double size);
 // A fiery blast where the bomb goes off.

@@ -2,7 +2,8 @@
 """Writes the game's generated content: the food templates of the three families and the three
 play scenes, which share one layout and differ only in their template family.
 
-Run it after changing the layout or the food tuning; it rewrites content/templates/food/,
+Run it after changing the layout or the food tuning; it rewrites content/templates/food/, the
+per-tier merge effects in content/templates/effects/,
 content/scenes/TestScene*.json and content/scenes/MenuScene.json. `--check` only compares and
 exits 1 when a file is stale (a test runs that, so the committed files never drift from this
 script).
@@ -72,14 +73,54 @@ def food_template(tier, suffix):
     if tier < TIERS:
         components.append({"type": "Food1Controller",
                            "blueprint": template_name(tier + 1, suffix),
-                           "food_ScoreValue": 10 * tier,
-                           "animBlueprint": "Merge Effect"})
+                           "food_ScoreValue": merge_points(tier),
+                           "animBlueprint": effect_name(tier + 1, suffix)})
     else:
         components.append({"type": "Food11Controller"})
     if tier <= 5:
         components.append({"type": "FoodHeightMarker"})
     return {"format": 1, "template": template_name(tier, suffix),
             "object": {"tag": f"Food{tier}", "layer": "Food", "components": components}}
+
+
+def merge_points(tier):
+    """What a merge of two tier-n foods scores."""
+    return 10 * tier
+
+
+def effect_name(tier, suffix):
+    return f"Merge Effect {tier}{suffix}"
+
+
+def merge_effect(tier, suffix):
+    """Where two foods merge into `tier`: a burst in the new tier's colours, about twice its
+    size, and the points floating up from it. It lives longer than the burst so the points can
+    be read; the numbers stay level (text never turns)."""
+    r = radius(tier)
+    points = merge_points(tier - 1)
+    size = round(3.0 * r + 60, 1)
+    font = round(min(96.0, 40.0 + 0.25 * r), 1)
+    return {"format": 1, "template": effect_name(tier, suffix), "object": {"components": [
+        {"type": "Canvas", "worldSpace": True, "sortingOrder": 1},
+        {"type": "Lifetime", "seconds": 0.9}],
+        "children": [
+            {"name": "Burst", "components": [
+                {"type": "SpriteRenderer", "sprite": f"merge_effect_{tier}{suffix}",
+                 "size": [size, size], "sortingOrder": 60},
+                {"type": "AnimClip", "name": "burst", "kind": "pulse", "duration": 0.4,
+                 "ease": "out", "from": 0.5, "to": 1.15},
+                {"type": "AnimClip", "name": "burst", "kind": "fade", "duration": 0.45,
+                 "ease": "in", "from": 1, "to": 0},
+                {"type": "Animator", "playOnStart": "burst"}]},
+            {"name": "Points", "components": [
+                {"type": "Text", "text": f"+{points}", "size": [0, 0], "fontSize": font,
+                 "color": "#ffffff", "bold": True, "outlineWidth": 5,
+                 "outlineColor": "#4a2a12", "raycastTarget": False},
+                {"type": "AnimClip", "name": "rise", "kind": "slide", "duration": 0.85,
+                 "ease": "out", "offsetFrom": [0, 10], "offsetTo": [0, 150]},
+                {"type": "AnimClip", "name": "rise", "kind": "fade", "delay": 0.45,
+                 "duration": 0.4, "from": 1, "to": 0},
+                {"type": "Animator", "playOnStart": "rise"}]}]}}
 
 
 def box(name, x, y, w, h, layer=0, trigger=False, tag=None, components=(), **extra):
@@ -746,6 +787,9 @@ def outputs():
     for scene, suffix in FAMILIES:
         for tier in range(1, TIERS + 1):
             files[f"templates/food/{template_name(tier, suffix)}.json"] = food_template(tier, suffix)
+            if tier > 1:
+                files[f"templates/effects/{effect_name(tier, suffix)}.json"] = merge_effect(tier,
+                                                                                            suffix)
         files[f"scenes/{scene}.json"] = play_scene(scene, suffix)
     files["scenes/MenuScene.json"] = menu_scene()
     files[f"{TEST_CONTENT}/MenuScene.json"] = account_test_scene()
