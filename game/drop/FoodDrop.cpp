@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -103,6 +104,23 @@ engine::Vec3 PositionOf(const engine::Ref<GameObject>& point, const GameObject& 
     return point ? point->GetTransform().Position() : fallback.GetTransform().Position();
 }
 
+// The pictures a template's sprite shows (its first SpriteRenderer's), read from the content.
+void PicturesOf(engine::TemplateRef t, std::string* sprite, std::string* upright) {
+    sprite->clear();
+    upright->clear();
+    if (!t) {
+        return;
+    }
+    const nlohmann::json& components = t.get->definition.value("components", nlohmann::json());
+    for (const nlohmann::json& c : components) {
+        if (c.value("type", "") == "SpriteRenderer") {
+            *sprite = c.value("sprite", "");
+            *upright = c.value("uprightSprite", "");
+            return;
+        }
+    }
+}
+
 void SetAlpha(GameObject& o, float alpha) {
     if (auto* sprite = o.GetComponent<engine::SpriteRenderer>()) {
         sprite->color.a = alpha;
@@ -117,13 +135,8 @@ void FoodDrop::ShowFoods() {
     auto entry = [&](size_t i) {
         return i < foodList.size() ? foodList[i] : engine::TemplateRef{};
     };
-    // A preview picture for the preview area: the lookup finds no food picture, so the area
-    // shows none (the next food reaches the player through the tier ring).
-    auto handPicture = [&] {
-        if (spawnSecondSprite_) {
-            spawnSecondSprite_->sprite.clear();
-        }
-    };
+    // The preview area shows the next item, queue entry 1, whichever preview is made.
+    auto handPicture = [&] { ShowNext(true); };
 
     if (!currentFirstFood_) {
         if (auto t = entry(0)) {
@@ -169,6 +182,18 @@ void FoodDrop::ShowFoods() {
             }
         }
     }
+    // An ability writes entry 1 between drops; the area keeps up, so it never promises a food
+    // the bomb has replaced.
+    ShowNext(false);
+}
+
+void FoodDrop::ShowNext(bool always) {
+    const engine::TemplateRef next = foodList.size() > 1 ? foodList[1] : engine::TemplateRef{};
+    if (!spawnSecondSprite_ || (!always && next == shownNext_)) {
+        return;
+    }
+    shownNext_ = next;
+    PicturesOf(next, &spawnSecondSprite_->sprite, &spawnSecondSprite_->uprightSprite);
 }
 
 bool FoodDrop::GateOpen() const {

@@ -55,6 +55,9 @@ public:
 private:
     void AddFoodToList();
     void ShowFoods();
+    // Gives the preview area (spawnSecondSprite) the picture of queue entry 1 when it changed,
+    // or in any case.
+    void ShowNext(bool always);
     void MoveDP();
     [[nodiscard]] bool IsPointerOverUIObject() const;
     [[nodiscard]] bool GateOpen() const;
@@ -73,6 +76,7 @@ private:
     engine::Ref<engine::GameObject> spawnSecond_;
     engine::Ref<engine::GameObject> spawnThird_;
     engine::Ref<engine::SpriteRenderer> spawnSecondSprite_;
+    engine::TemplateRef shownNext_;  // what the preview area was last given
     engine::Ref<engine::GameObject> currentFirstFood_;
     engine::Ref<engine::GameObject> currentThirdFood_;
     engine::Ref<Bounds> bounds_;

@@ -1,8 +1,10 @@
 // The drop controller: queue, unlocks, aiming, dropping, cooling, the pointer test and
 // DestroyFoods, in the shipped endless scene.
 #include "GameFixture.h"
+#include "engine/content/Content.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
 #include "game/drop/FixedTierController.h"
 #include "game/drop/FoodDrop.h"
@@ -221,6 +223,31 @@ TEST_F(DropTest, DestroyFoodsRemovesAtMostFiveDistinctFoods) {
         EXPECT_EQ(marked, std::min<int>(5, static_cast<int>(candidates.size()))) << spawned;
         TearDown();
     }
+}
+
+// The preview area shows what comes after the held food, also when an ability has put its
+// item there; the drop point's dot stays behind the held food.
+TEST_F(DropTest, TheNextBubbleShowsQueueEntryOneAndTheDotHidesBehindTheHeldFood) {
+    auto* next = Get<engine::SpriteRenderer>("Next Preview");
+    ASSERT_NE(next, nullptr);
+    auto picturesOf = [&](const std::string& templ) {
+        engine::GameObject* copy = Spawn(templ, 540, 1200);
+        auto* sprite = copy->GetComponent<engine::SpriteRenderer>();
+        std::pair<std::string, std::string> out{sprite->sprite, sprite->uprightSprite};
+        eng->Destroy(*copy);
+        return out;
+    };
+    EXPECT_EQ(std::pair(next->sprite, next->uprightSprite), picturesOf("Food 1"));
+    drop->foodList[1] = {eng->GetContent()->FindTemplate("Bomb")};  // as the bomb ability does
+    Frames(1);
+    EXPECT_EQ(std::pair(next->sprite, next->uprightSprite), picturesOf("Bomb"));
+    drop->foodList[1] = {eng->GetContent()->FindTemplate("Food 3")};
+    Frames(1);
+    EXPECT_EQ(std::pair(next->sprite, next->uprightSprite), picturesOf("Food 3"));
+
+    auto* dot = Get<engine::SpriteRenderer>("Capsule");
+    auto* held = drop->CurrentFirstFood()->GetComponent<engine::SpriteRenderer>();
+    EXPECT_LT(dot->sortingOrder, held->sortingOrder);
 }
 
 TEST_F(DropTest, UnloadLogsStartAndCompletion) {

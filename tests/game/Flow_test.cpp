@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/AppSetup.h"
 #include "game/drop/FoodDrop.h"
@@ -355,6 +356,26 @@ TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) 
             c.stores ? 300 : -1);
         if (!toMenu) {
             EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 0) << "a fresh game";
+        }
+    }
+}
+
+// The pause panel charts every tier of the scene's own family, smallest first.
+TEST_F(FlowTest, PausePanelChartsAllElevenTiersOfTheScenesFamily) {
+    for (const auto& [scene, suffix] : {std::pair{"TestScene", ""}, std::pair{"TestScene 1", "p"},
+                                        std::pair{"TestScene 2", "b"}}) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        Frames(1);
+        Click("PauseBtn");
+        Frames(30);
+        float last = 0.0f;
+        for (int tier = 1; tier <= 11; ++tier) {
+            auto* image = Get<engine::Image>("Chart Tier " + std::to_string(tier));
+            ASSERT_NE(image, nullptr) << tier;
+            EXPECT_EQ(image->sprite, "food_" + std::to_string(tier) + suffix);
+            EXPECT_GT(image->size.x, last) << "each tier bigger than the one before";
+            last = image->size.x;
         }
     }
 }

@@ -181,6 +181,7 @@ std::vector<std::string> RequiredSprites() {
                                       "white",
                                       "circle",
                                       "badge",
+                                      "next_bubble",
                                       "mode_endless",
                                       "mode_pizza",
                                       "mode_braai",

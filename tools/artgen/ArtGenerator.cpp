@@ -79,6 +79,7 @@ void AddInterface(AssetSet& set) {
     Sprite(set, "bar_fill", 320, 48, DrawBarFill);
     Square(set, "ring", kStripCell, DrawRing);
     Sprite(set, "badge", 440, 100, DrawBadge);
+    Square(set, "next_bubble", kIconSize, DrawNextBubble);
     for (const auto& [family, name] :
          {std::pair{Family::Endless, "mode_endless"}, std::pair{Family::Pizza, "mode_pizza"},
           std::pair{Family::Braai, "mode_braai"}}) {

@@ -205,6 +205,24 @@ void DrawFamilyPicture(cairo_t* cr, Family family, double size) {
     DrawFood(cr, family, 2, 64 * u, 56 * u, 44 * u, FoodLayer::Whole, false);
 }
 
+void DrawNextBubble(cairo_t* cr, double size) {
+    const double c = size / 2.0;
+    const double r = size / 2.0 - 5.0;
+    CirclePath(cr, c, c + size * 0.025, r);
+    SetSource(cr, FromHex(0x5A3418), 0.25);
+    cairo_fill(cr);
+    CirclePath(cr, c, c, r);
+    cairo_pattern_t* fill = cairo_pattern_create_radial(c, c * 0.8, r * 0.2, c, c, r);
+    AddStop(fill, 0.0, kWhite, 0.96);
+    AddStop(fill, 1.0, FromHex(0xFFF1D6), 0.96);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    SetSource(cr, FromHex(0xC98A4B));
+    cairo_set_line_width(cr, size * 0.045);
+    cairo_stroke(cr);
+}
+
 void DrawRing(cairo_t* cr, double size) {
     const double c = size / 2.0;
     const double r = size / 2.0 - size * 0.07;

@@ -27,6 +27,8 @@ void DrawTierStrip(cairo_t* cr, Family family, double width, double height);
 void DrawBadge(cairo_t* cr, double width, double height);
 // A mode's picture: three foods of its family, big one in front, without numbers.
 void DrawFamilyPicture(cairo_t* cr, Family family, double size);
+// The round bubble the next food shows in: a light disc with a warm rim.
+void DrawNextBubble(cairo_t* cr, double size);
 // A golden ring that frames one cell of the tier strip.
 void DrawRing(cairo_t* cr, double size);
 // Plain white fill and a white antialiased disc, for tinted rectangles and circles.

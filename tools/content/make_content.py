@@ -44,6 +44,9 @@ WALL_THICKNESS = 40
 CONTAINER_TOP = 1440
 DROPPER_Y = 1640
 TOP_BAR_Y = 1840
+# The next-food bubble, right of the dropper's reach, under the pause button.
+NEXT_X = 990
+NEXT_Y = 1650
 
 # Game mode of the shipped content (see the top of this file) and the hearts a run starts with.
 HEARTS_MODE = False
@@ -283,13 +286,20 @@ def play_scene(scene, suffix):
              "spawnFirst": "Spawn First", "spawnSecond": "Spawn Second",
              "spawnThird": "Spawn Third", "spawnSecondSprite": "Next Preview",
              "bounds": "Bounds"},
+            # The drop point's dot sits behind the held food, never over its face.
             {"type": "SpriteRenderer", "sprite": "circle", "size": [24, 24],
-             "color": "#ffffffaa", "sortingOrder": 30}],
+             "color": "#ffffffaa", "sortingOrder": 5}],
          "children": [{"name": "Spawn First", "position": [0, 0]}]},
-        {"name": "Spawn Second", "position": [980, 1700]},
-        {"name": "Spawn Third", "position": [980, 1600]},
-        {"name": "Next Preview", "position": [980, 1700], "components": [
-            {"type": "SpriteRenderer", "sprite": "", "size": [80, 80], "sortingOrder": 30}]},
+        {"name": "Spawn Second", "position": [NEXT_X, NEXT_Y]},
+        {"name": "Spawn Third", "position": [NEXT_X, NEXT_Y - 100]},
+        # What comes after the held food, in a labelled bubble (the drop controller hands it
+        # the picture of queue entry 1).
+        {"name": "Next Bubble", "position": [NEXT_X, NEXT_Y], "components": [
+            {"type": "SpriteRenderer", "sprite": "next_bubble", "size": [128, 128],
+             "sortingOrder": 28}]},
+        {"name": "Next Preview", "position": [NEXT_X, NEXT_Y], "components": [
+            {"type": "SpriteRenderer", "sprite": "", "size": [86, 86], "sortingOrder": 30}]},
+        label("Next Caption", NEXT_X, NEXT_Y + 84, 160, 44, "Next", size=32),
         {"name": "Aim Line", "components": [
             {"type": "LineRenderer", "width": 6, "color": "#ffffff99", "dashLength": 24,
              "gapLength": 16, "sortingOrder": 5},
@@ -525,7 +535,7 @@ def end_panel():
               children=[content], tag="Button", active=False)
 
 
-def pause_panel():
+def pause_panel(suffix):
     """The pause panel: hidden on start; pausing slides it in, resuming slides it out of sight
     (the pause menu does not hide it). Its clips run on real time."""
     anim = [
@@ -541,28 +551,49 @@ def pause_panel():
         {"type": "AnimClip", "name": "PanelOut", "kind": "slide", "duration": 0.25,
          "ease": "in", "offsetFrom": [0, 0], "offsetTo": [0, 2400], "unscaledTime": True},
     ]
-    return modal("Pause Panel", 10, (1260, 40), components=anim, children=[
-        ui("Pause Title", 0, 560, text("Paused", 760, 110, size=84,
+    return modal("Pause Panel", 10, (1400, 115), components=anim, children=[
+        ui("Pause Title", 0, 725, text("Paused", 760, 110, size=84,
                                        outlineWidth=2, outlineColor="#ffffff")),
-        ui("Speech Bubble", 0, 380,
-           {"type": "Image", "sprite": "panel", "size": [700, 200], "color": "#fff6e0",
+        ui("Speech Bubble", 0, 570,
+           {"type": "Image", "sprite": "panel", "size": [700, 180], "color": "#fff6e0",
             "sliceBorder": 24, "raycastTarget": False}, children=[
                ui("Tannie Speech", 0, 0,
-                  text("", 640, 180, size=38, bold=False, wrap=True),
+                  text("", 640, 160, size=36, bold=False, wrap=True),
                   {"type": "TannieSpeech", "tannieSpeech": "Tannie Speech",
                    "speeches": SPEECHES})]),
-        ui("Tannie Name", 200, 250, text("- Tannie", 300, 50, size=32, bold=False,
+        ui("Tannie Name", 200, 455, text("- Tannie", 300, 44, size=30, bold=False,
                                          align="MiddleRight")),
-        button("Pause Resume Button", 0, 120, "Resume",
-               [call("PauseBtn", "PauseMenu", "ResumeGame")], icon="icon_play"),
-        button("Pause Restart Button", 0, -40, "Restart",
+        tier_chart(suffix, 300),
+        button("Pause Resume Button", 0, 40, "Resume",
+               [call("PauseBtn", "PauseMenu", "ResumeGame")], icon="icon_play", face=BUTTON_MAIN),
+        button("Pause Restart Button", 0, -110, "Restart",
                [call("PauseBtn", "PauseMenu", "RestartGame")], icon="icon_retry"),
-        button("Pause Menu Button", 0, -200, "Menu",
+        button("Pause Menu Button", 0, -260, "Menu",
                [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
-        round_button("Sound Button", -130, -390, "icon_sound", [], caption="Effects"),
-        round_button("Volume Button", 130, -390, "icon_mute", [], caption="All sound",
+        round_button("Sound Button", -130, -430, "icon_sound", [], caption="Effects"),
+        round_button("Volume Button", 130, -430, "icon_mute", [], caption="All sound",
                      components=[{"type": "MuteAudio", "muteBtn": "Volume Button"}]),
     ])
+
+
+def tier_chart(suffix, y):
+    """Every tier of the family, smallest to biggest, in two rows: what merges into what."""
+    def size(tier):
+        return 50 + 6.4 * (tier - 1)
+    rows = [range(1, 7), range(7, TIERS + 1)]
+    gap = 14
+    children = [ui("Tier Chart Caption", 0, 132, text("Two the same make the next one up",
+                                                      760, 44, size=30, bold=False))]
+    for row_index, tiers in enumerate(rows):
+        width = sum(size(t) for t in tiers) + gap * (len(tiers) - 1)
+        x = -width / 2
+        row_y = 40 - row_index * 122
+        for t in tiers:
+            children.append(ui(f"Chart Tier {t}", x + size(t) / 2, row_y,
+                               {"type": "Image", "sprite": f"food_{t}{suffix}",
+                                "size": [size(t), size(t)], "raycastTarget": False}))
+            x += size(t) + gap
+    return ui("Tier Chart", 0, y, children=children)
 
 
 def loss_objects(suffix):
@@ -594,7 +625,7 @@ def loss_objects(suffix):
             tag="HeightWarning"),
         ui("Ingame Best Caption", 70, 1760, text("BEST", 100, 44, size=30, bold=False)),
         ui("Ingame High Score", 200, 1760, text("0", 160, 50, size=38, align="MiddleLeft")),
-        pause_panel(),
+        pause_panel(suffix),
         end_panel(),
     ]
 
