@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DetMath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -128,8 +129,8 @@ void Animator::Apply() {
                 // Dies out over the clip; two unrelated sines keep it from looking like a line.
                 const float fade = c->Finished(r.time) ? 0.0f : 1.0f - p;
                 const double phase = 2.0 * std::numbers::pi * c->frequency * r.time;
-                offset.x += c->amplitude * fade * static_cast<float>(std::sin(phase));
-                offset.y += c->amplitude * fade * static_cast<float>(std::sin(phase * 1.37 + 1.0));
+                offset.x += c->amplitude * fade * static_cast<float>(base::Sin(phase));
+                offset.y += c->amplitude * fade * static_cast<float>(base::Sin(phase * 1.37 + 1.0));
                 movesPosition = true;
                 break;
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DetMath.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -15,8 +16,9 @@ Vec3 Rotate(Vec3 v, float degrees) {
         return v;
     }
     const float rad = degrees * std::numbers::pi_v<float> / 180.0f;
-    const float c = std::cos(rad);
-    const float s = std::sin(rad);
+    float s = 0.0f;
+    float c = 0.0f;
+    base::SinCos(rad, &s, &c);
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 

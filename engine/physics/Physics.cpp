@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DetMath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -35,8 +36,9 @@ Vec2 Rotate(Vec2 v, float degrees) {
     if (degrees == 0.0f) {
         return v;
     }
-    const float c = std::cos(degrees * kDegToRad);
-    const float s = std::sin(degrees * kDegToRad);
+    float s = 0.0f;
+    float c = 0.0f;
+    base::SinCos(degrees * kDegToRad, &s, &c);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
@@ -62,6 +64,7 @@ void Teleport(b2Body& body, const Transform& t) {
 // ===== Impl =====
 
 Physics::Impl::Impl(Engine& e) : engine(&e), world(b2Vec2(0.0f, kEarthGravity)) {
+    UseExactBox2dMath();
     layerMasks.fill(0xFFFFFFFFu);
     world.SetContactFilter(this);
     world.SetContactListener(&events);

@@ -17,6 +17,9 @@ namespace engine {
 
 class GameObject;
 
+// Pulls Box2dMath.cpp into every program that has a physics world (see there).
+void UseExactBox2dMath();
+
 struct Physics::Impl final : public b2ContactFilter {
     explicit Impl(Engine& engine);
     ~Impl() override;

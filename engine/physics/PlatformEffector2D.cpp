@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DetMath.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
@@ -36,12 +37,12 @@ bool PlatformEffector2D::Holds(Vec2 normalFromPlatform) const {
     }
     const float rad =
         (GetTransform().Rotation() + rotationalOffset_) * std::numbers::pi_v<float> / 180.0f;
-    const Vec2 up{-std::sin(rad), std::cos(rad)};
+    const Vec2 up{-base::Sin(rad), base::Cos(rad)};
     const float dot = normalFromPlatform.x * up.x + normalFromPlatform.y * up.y;
     // Within half the arc of the surface normal; a little slack so a flat landing on a 180°
     // arc's edge still holds.
     const float halfArc = 0.5f * surfaceArc_ * std::numbers::pi_v<float> / 180.0f;
-    return dot >= std::cos(halfArc) - 1e-4f;
+    return dot >= base::Cos(halfArc) - 1e-4f;
 }
 
 }  // namespace engine

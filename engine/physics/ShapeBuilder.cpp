@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DetMath.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FixtureData.h"
 #include "engine/physics/Physics.h"
@@ -74,8 +75,9 @@ b2Vec2 ShapeBuilder::Map(Vec2 p) const {
     Vec2 s{p.x * mapping_.scale.x, p.y * mapping_.scale.y};
     if (mapping_.rotationDegrees != 0.0f) {
         const float rad = mapping_.rotationDegrees * std::numbers::pi_v<float> / 180.0f;
-        const float c = std::cos(rad);
-        const float sn = std::sin(rad);
+        float sn = 0.0f;
+        float c = 0.0f;
+        base::SinCos(rad, &sn, &c);
         s = {s.x * c - s.y * sn, s.x * sn + s.y * c};
     }
     s = s + mapping_.position;

@@ -1,0 +1,30 @@
+// Elementary functions that give the same bits on every IEEE-754 machine and compiler: the
+// desktop build (glibc) and the browser build (musl) disagree on about one sinf or cosf result in
+// eighty, and one differing bit in Box2D's rotation of a body is enough for two replays of a run
+// to part. These use nothing but +, -, *, /, sqrt and comparisons on doubles, in a fixed order,
+// so they are exact functions of their input wherever the build keeps floating point exact
+// (-ffp-contract=off, no fast-math).
+//
+// Accuracy: the double versions are within about 2 units in the last place for |x| < 1e6
+// (sin, cos), everywhere for atan2 and exp; beyond |x| = 1.6e6 sin and cos reduce by a double
+// approximation of 2 pi and are only as accurate as that. The float versions compute in double
+// and round once, so they are correctly rounded in all but a handful of cases.
+// Special values follow C's: NaN in, NaN out; sin/cos of an infinity is NaN; atan2 of zeros and
+// infinities gives the signed results C gives.
+#pragma once
+
+namespace base {
+
+void SinCos(double x, double* sine, double* cosine);
+[[nodiscard]] double Sin(double x);
+[[nodiscard]] double Cos(double x);
+[[nodiscard]] double Atan2(double y, double x);
+[[nodiscard]] double Exp(double x);
+
+void SinCos(float x, float* sine, float* cosine);
+[[nodiscard]] float Sin(float x);
+[[nodiscard]] float Cos(float x);
+[[nodiscard]] float Atan2(float y, float x);
+[[nodiscard]] float Exp(float x);
+
+}  // namespace base
