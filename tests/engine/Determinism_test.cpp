@@ -42,9 +42,9 @@ TEST(DeterminismTest, SandboxRunsAreByteIdenticalAndMatchTheGoldenHash) {
     EXPECT_EQ(first, second);
     // Bodies came to rest inside the container rather than falling through the ground.
     EXPECT_EQ(first.find("\"y\": -"), std::string::npos);
-    // FNV-1a 64 of the dump (until the hash was a true FNV-1a it had an offset one digit short;
-    // the dump itself was unchanged when it moved).
-    constexpr std::uint64_t kGoldenHash = 0x62caef0659dfd813ULL;
+    // FNV-1a 64 of the dump. Last changed when Box2D's sinf and cosf became base/DetMath's
+    // (correctly rounded, the same in the browser build) instead of the C library's.
+    constexpr std::uint64_t kGoldenHash = 0x5ffa3d77664c3f9dULL;
     EXPECT_EQ(base::Fnv1a64(first), kGoldenHash) << std::hex << base::Fnv1a64(first);
     std::filesystem::remove_all(dir);
 }
