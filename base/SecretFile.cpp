@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -91,10 +92,17 @@ void CreateSecret(const std::filesystem::path& path) {
         unlink(temporary.c_str());
         Fail(temporary, "cannot write");
     }
-    // link() refuses to replace an existing file, so the first creator wins.
+    // link() refuses to replace an existing file, so the first creator wins. A file system
+    // without hard links (the browser build's) gets a rename unless the file appeared meanwhile.
     if (link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        unlink(temporary.c_str());
-        Fail(path, "cannot create");
+        const bool noHardLinks =
+            errno == EPERM || errno == EMLINK || errno == ENOSYS || errno == EOPNOTSUPP;
+        std::error_code ec;
+        if (!noHardLinks ||
+            (!std::filesystem::exists(path, ec) && rename(temporary.c_str(), path.c_str()) != 0)) {
+            unlink(temporary.c_str());
+            Fail(path, "cannot create");
+        }
     }
     unlink(temporary.c_str());
     // The new name must survive power loss too: every password depends on this secret.

@@ -7,6 +7,8 @@
 
 namespace base {
 
+void RunPendingWork() {}
+
 struct WorkerQueue::State {
     std::mutex mutex;
     std::condition_variable wake;

@@ -1,5 +1,8 @@
 // A fixed set of threads running posted tasks in order of posting: the services' background
 // thread (one thread, its completion handlers run there) and the server's request workers.
+// Builds without threads (the browser's, WorkerQueueNoThreads.cpp) run the tasks of every queue
+// on the main thread instead, in posting order: at RunPendingWork(), in WaitIdle and in
+// Shutdown, never inside Post.
 #pragma once
 
 #include <chrono>
@@ -9,6 +12,10 @@
 #include <vector>
 
 namespace base {
+
+// Builds without threads: runs every task posted so far (and those they post), in order. The
+// frame loop calls it once a frame. With threads it does nothing: the threads run them.
+void RunPendingWork();
 
 class WorkerQueue {
 public:
