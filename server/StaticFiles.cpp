@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace grubtide::server {
 
 namespace fs = std::filesystem;
@@ -56,23 +58,6 @@ bool IsHex(char c) {
 
 int HexValue(char c) {
     return c <= '9' ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
 }
 
 // The folder-relative path of a target, or nullopt with *why when the target is refused.
@@ -149,16 +134,16 @@ bool AcceptsGzip(const Request& request) {
     std::string_view rest = *header;
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
-        std::string_view item = Trim(rest.substr(0, comma));
+        std::string_view item = base::TrimBlanks(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const size_t semicolon = item.find(';');
-        const std::string coding = Lower(Trim(item.substr(0, semicolon)));
+        const std::string coding = base::AsciiLower(base::TrimBlanks(item.substr(0, semicolon)));
         bool allowed = true;
         if (semicolon != std::string_view::npos) {
-            const std::string params = Lower(item.substr(semicolon + 1));
+            const std::string params = base::AsciiLower(item.substr(semicolon + 1));
             const size_t q = params.find("q=");
             if (q != std::string::npos) {
-                const std::string value(Trim(std::string_view(params).substr(q + 2)));
+                const std::string value(base::TrimBlanks(std::string_view(params).substr(q + 2)));
                 allowed = value.find_first_not_of("0.") != std::string::npos && !value.empty();
             }
         }
@@ -209,7 +194,7 @@ bool MatchesETag(const Request& request, const std::string& etag) {
     std::string_view rest = *header;
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
-        std::string_view item = Trim(rest.substr(0, comma));
+        std::string_view item = base::TrimBlanks(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         if (item.starts_with("W/")) {
             item.remove_prefix(2);  // a weak comparison is what If-None-Match asks for
@@ -252,7 +237,7 @@ bool StaticFiles::Serves(const Request& request) {
 std::string_view StaticFiles::ContentType(std::string_view fileName) {
     const size_t dot = fileName.rfind('.');
     if (dot != std::string_view::npos) {
-        const std::string extension = Lower(fileName.substr(dot + 1));
+        const std::string extension = base::AsciiLower(fileName.substr(dot + 1));
         for (const TypeByExtension& t : kTypes) {
             if (t.extension == extension) {
                 return t.type;

@@ -2,32 +2,20 @@
 
 #include <cstdlib>
 
+#include "base/Text.h"
+
 namespace grubtide::services::ads {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-}  // namespace
 
 bool ParseAdFaults(std::string_view text, AdFaults* out, std::string* error) {
     AdFaults faults;
-    if (Trim(text).empty()) {
+    if (base::TrimBlanks(text).empty()) {
         *out = faults;
         return true;
     }
     std::string_view rest = text;
     while (true) {
         const size_t comma = rest.find(',');
-        const std::string_view name = Trim(rest.substr(0, comma));
+        const std::string_view name = base::TrimBlanks(rest.substr(0, comma));
         if (name == "unsupported") {
             faults.unsupported = true;
         } else if (name == "init-error") {
