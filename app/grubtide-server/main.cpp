@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "CommandLine.h"
 #include "base/SecretFile.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
@@ -22,8 +24,11 @@ namespace {
 
 using namespace grubtide::server;
 
+constexpr const char* kProgram = "grubtide-server";
+
 constexpr const char* kUsage =
     "Usage: grubtide-server [--port N] [--bind ADDR] [--db FILE] [--max-connections N] [--help]\n"
+    "                       [--version]\n"
     "\n"
     "  --port N              TCP port; 0 picks a free one (env GRUBTIDE_SERVER_PORT, default "
     "8080)\n"
@@ -32,6 +37,10 @@ constexpr const char* kUsage =
     "  --max-connections N   connections at once (env GRUBTIDE_SERVER_MAX_CONNECTIONS, default "
     "512)\n"
     "  --help                show this text\n"
+    "  --version             show the version and the git commit of this build\n"
+    "\n"
+    "Options take their value as the next argument or after '=' (--port=8080); flags win over\n"
+    "the environment.\n"
     "\n"
     "Environment only:\n"
     "  GRUBTIDE_SERVER_SECRET       secret key text, at least 16 characters; when unset the key\n"
@@ -40,7 +49,24 @@ constexpr const char* kUsage =
     "  GRUBTIDE_SERVER_LEADERBOARDS comma-separated leaderboard ids (default "
     "leaderboard_grubtide_leaderboard)\n"
     "\n"
+    "Exit status: 0 after a stop signal (SIGINT, SIGTERM), 1 when the server fails (database,\n"
+    "secret, address in use), 2 for bad arguments or settings.\n"
+    "\n"
     "Serve the internet through a reverse proxy with TLS; this server speaks plain HTTP.\n";
+
+// Each setting: its flag, its environment variable and its value's name. Apply() checks the
+// value, from either source; flags are applied after the environment, so they win.
+struct SettingSpec {
+    const char* name;  // the flag without its dashes, and Apply's key
+    const char* environment;
+    const char* valueName;
+};
+constexpr SettingSpec kSettings[] = {
+    {"port", "GRUBTIDE_SERVER_PORT", "N"},
+    {"bind", "GRUBTIDE_SERVER_BIND", "ADDR"},
+    {"db", "GRUBTIDE_SERVER_DB", "FILE"},
+    {"max-connections", "GRUBTIDE_SERVER_MAX_CONNECTIONS", "N"},
+};
 
 struct Settings {
     std::uint16_t port = 8080;
@@ -108,43 +134,44 @@ std::vector<std::string> SplitList(std::string_view text) {
     return items;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "grubtide-server: %s\n", message.c_str());
-    return 2;
+// Reports a failure on stderr; bad settings exit with 2, failures at run time with 1.
+int Fail(const std::string& message, int code = grubtide::cli::kExitFailed) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace cli = grubtide::cli;
+    CLI::App app;
+    cli::Configure(app, kProgram);
+    std::string given[std::size(kSettings)];
+    for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+        app.add_option(std::string("--") + kSettings[i].name, given[i])
+            ->type_name(kSettings[i].valueName);
+    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const cli::Parsed parsed = cli::Parse(app, args, kProgram, kUsage); parsed.exitCode) {
+        std::fputs(parsed.message.c_str(), *parsed.exitCode == cli::kExitOk ? stdout : stderr);
+        return *parsed.exitCode;
+    }
+
     Settings settings;
-    const std::pair<const char*, const char*> kEnvironment[] = {
-        {"port", "GRUBTIDE_SERVER_PORT"},
-        {"bind", "GRUBTIDE_SERVER_BIND"},
-        {"db", "GRUBTIDE_SERVER_DB"},
-        {"max-connections", "GRUBTIDE_SERVER_MAX_CONNECTIONS"}};
-    for (const auto& [name, variable] : kEnvironment) {
-        if (const char* value = Env(variable)) {
-            if (std::string error = Apply(settings, name, value); !error.empty()) {
-                return Fail(std::string(variable) + ": " + error);
+    for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+        if (const char* value = Env(kSettings[i].environment)) {
+            if (std::string error = Apply(settings, kSettings[i].name, value); !error.empty()) {
+                return Fail(std::string(kSettings[i].environment) + ": " + error, cli::kExitUsage);
             }
         }
     }
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--port" || arg == "--bind" || arg == "--db" || arg == "--max-connections") {
-            if (i + 1 >= argc) {
-                return Fail(std::string(arg) + " needs a value\n" + kUsage);
-            }
-            if (std::string error = Apply(settings, arg.substr(2), argv[++i]); !error.empty()) {
-                return Fail(error);
-            }
+    for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+        if (app.count(std::string("--") + kSettings[i].name) == 0) {
             continue;
         }
-        return Fail("unknown argument \"" + std::string(arg) + "\"\n" + kUsage);
+        if (std::string error = Apply(settings, kSettings[i].name, given[i]); !error.empty()) {
+            return Fail(error + "\n\n" + kUsage, cli::kExitUsage);
+        }
     }
 
     // Signals are taken by sigwait below; block them before any thread starts so none of the
@@ -169,7 +196,7 @@ int main(int argc, char** argv) {
         if (const char* boards = Env("GRUBTIDE_SERVER_LEADERBOARDS")) {
             config.leaderboardIds = SplitList(boards);
             if (config.leaderboardIds.empty()) {
-                return Fail("GRUBTIDE_SERVER_LEADERBOARDS names no leaderboard");
+                return Fail("GRUBTIDE_SERVER_LEADERBOARDS names no leaderboard", cli::kExitUsage);
             }
         }
         SqliteStore store(settings.db);
@@ -192,5 +219,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         return Fail(error.what());
     }
-    return 0;
+    return cli::kExitOk;
 }

@@ -14,20 +14,7 @@ namespace grubtide {
 
 namespace {
 
-enum class Kind { Flag, Text, Count, Seed, Url };
-
-struct OptionSpec {
-    const char* name;
-    Kind kind;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--headless", Kind::Flag}, {"--scene", Kind::Text},      {"--frames", Kind::Count},
-    {"--seed", Kind::Seed},     {"--script", Kind::Text},     {"--log", Kind::Text},
-    {"--dump", Kind::Text},     {"--screenshot", Kind::Text}, {"--backend", Kind::Url},
-    {"--content", Kind::Text},  {"--assets", Kind::Text},     {"--pref-dir", Kind::Text},
-    {"--bot", Kind::Flag},      {"--help", Kind::Flag},
-};
+constexpr const char* kProgram = "grubtide";
 
 bool ValidUrl(std::string_view url) {
     std::string_view rest;
@@ -53,63 +40,43 @@ bool ParseNumber(std::string_view text, T* out) {
     return !text.empty() && ec == std::errc() && p == end;
 }
 
-// Stores one option's value; false with *error if the value is bad.
-bool Apply(const OptionSpec& spec, const std::string& value, GameOptions* game,
-           std::string* error) {
-    engine::RunnerOptions* o = &game->run;
-    const std::string name = spec.name;
-    if (spec.kind != Kind::Flag && value.empty()) {
-        *error = name + " needs a non-empty value";
-        return false;
+// The values CLI11 hands over as text, checked here so each message says what a good one is.
+struct Texts {
+    std::string frames;
+    std::string seed;
+};
+
+std::string CheckValues(const CLI::App& app, const Texts& texts, GameOptions* o) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() == 0 || option->get_type_size() == 0) {
+            continue;
+        }
+        for (const std::string& value : option->results()) {
+            if (cli::LooksLikeOption(value)) {
+                return option->get_name() + " needs a value (\"" + value + "\" is an option)";
+            }
+        }
     }
-    if (spec.kind == Kind::Count) {
+    if (app.count("--frames") > 0) {
         std::int64_t n = 0;
-        if (!ParseNumber(value, &n) || n < 0 || n > kMaxFrames) {
-            *error = name + " needs a whole number from 0 to " + std::to_string(kMaxFrames) +
-                     ", not \"" + value + "\"";
-            return false;
+        if (!ParseNumber(texts.frames, &n) || n < 0 || n > kMaxFrames) {
+            return "--frames needs a whole number from 0 to " + std::to_string(kMaxFrames) +
+                   ", not \"" + texts.frames + "\"";
         }
-        o->frames = n;
-        return true;
+        o->run.frames = n;
     }
-    if (spec.kind == Kind::Seed) {
-        if (!ParseNumber(value, &o->seed)) {
-            *error = name + " needs a whole number from 0 to 18446744073709551615, not \"" + value +
-                     "\"";
-            return false;
-        }
-        return true;
+    if (app.count("--seed") > 0 && !ParseNumber(texts.seed, &o->run.seed)) {
+        return "--seed needs a whole number from 0 to 18446744073709551615, not \"" + texts.seed +
+               "\"";
     }
-    if (spec.kind == Kind::Url && !ValidUrl(value)) {
-        *error = name + " needs an http:// or https:// URL with a host, not \"" + value + "\"";
-        return false;
+    if (app.count("--backend") > 0 && !ValidUrl(o->backendUrl)) {
+        return "--backend needs an http:// or https:// URL with a host, not \"" + o->backendUrl +
+               "\"";
     }
-    if (name == "--headless") {
-        o->headless = true;
-    } else if (name == "--bot") {
-        game->bot = true;
-    } else if (name == "--help") {
-        game->help = true;
-    } else if (name == "--scene") {
-        o->scene = value;
-    } else if (name == "--script") {
-        o->scriptPath = value;
-    } else if (name == "--log") {
-        o->logPath = value;
-    } else if (name == "--dump") {
-        o->dumpPath = value;
-    } else if (name == "--screenshot") {
-        o->screenshotPath = value;
-    } else if (name == "--backend") {
-        game->backendUrl = value;
-    } else if (name == "--content") {
-        o->contentDir = value;
-    } else if (name == "--assets") {
-        o->assetsDir = value;
-    } else if (name == "--pref-dir") {
-        o->prefDir = value;
+    if (!o->run.scriptPath.empty() && !o->run.headless) {
+        return "--script needs --headless (a window run takes real input)";
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -139,67 +106,46 @@ std::string Usage() {
            "  --bot              the game plays itself, seeded by --seed, so a run replays\n"
            "                     exactly (menus, drops, abilities, pauses, accounts, ads)\n"
            "  --help             show this help\n"
+           "  --version          show the version and the git commit of this build\n"
+           "Options take their value as the next argument or after '=' (--frames=600).\n"
            "Exit status: 0 when the run ends, 1 when it fails, 2 for bad arguments.\n";
 }
 
-bool ParseArgs(std::span<const std::string> args, GameOptions* options, std::string* error) {
+cli::Parsed ParseArgs(std::span<const std::string> args, GameOptions* options) {
     GameOptions o;
-    std::vector<std::string> seen;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : kOptions) {
-            if (name == s.name) {
-                spec = &s;
-            }
-        }
-        if (spec == nullptr) {
-            *error = arg.starts_with("-") ? "unknown option \"" + name + "\""
-                                          : "unexpected argument \"" + arg + "\"";
-            return false;
-        }
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
-            *error = name + " is given more than once";
-            return false;
-        }
-        seen.push_back(name);
-        std::string value;
-        if (spec->kind == Kind::Flag) {
-            if (eq != std::string::npos) {
-                *error = name + " takes no value";
-                return false;
-            }
-        } else if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-            value = args[++i];
-        } else {
-            *error = name + " needs a value";
-            return false;
-        }
-        if (!Apply(*spec, value, &o, error)) {
-            return false;
-        }
+    Texts texts;
+    CLI::App app;
+    cli::Configure(app, kProgram);
+    engine::RunnerOptions& run = o.run;
+    app.add_flag("--headless", run.headless)->disable_flag_override();
+    app.add_option("--scene", run.scene)->type_name("NAME");
+    app.add_option("--frames", texts.frames)->type_name("N");
+    app.add_option("--seed", texts.seed)->type_name("S");
+    app.add_option("--script", run.scriptPath)->type_name("FILE");
+    app.add_option("--log", run.logPath)->type_name("FILE");
+    app.add_option("--dump", run.dumpPath)->type_name("FILE");
+    app.add_option("--screenshot", run.screenshotPath)->type_name("FILE");
+    app.add_option("--backend", o.backendUrl)->type_name("URL");
+    app.add_option("--content", run.contentDir)->type_name("DIR");
+    app.add_option("--assets", run.assetsDir)->type_name("DIR");
+    app.add_option("--pref-dir", run.prefDir)->type_name("DIR");
+    app.add_flag("--bot", o.bot)->disable_flag_override();
+    cli::Parsed parsed = cli::Parse(app, args, kProgram, Usage());
+    if (parsed.exitCode) {
+        return parsed;
     }
-    if (!o.run.scriptPath.empty() && !o.run.headless) {
-        *error = "--script needs --headless (a window run takes real input)";
-        return false;
+    if (const std::string error = CheckValues(app, texts, &o); !error.empty()) {
+        return cli::UsageError(kProgram, error, Usage());
     }
     *options = std::move(o);
-    return true;
+    return {};
 }
 
 engine::RunResult RunGame(std::span<const std::string> args,
                           const std::function<void(engine::RunnerSetup&)>& adjust) {
     GameOptions options;
-    std::string error;
-    if (!ParseArgs(args, &options, &error)) {
-        return {engine::kExitUsage, "grubtide: " + error + "\n\n" + Usage()};
-    }
-    if (options.help) {
-        return {engine::kExitOk, Usage()};
+    if (const cli::Parsed parsed = ParseArgs(args, &options); parsed.exitCode) {
+        return {*parsed.exitCode, parsed.message};
     }
     engine::RunnerSetup setup = MakeRunnerSetup({options.backendUrl, options.bot});
     setup.windowPlatform = [title = setup.app.title](const engine::RunnerOptions& run,

@@ -12,7 +12,6 @@ namespace {
 TEST(GameCommandLineTest, GoodArgumentsFillTheOptions) {
     grubtide::GameOptions g;
     const engine::RunnerOptions& o = g.run;
-    std::string error;
     const std::vector<std::string> all = {"--headless",
                                           "--scene",
                                           "TestScene 1",
@@ -35,7 +34,13 @@ TEST(GameCommandLineTest, GoodArgumentsFillTheOptions) {
                                           "--pref-dir",
                                           "p=q",
                                           "--bot"};
-    ASSERT_TRUE(grubtide::ParseArgs(all, &g, &error)) << error;
+    // Both value forms; one alone is enough to see it.
+    grubtide::GameOptions eq;
+    ASSERT_FALSE(
+        grubtide::ParseArgs(std::vector<std::string>{"--seed=5", "--scene=A=B"}, &eq).exitCode);
+    EXPECT_EQ(eq.run.seed, 5u);
+    EXPECT_EQ(eq.run.scene, "A=B");
+    ASSERT_FALSE(grubtide::ParseArgs(all, &g).exitCode) << grubtide::ParseArgs(all, &g).message;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "TestScene 1");
     EXPECT_EQ(o.frames, 600);
@@ -49,10 +54,9 @@ TEST(GameCommandLineTest, GoodArgumentsFillTheOptions) {
     EXPECT_EQ(o.assetsDir, "a");
     EXPECT_EQ(o.prefDir, "p=q");
     EXPECT_TRUE(g.bot);
-    EXPECT_FALSE(g.help);
 
     grubtide::GameOptions defaults;
-    ASSERT_TRUE(grubtide::ParseArgs({}, &defaults, &error));
+    ASSERT_FALSE(grubtide::ParseArgs({}, &defaults).exitCode);
     EXPECT_FALSE(defaults.run.headless);
     EXPECT_FALSE(defaults.bot);
     EXPECT_FALSE(defaults.run.frames.has_value());
@@ -66,13 +70,13 @@ TEST(GameCommandLineTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {{"--fast"}, "unknown option \"--fast\""},
-        {{"--bot=yes"}, "--bot takes no value"},
-        {{"-h"}, "unknown option \"-h\""},
-        {{"--headless", "TestScene"}, "unexpected argument \"TestScene\""},
-        {{"--scene"}, "--scene needs a value"},
-        {{"--scene", "--headless"}, "--scene needs a value"},
-        {{"--scene="}, "--scene needs a non-empty value"},
+        {{"--fast"}, "The following argument was not expected: --fast"},
+        {{"--bot=yes"}, "bot was given a disallowed flag override"},
+        {{"-h"}, "The following argument was not expected: -h"},
+        {{"--headless", "TestScene"}, "The following argument was not expected: TestScene"},
+        {{"--scene"}, "--scene: 1 required NAME missing"},
+        {{"--scene", "--headless"}, "--scene needs a value (\"--headless\" is an option)"},
+        {{"--scene="}, "--scene: 1 required NAME missing"},
         {{"--frames", "ten"}, "--frames needs a whole number from 0 to 1000000000000, not \"ten\""},
         {{"--frames", "-1"}, "--frames needs a whole number from 0 to 1000000000000, not \"-1\""},
         {{"--frames", "1e3"}, "--frames needs a whole number from 0 to 1000000000000, not \"1e3\""},
@@ -85,8 +89,8 @@ TEST(GameCommandLineTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
          "\"18446744073709551616\""},
         {{"--seed", " 5"},
          "--seed needs a whole number from 0 to 18446744073709551615, not \" 5\""},
-        {{"--headless=yes"}, "--headless takes no value"},
-        {{"--frames", "5", "--frames", "6"}, "--frames is given more than once"},
+        {{"--headless=yes"}, "headless was given a disallowed flag override"},
+        {{"--frames", "5", "--frames", "6"}, "--frames: At Most 1 required but received 2"},
         {{"--backend", "ftp://x"},
          "--backend needs an http:// or https:// URL with a host, not "
          "\"ftp://x\""},
@@ -113,6 +117,14 @@ TEST(GameCommandLineTest, BadArgumentsExitWithTheirReasonAndTheUsage) {
     EXPECT_FALSE(adjusted);  // nothing starts on bad arguments
 }
 
+TEST(GameCommandLineTest, VersionNamesTheProjectVersionAndTheCommit) {
+    const auto result = grubtide::RunGame(std::vector<std::string>{"--version"});
+    EXPECT_EQ(result.exitCode, engine::kExitOk);
+    EXPECT_EQ(result.message, grubtide::cli::VersionLine("grubtide") + "\n");
+    EXPECT_TRUE(result.message.starts_with("grubtide " GRUBTIDE_TEST_PROJECT_VERSION " (git "))
+        << result.message;
+}
+
 TEST(GameCommandLineTest, HelpPrintsTheUsageAndEveryOption) {
     const auto result = grubtide::RunGame(std::vector<std::string>{"--headless", "--help"});
     EXPECT_EQ(result.exitCode, engine::kExitOk);
@@ -120,7 +132,7 @@ TEST(GameCommandLineTest, HelpPrintsTheUsageAndEveryOption) {
     for (const char* option :
          {"--headless", "--scene NAME", "--frames N", "--seed S", "--script FILE", "--log FILE",
           "--dump FILE", "--screenshot FILE", "--backend URL", "--content DIR", "--assets DIR",
-          "--pref-dir DIR", "--bot", "--help"}) {
+          "--pref-dir DIR", "--bot", "--help", "--version"}) {
         EXPECT_NE(result.message.find(option), std::string::npos) << option;
     }
 }

@@ -475,16 +475,18 @@ TEST(ArtgenCommandLine, BadArgumentsFailWithAClearMessageAndTouchNothing) {
     struct Case {
         std::string arguments;
         std::string message;
+        int status;  // 2 bad arguments, 1 a failure at run time
     };
     const std::vector<Case> cases = {
-        {"", "missing --out DIR"},
-        {"--out", "--out needs a folder"},
-        {"--colour red --out x", "unknown argument '--colour'"},
-        {"--out '" + file.string() + "'", "not a folder"},
+        {"", "--out is required", 2},
+        {"--out", "--out: 1 required DIR missing", 2},
+        {"--out=", "--out: 1 required DIR missing", 2},
+        {"--colour red --out x", "not expected: red --colour", 2},
+        {"--out '" + file.string() + "'", "not a folder", 1},
     };
     for (const Case& c : cases) {
         const RunResult result = RunArtgen(c.arguments);
-        EXPECT_NE(result.status, 0) << c.arguments;
+        EXPECT_EQ(result.status, c.status) << c.arguments;
         EXPECT_NE(result.output.find(c.message), std::string::npos)
             << c.arguments << " printed: " << result.output;
     }

@@ -7,41 +7,39 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ArtGenerator.h"
+#include "CommandLine.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: grubtide-artgen --out DIR\n"
-    "  Writes sprites/*.png, sounds/*.wav and manifest.json under DIR.\n";
+constexpr const char* kProgram = "grubtide-artgen";
 
-int UsageError(std::string_view message) {
-    std::cerr << "grubtide-artgen: " << message << "\n" << kUsage;
-    return 2;
-}
+constexpr const char* kUsage =
+    "Usage: grubtide-artgen --out DIR [--help] [--version]\n"
+    "  Writes sprites/*.png, sounds/*.wav and manifest.json under DIR.\n"
+    "  --out DIR    the folder to write (made when missing)\n"
+    "  --help       show this text\n"
+    "  --version    show the version and the git commit of this build\n"
+    "Exit status: 0 written, 1 failed (the folder cannot be written), 2 bad arguments.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace cli = grubtide::cli;
+    CLI::App app;
+    cli::Configure(app, kProgram);
     std::string out;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (arg == "--out") {
-            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                return UsageError("--out needs a folder");
-            }
-            out = argv[++i];
-        } else {
-            return UsageError("unknown argument '" + std::string(arg) + "'");
-        }
+    app.add_option("--out", out)->type_name("DIR")->required();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const cli::Parsed parsed = cli::Parse(app, args, kProgram, kUsage); parsed.exitCode) {
+        (*parsed.exitCode == cli::kExitOk ? std::cout : std::cerr) << parsed.message;
+        return *parsed.exitCode;
     }
-    if (out.empty()) {
-        return UsageError("missing --out DIR");
+    if (out.empty() || cli::LooksLikeOption(out)) {
+        std::cerr << cli::UsageError(kProgram, "--out needs a folder", kUsage).message;
+        return cli::kExitUsage;
     }
     try {
         const artgen::AssetSet assets = artgen::GenerateAssets();
@@ -50,11 +48,11 @@ int main(int argc, char** argv) {
         cairo_debug_reset_static_data();
         FcFini();
         assets.WriteTo(std::filesystem::path(out));
-        std::cout << "grubtide-artgen: wrote " << assets.Assets().size() << " files to " << out
+        std::cout << kProgram << ": wrote " << assets.Assets().size() << " files to " << out
                   << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "grubtide-artgen: error: " << error.what() << "\n";
-        return 1;
+        std::cerr << kProgram << ": error: " << error.what() << "\n";
+        return cli::kExitFailed;
     }
-    return 0;
+    return cli::kExitOk;
 }
