@@ -463,13 +463,14 @@ TEST_F(LossTest, OneFlashAtATimeWhileAFoodStaysAndItStopsWhenAFoodLeaves) {
     auto* sprite = eng->Find("Height Limit")->GetComponent<engine::SpriteRenderer>();
     const engine::Color before = sprite->color;
     engine::GameObject* food = Hover("Food 1", kMid, kContainerTopY);
-    // One flash: a second down to 0 (it already is), then a second up to 1. Routines piling
-    // up, each restarting the way down, would hold the alpha near 0.
+    // One flash: half the interval down to 0 (it already is), then half up to 1. Routines
+    // piling up, each restarting the way down, would hold the alpha near 0.
+    const int interval = static_cast<int>(std::lround(detection->flashInterval * 60.0f));
     float highest = 0.0f;
-    for (int i = 0; i < 130; ++i) {
+    for (int i = 0; i < interval + interval / 20 + 10; ++i) {
         Frames(1);
         highest = std::max(highest, sprite->color.a);
-        if (i == 90) {
+        if (i == interval * 3 / 4) {
             EXPECT_NEAR(sprite->color.a, 0.5f, 0.1f) << "half way up";
         }
     }
@@ -484,6 +485,25 @@ TEST_F(LossTest, OneFlashAtATimeWhileAFoodStaysAndItStopsWhenAFoodLeaves) {
     EXPECT_EQ(sprite->color.a, detection->minAlpha);
     Frames(30);
     EXPECT_EQ(sprite->color.a, detection->minAlpha);
+}
+
+// One danger line: the lid's line sits where "Container Top" begins, its glow on it, and the
+// glow shows within half a second of a food coming above the line, well before the lid's 1 s.
+TEST_F(LossTest, TheDangerLineGlowsSoonAfterAFoodIsAboveIt) {
+    Start();
+    engine::GameObject* line = eng->Find("Lid Line");
+    engine::GameObject* glow = eng->Find("Height Limit");
+    engine::GameObject* top = eng->Find("Container Top");
+    ASSERT_TRUE(line != nullptr && glow != nullptr && top != nullptr);
+    const float bottom = top->GetTransform().Position().y -
+                         top->GetComponent<engine::BoxCollider2D>()->Size().y / 2.0f;
+    EXPECT_NEAR(line->GetTransform().Position().y, bottom, 0.5f);
+    EXPECT_NEAR(glow->GetTransform().Position().y, bottom, 0.5f);
+    auto* sprite = glow->GetComponent<engine::SpriteRenderer>();
+    EXPECT_EQ(sprite->color.a, 0.0f) << "calm while nothing is above it";
+    Hover("Food 2", kMid, kContainerTopY);
+    Frames(30);
+    EXPECT_GT(sprite->color.a, 0.4f);
 }
 
 TEST_F(LossTest, MarkerFlashesOnceInTheWarningVolumeAndGoesWhenItsFoodSettles) {

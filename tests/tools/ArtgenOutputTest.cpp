@@ -164,6 +164,7 @@ std::vector<std::string> RequiredSprites() {
                                       "tier_strip_b",
                                       "ring",
                                       "height_limit",
+                                      "danger_line",
                                       "lid",
                                       "container",
                                       "wall",

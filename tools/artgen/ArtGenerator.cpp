@@ -95,7 +95,8 @@ void AddInterface(AssetSet& set) {
 }
 
 void AddField(AssetSet& set) {
-    Sprite(set, "height_limit", 1024, 24, DrawHeightLimit);
+    Sprite(set, "height_limit", 1024, 128, DrawHeightLimit);
+    Sprite(set, "danger_line", 1024, 32, DrawDangerLine);
     Sprite(set, "lid", 1024, 48, DrawLid);
     Sprite(set, "container", 768, 1152, DrawContainer);
     Sprite(set, "wall", 64, 512, DrawWall);

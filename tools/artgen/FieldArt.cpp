@@ -59,31 +59,49 @@ void DoodleStar(cairo_t* cr) {
 }  // namespace
 
 void DrawHeightLimit(cairo_t* cr, double width, double height) {
-    const double thickness = height * 0.5;
-    const double dash = height * 2.0;
-    const double gap = height * 1.2;
-    const double y = height / 2.0;
-    const double cap = (thickness + height * 0.3) / 2.0;  // round ends reach this far out
-    // Whole dashes only, centred, so both ends of the line look the same.
-    const int dashes = static_cast<int>((width + gap) / (dash + gap));
-    const double first = (width - dashes * dash - (dashes - 1) * gap) / 2.0;
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (const bool outline : {true, false}) {
-        for (int i = 0; i < dashes; ++i) {
-            const double x = first + i * (dash + gap);
-            cairo_new_path(cr);
-            cairo_move_to(cr, x + cap, y);
-            cairo_line_to(cr, x + dash - cap, y);
-            if (outline) {
-                SetSource(cr, FromHex(0x7A0C12));
-                cairo_set_line_width(cr, thickness + height * 0.3);
-            } else {
-                SetSource(cr, FromHex(0xF0313A));
-                cairo_set_line_width(cr, thickness);
-            }
-            cairo_stroke(cr);
-        }
+    // A soft red glow band, strongest on its middle line and gone at its edges and ends.
+    const Rgb red = FromHex(0xFF2A2A);
+    cairo_pattern_t* band = cairo_pattern_create_linear(0, 0, 0, height);
+    AddStop(band, 0.0, red, 0.0);
+    AddStop(band, 0.3, red, 0.5);
+    AddStop(band, 0.5, FromHex(0xFF5040), 1.0);
+    AddStop(band, 0.7, red, 0.5);
+    AddStop(band, 1.0, red, 0.0);
+    cairo_pattern_t* ends = cairo_pattern_create_linear(0, 0, width, 0);
+    AddStop(ends, 0.0, red, 0.0);
+    AddStop(ends, 0.06, red, 1.0);
+    AddStop(ends, 0.94, red, 1.0);
+    AddStop(ends, 1.0, red, 0.0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source(cr, band);
+    cairo_mask(cr, ends);
+    cairo_pattern_destroy(ends);
+    cairo_pattern_destroy(band);
+}
+
+void DrawDangerLine(cairo_t* cr, double width, double height) {
+    // Red and white stripes in a dark-edged band: reads as "do not cross" over any food.
+    RoundedRectPath(cr, 2, 2, width - 4, height - 4, height * 0.45);
+    SetSource(cr, FromHex(0xE0262E));
+    cairo_fill_preserve(cr);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    const double stripe = height * 1.6;
+    for (int i = 0; - height + i * stripe < width + height; ++i) {
+        const double x = -height + i * stripe;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x, height);
+        cairo_line_to(cr, x + height * 0.8, height);
+        cairo_line_to(cr, x + height * 1.6, 0);
+        cairo_line_to(cr, x + height * 0.8, 0);
+        cairo_close_path(cr);
+        SetSource(cr, FromHex(0xFFFFFF), 0.92);
+        cairo_fill(cr);
     }
+    cairo_restore(cr);
+    SetSource(cr, FromHex(0x5A0A0E));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
 }
 
 void DrawLid(cairo_t* cr, double width, double height) {

@@ -6,8 +6,11 @@ namespace artgen {
 
 // Pieces of the play field, each drawn to fill width x height at the origin of cr's user space.
 
-// A red dashed line marking the height limit; its alpha is flashed by the game.
+// The danger line's glow: a soft red band whose alpha the game flashes while a food is above
+// the line.
 void DrawHeightLimit(cairo_t* cr, double width, double height);
+// The danger line itself: a red and white striped band.
+void DrawDangerLine(cairo_t* cr, double width, double height);
 // The lid above the container: a yellow and black warning bar.
 void DrawLid(cairo_t* cr, double width, double height);
 // The container's back wall: faint frosted glass, so the foods stay the eye-catcher.

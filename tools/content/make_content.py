@@ -42,6 +42,13 @@ WALL_LEFT_X = 160
 WALL_RIGHT_X = 920
 WALL_THICKNESS = 40
 CONTAINER_TOP = 1440
+# How deep "Container Top" reaches below the top: its bottom edge is the danger line, which
+# glows while a food is above it.
+CONTAINER_TOP_DEPTH = 110
+DANGER_Y = CONTAINER_TOP - CONTAINER_TOP_DEPTH
+# How fast the danger line's glow pulses (the warning's flash, both kinds): fast enough to show
+# well within the lid's 1 s.
+WARNING_FLASH = 0.6
 DROPPER_Y = 1640
 TOP_BAR_Y = 1840
 # The next-food bubble, right of the dropper's reach, under the pause button.
@@ -81,7 +88,7 @@ def food_template(tier, suffix):
     else:
         components.append({"type": "Food11Controller"})
     if tier <= 5:
-        components.append({"type": "FoodHeightMarker"})
+        components.append({"type": "FoodHeightMarker", "flashInterval": WARNING_FLASH})
     return {"format": 1, "template": template_name(tier, suffix),
             "object": {"tag": f"Food{tier}", "layer": "Food", "components": components}}
 
@@ -275,11 +282,13 @@ def play_scene(scene, suffix):
                          "size": [WALL_THICKNESS, wall_h], "sortingOrder": -40}]),
         # Foods that spill over a wall land here, inside the lose boundary, and stay put.
         box("Outer Floor", 540, -200, 1600, 40, layer="Ground"),
-        box("Container Top", mid, CONTAINER_TOP - 55, inner, 110, layer="Ignore Raycast",
-            trigger=True, components=[{"type": "FoodDetection"}]),
-        {"name": "Height Limit", "position": [mid, CONTAINER_TOP - 110], "components": [
-            {"type": "SpriteRenderer", "sprite": "height_limit", "size": [inner, 20],
-             "color": [1, 1, 1, 0], "sortingOrder": 40}]},
+        box("Container Top", mid, CONTAINER_TOP - CONTAINER_TOP_DEPTH / 2, inner,
+            CONTAINER_TOP_DEPTH, layer="Ignore Raycast", trigger=True,
+            components=[{"type": "FoodDetection", "flashInterval": WARNING_FLASH}]),
+        # The danger line's glow, on the line (the warning flashes its alpha).
+        {"name": "Height Limit", "position": [mid, DANGER_Y], "components": [
+            {"type": "SpriteRenderer", "sprite": "height_limit", "size": [inner + 20, 120],
+             "color": [1, 1, 1, 0], "sortingOrder": 44}]},
         {"name": "Capsule", "position": [540, DROPPER_Y], "components": [
             {"type": "FoodDrop", "listSize": 3, "smoothSpeed": 0.1,
              "dropObjects": [template_name(t, suffix) for t in range(1, 6)],
@@ -609,17 +618,20 @@ def loss_objects(suffix):
         box("Lid", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True, components=[
             {"type": "SpriteRenderer", "sprite": "lid", "size": [inner, 24]},
             {"type": "OneWayColider", "animator": "Lid Line"}],
-            children=[{"name": "Lid Line", "position": [0, -lid_h / 2], "components": [
-                {"type": "SpriteRenderer", "sprite": "lid", "size": [inner + 40, 28],
+            # The one danger line: it glows (the "Height Limit" behind it) while a food is above
+            # it, and flashes and shakes when the lid ends the game.
+            children=[{"name": "Lid Line", "position": [0, DANGER_Y - lid_y], "components": [
+                {"type": "SpriteRenderer", "sprite": "danger_line", "size": [inner, 26],
                  "sortingOrder": 45},
                 {"type": "Animator", "parameters": ["Height Limit"], "whenTrue": ["Lose"],
                  "whenFalse": [""]},
-                # Time stands still on the end panel, so the lose animation runs on real time.
-                {"type": "AnimClip", "name": "Lose", "kind": "flash", "color": "#ff3030",
-                 "from": 0, "to": 0.9, "duration": 0.8, "loop": True, "pingPong": True,
+                # Time stands still on the end panel, so the lose animation runs on real time;
+                # it plays once, so a continued game's line is calm again.
+                {"type": "AnimClip", "name": "Lose", "kind": "flash", "color": "#ff1a1a",
+                 "from": 0, "to": 0.9, "duration": 0.9, "pingPong": True, "ease": "inOut",
                  "unscaledTime": True},
-                {"type": "AnimClip", "name": "Lose", "kind": "shake", "amplitude": 10,
-                 "duration": 0.6, "unscaledTime": True}]}]),
+                {"type": "AnimClip", "name": "Lose", "kind": "shake", "amplitude": 14,
+                 "duration": 0.7, "unscaledTime": True}]}]),
         # Foods not yet settled below the lid flash the height limit while they stay here.
         box("Height Warning", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True,
             tag="HeightWarning"),
