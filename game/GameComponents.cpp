@@ -34,6 +34,7 @@
 #include "game/flow/MainMenu.h"
 #include "game/flow/MangerEnabler.h"
 #include "game/flow/MuteAudio.h"
+#include "game/flow/MuteIcon.h"
 #include "game/flow/MuteManager.h"
 #include "game/flow/PanelToggle.h"
 #include "game/flow/PauseMenu.h"
@@ -76,6 +77,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<GameManager>("GameManager");
     r.Register<HeartsLabel>("HeartsLabel");
     r.Register<PanelToggle>("PanelToggle");
+    r.Register<MuteIcon>("MuteIcon");
     r.Register<DesktopOnly>("DesktopOnly");
     r.Register<PauseMenu>("PauseMenu");
     r.Register<AudioManager>("AudioManager");

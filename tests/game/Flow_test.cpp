@@ -433,6 +433,34 @@ TEST_F(FlowTest, MuteAllSetsTheVolumeAndItsFlagStartsOverPerScene) {
     EXPECT_EQ(eng->GetAudio().Volume(), 1.0f);
 }
 
+// The mute buttons show the state the player will hear, also when it came from another scene
+// (the volume stays at 0 while a new scene's MuteAudio flag starts over).
+TEST_F(FlowTest, MuteIconsFollowTheRealMuteState) {
+    auto iconOf = [&](std::string_view button) {
+        auto* image = Get<engine::Image>(std::string(button) + " Icon");
+        return image != nullptr ? image->sprite : std::string("<none>");
+    };
+    Load("MenuScene");
+    Frames(1);
+    EXPECT_EQ(iconOf("Menu Volume Button"), "icon_sound") << "sound is on at start";
+    Click("Menu Volume Button");
+    Frames(1);
+    EXPECT_EQ(iconOf("Menu Volume Button"), "icon_mute");
+    Load("TestScene");
+    Frames(1);
+    Pause()->PauseGame();
+    Frames(1);
+    EXPECT_EQ(iconOf("Volume Button"), "icon_mute") << "the volume is still 0";
+    EXPECT_EQ(iconOf("Sound Button"), "icon_sound");
+    Click("Sound Button");
+    Frames(1);
+    EXPECT_EQ(iconOf("Sound Button"), "icon_mute");
+    Click("Volume Button");  // its flag started over: this press keeps the volume at 0
+    Click("Volume Button");
+    Frames(1);
+    EXPECT_EQ(iconOf("Volume Button"), "icon_sound");
+}
+
 TEST_F(FlowTest, FrameRateLimiterHoldsItsTarget) {
     Load("TestScene");
     EXPECT_FALSE(eng->VSync());

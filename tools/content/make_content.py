@@ -415,6 +415,11 @@ def button(name, x, y, caption, on_click, w=420, h=130, icon=None, face=BUTTON_P
               *components_after, children=children, tag="Button", **extra)
 
 
+def mute_icon(button_name, follows):
+    """Keeps a mute button's picture on the real state: "effects" or "volume"."""
+    return {"type": "MuteIcon", "icon": f"{button_name} Icon", "follows": follows}
+
+
 def round_button(name, x, y, icon, on_click, caption=None, size=120, components=()):
     children = [ui(f"{name} Icon", 0, 0, {"type": "Image", "sprite": icon,
                                           "size": [size * 0.6, size * 0.6],
@@ -579,9 +584,11 @@ def pause_panel(suffix):
                [call("PauseBtn", "PauseMenu", "RestartGame")], icon="icon_retry"),
         button("Pause Menu Button", 0, -260, "Menu",
                [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
-        round_button("Sound Button", -130, -430, "icon_sound", [], caption="Effects"),
-        round_button("Volume Button", 130, -430, "icon_mute", [], caption="All sound",
-                     components=[{"type": "MuteAudio", "muteBtn": "Volume Button"}]),
+        round_button("Sound Button", -130, -430, "icon_sound", [], caption="Effects",
+                     components=[mute_icon("Sound Button", "effects")]),
+        round_button("Volume Button", 130, -430, "icon_sound", [], caption="All sound",
+                     components=[{"type": "MuteAudio", "muteBtn": "Volume Button"},
+                                 mute_icon("Volume Button", "volume")]),
     ])
 
 
@@ -722,8 +729,9 @@ def menu_scene():
         button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400,
                components_after=[{"type": "DesktopOnly"}]),
         *account_menu_objects(),
-        round_button("Menu Volume Button", 980, 1820, "icon_mute", [],
-                     components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"}]),
+        round_button("Menu Volume Button", 980, 1820, "icon_sound", [],
+                     components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"},
+                                 mute_icon("Menu Volume Button", "volume")]),
         modal("Play Panel", 10, (1130, 75), active=False, children=[
             ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
                                           outlineWidth=2, outlineColor="#ffffff")),
