@@ -4,65 +4,13 @@
 
 namespace grubtide::server {
 
-namespace {
-
-// Deepest bracket nesting outside strings; stops counting once past the limit.
-std::size_t NestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > kMaxJsonDepth) {
-                return deepest;
-            }
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; clients need the rest.
-std::string WithoutExceptionTag(std::string_view message) {
-    if (!message.empty() && message.front() == '[') {
-        const std::size_t end = message.find("] ");
-        if (end != std::string_view::npos) {
-            message.remove_prefix(end + 2);
-        }
-    }
-    return std::string(message);
-}
-
-}  // namespace
-
 Outcome<Json> ParseObjectBody(const Request& request) {
     if (request.body.empty()) {
         return ErrorResponse(400, "Request body must be a JSON object");
     }
-    if (NestingDepth(request.body) > kMaxJsonDepth) {
-        return ErrorResponse(
-            400, "Malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    }
     Json body;
-    try {
-        body = Json::parse(request.body);
-    } catch (const Json::exception& error) {
-        return ErrorResponse(400, "Malformed JSON: " + WithoutExceptionTag(error.what()));
+    if (std::string problem = ParseStrictJson(request.body, body); !problem.empty()) {
+        return ErrorResponse(400, "Malformed JSON: " + problem);
     }
     if (!body.is_object()) {
         return ErrorResponse(400, "Request body must be a JSON object");

@@ -8,15 +8,12 @@
 #include <string_view>
 
 #include "ApiContext.h"
-#include "RecordTree.h"
+#include "StrictJson.h"
 
 namespace grubtide::server {
 
-// Deepest nesting of maps and lists a body may have; deeper bodies are refused before parsing,
-// so a hostile body cannot exhaust the stack.
-inline constexpr std::size_t kMaxJsonDepth = 40;
-
-// The body as a JSON object, or a 400 that says what is wrong with it.
+// The body as a JSON object (parsed strictly, see StrictJson.h), or a 400 that says what is
+// wrong with it.
 [[nodiscard]] Outcome<Json> ParseObjectBody(const Request& request);
 
 // The text field `name`, or a 400 naming the field.

@@ -16,36 +16,22 @@ namespace {
 struct RecordTooLarge {};
 
 using Path = std::span<const std::string>;
-// Changes the document and fills the reply; returns false when nothing changed.
-using Change = std::function<bool(Json& document, Json& reply)>;
-
-Json ParseStored(const std::string& ownerId, const std::string& text) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::exception&) {
-        throw StoreError("the stored record of " + ownerId + " is not valid JSON");
-    }
-}
+// Changes the record and fills the reply; returns false when nothing changed.
+using Change = std::function<bool(RecordRows& rows, Json& reply)>;
 
 Response Edit(ApiContext& context, const std::string& ownerId, const Change& change) {
     Json reply = Json::object();
     try {
         context.store.EditRecord(
             ownerId,
-            [&](std::optional<std::string>& text) {
-                Json document = text ? ParseStored(ownerId, *text) : Json();
-                if (!change(document, reply)) {
-                    return RecordChange::kKeep;
+            [&](RecordRows& rows) {
+                if (!change(rows, reply)) {
+                    return false;
                 }
-                if (document.is_null()) {
-                    return text ? RecordChange::kErase : RecordChange::kKeep;
-                }
-                std::string written = document.dump(-1, ' ', false, Json::error_handler_t::replace);
-                if (written.size() > context.config.maxRecordBytes) {
+                if (rows.Bytes() > static_cast<std::int64_t>(context.config.maxRecordBytes)) {
                     throw RecordTooLarge{};
                 }
-                text = std::move(written);
-                return RecordChange::kWrite;
+                return true;
             },
             context.Now());
     } catch (const RecordTooLarge&) {
@@ -55,14 +41,15 @@ Response Edit(ApiContext& context, const std::string& ownerId, const Change& cha
     return JsonResponse(200, reply);
 }
 
+// The reply is put together as text: a large value is copied from the stored nodes once,
+// never parsed into a JSON tree.
 Response Read(ApiContext& context, const std::string& ownerId, Path path) {
-    const std::optional<std::string> text = context.store.ReadRecord(ownerId);
-    const Json document = text ? ParseStored(ownerId, *text) : Json();
-    const Json* node = FindNode(document, path);
-    Json reply = Json::object();
-    reply["exists"] = node != nullptr;
-    reply["value"] = node != nullptr ? *node : Json();
-    return JsonResponse(200, reply);
+    const std::vector<RecordNode> nodes = context.store.ReadRecord(ownerId, NodePath(path));
+    Response response;
+    response.status = 200;
+    response.body = nodes.empty() ? R"({"exists":false,"value":null})"
+                                  : R"({"exists":true,"value":)" + NodesToJson(nodes) + "}";
+    return response;
 }
 
 // The body's "value", normalised; `depthBudget` is how many map levels it may add.
@@ -87,8 +74,8 @@ Response Set(ApiContext& context, const std::string& ownerId, Path path, Json& b
     if (auto* error = std::get_if<Response>(&value)) {
         return *error;
     }
-    return Edit(context, ownerId, [&](Json& document, Json& reply) {
-        SetNode(document, path, std::get<Json>(value));
+    return Edit(context, ownerId, [&](RecordRows& rows, Json& reply) {
+        SetNode(rows, path, std::get<Json>(value));
         reply["written"] = true;
         return true;
     });
@@ -104,7 +91,7 @@ Response Update(ApiContext& context, const std::string& ownerId, Path path, Json
         return ErrorResponse(400, "Invalid value: nested too deeply");
     }
     Json children = Json::object();
-    for (auto& [key, child] : field->items()) {
+    for (auto& [key, child] : field->get_ref<Json::object_t&>()) {
         if (std::string problem = CheckKey(key); !problem.empty()) {
             return ErrorResponse(400, problem);
         }
@@ -112,10 +99,10 @@ Response Update(ApiContext& context, const std::string& ownerId, Path path, Json
         if (std::string problem = NormalizeValue(child, depthBudget - 1); !problem.empty()) {
             return ErrorResponse(400, problem);
         }
-        children[key] = std::move(child);
+        AppendMember(children, key, std::move(child));
     }
-    return Edit(context, ownerId, [&](Json& document, Json& reply) {
-        UpdateChildren(document, path, children);
+    return Edit(context, ownerId, [&](RecordRows& rows, Json& reply) {
+        UpdateChildren(rows, path, children);
         reply["written"] = true;
         return !children.empty();
     });
@@ -134,12 +121,13 @@ Response Operation(ApiContext& context, const std::string& ownerId, Path path, J
             return *error;
         }
         bool notInteger = false;
-        Response response = Edit(context, ownerId, [&](Json& document, Json& reply) {
-            const MaxOutcome outcome = SetMax(document, path, std::get<std::int64_t>(value));
+        Response response = Edit(context, ownerId, [&](RecordRows& rows, Json& reply) {
+            std::int64_t stored = 0;
+            const MaxOutcome outcome = SetMax(rows, path, std::get<std::int64_t>(value), stored);
             notInteger = outcome == MaxOutcome::kNotInteger;
             reply["changed"] = outcome == MaxOutcome::kRaised;
-            if (const Json* stored = FindNode(document, path)) {
-                reply["value"] = *stored;
+            if (!notInteger) {
+                reply["value"] = stored;
             }
             return outcome == MaxOutcome::kRaised;
         });
@@ -153,12 +141,22 @@ Response Operation(ApiContext& context, const std::string& ownerId, Path path, J
         if (auto* error = std::get_if<Response>(&value)) {
             return *error;
         }
-        return Edit(context, ownerId, [&](Json& document, Json& reply) {
-            const bool created = CreateIfAbsent(document, path, std::get<Json>(value));
+        bool created = false;
+        std::string storedText;  // what is stored afterwards, read inside the same edit
+        Response response = Edit(context, ownerId, [&](RecordRows& rows, Json& reply) {
+            created = CreateIfAbsent(rows, path, std::get<Json>(value));
             reply["created"] = created;
-            reply["value"] = *FindNode(document, path);
+            storedText =
+                created ? std::get<Json>(value).dump(-1, ' ', false, Json::error_handler_t::replace)
+                        : NodesToJson(rows.Subtree(NodePath(path)));
             return created;
         });
+        if (response.status != 200) {
+            return response;
+        }
+        response.body = std::string(R"({"created":)") + (created ? "true" : "false") +
+                        R"(,"value":)" + storedText + "}";
+        return response;
     }
     return ErrorResponse(400, "Field \"op\" must be \"max\" or \"createIfAbsent\"");
 }

@@ -1,7 +1,8 @@
 #include "RecordTree.h"
 
+#include <charconv>
 #include <cmath>
-#include <limits>
+#include <unordered_map>
 
 #include "PathKey.h"
 
@@ -13,26 +14,73 @@ bool IsEmpty(const Json& value) {
     return value.is_null() || (value.is_object() && value.empty());
 }
 
-// Removes the node at path[0..] below `node`, pruning maps that end up empty.
-void RemoveNode(Json& node, std::span<const std::string> path) {
-    if (!node.is_object()) {
+std::string_view KeyOf(std::string_view path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string_view ParentOf(std::string_view path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// Writes `value` as the node at `path` with `order`; its children get fresh orders in the
+// value's own order, parents before children.
+void WriteValue(RecordRows& rows, const std::string& path, std::int64_t order, const Json& value) {
+    if (!value.is_object()) {
+        rows.Put({path, order, value.dump(-1, ' ', false, Json::error_handler_t::replace)});
         return;
     }
-    const auto child = node.find(path.front());
-    if (child == node.end()) {
-        return;
-    }
-    if (path.size() == 1) {
-        node.erase(child);
-        return;
-    }
-    RemoveNode(child.value(), path.subspan(1));
-    if (IsEmpty(child.value())) {
-        node.erase(child);
+    rows.Put({path, order, std::nullopt});
+    for (const auto& [key, child] : value.items()) {
+        WriteValue(rows, path + "/" + key, rows.NextOrder(), child);
     }
 }
 
+// Removes the node at `keys` and prunes the maps it leaves empty.
+void RemoveNode(RecordRows& rows, std::span<const std::string> keys) {
+    if (!rows.Find(NodePath(keys))) {
+        return;
+    }
+    rows.RemoveSubtree(NodePath(keys));
+    for (std::size_t depth = keys.size(); depth-- > 0;) {
+        const std::string parent = NodePath(keys.first(depth));
+        if (rows.HasChildren(parent)) {
+            return;
+        }
+        rows.RemoveSubtree(parent);
+    }
+}
+
+void AppendJson(std::string& out, std::span<const RecordNode> nodes,
+                const std::vector<std::vector<std::size_t>>& children, std::size_t index) {
+    const RecordNode& node = nodes[index];
+    if (node.value) {
+        out += *node.value;
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const std::size_t child : children[index]) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += Json(std::string(KeyOf(nodes[child].path))).dump();
+        out += ':';
+        AppendJson(out, nodes, children, child);
+    }
+    out += '}';
+}
+
 }  // namespace
+
+std::int64_t NodeBytes(const RecordNode& node) {
+    const std::int64_t value =
+        node.value ? static_cast<std::int64_t>(node.value->size()) : std::int64_t{2};
+    if (node.path.empty()) {
+        return value;
+    }
+    return static_cast<std::int64_t>(KeyOf(node.path).size()) + value + 4;
+}
 
 std::string NormalizeValue(Json& value, std::size_t depthBudget) {
     switch (value.type()) {
@@ -57,7 +105,7 @@ std::string NormalizeValue(Json& value, std::size_t depthBudget) {
                 return "Invalid value: nested too deeply";
             }
             Json normalized = Json::object();
-            for (auto& [key, child] : value.items()) {
+            for (auto& [key, child] : value.get_ref<Json::object_t&>()) {
                 if (std::string problem = CheckKey(key); !problem.empty()) {
                     return problem;
                 }
@@ -66,7 +114,7 @@ std::string NormalizeValue(Json& value, std::size_t depthBudget) {
                     return problem;
                 }
                 if (!IsEmpty(child)) {
-                    normalized[key] = std::move(child);
+                    AppendMember(normalized, key, std::move(child));
                 }
             }
             value = std::move(normalized);
@@ -81,70 +129,92 @@ std::string NormalizeValue(Json& value, std::size_t depthBudget) {
     }
 }
 
-const Json* FindNode(const Json& document, std::span<const std::string> path) {
-    const Json* node = &document;
-    for (const std::string& key : path) {
-        if (!node->is_object()) {
-            return nullptr;
-        }
-        const auto child = node->find(key);
-        if (child == node->end()) {
-            return nullptr;
-        }
-        node = &child.value();
+std::string NodePath(std::span<const std::string> keys) {
+    std::string path;
+    for (const std::string& key : keys) {
+        path += '/';
+        path += key;
     }
-    return IsEmpty(*node) ? nullptr : node;
+    return path;
 }
 
-void SetNode(Json& document, std::span<const std::string> path, Json value) {
-    if (path.empty()) {
-        document = IsEmpty(value) ? Json() : std::move(value);
-        return;
+std::string NodesToJson(std::span<const RecordNode> nodes) {
+    if (nodes.empty()) {
+        return "null";
     }
+    // Orders put every parent before its children, so one pass links each node to its parent.
+    std::unordered_map<std::string_view, std::size_t> indexOf;
+    indexOf.reserve(nodes.size());
+    std::vector<std::vector<std::size_t>> children(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        indexOf.emplace(nodes[i].path, i);
+        if (i > 0) {
+            const auto parent = indexOf.find(ParentOf(nodes[i].path));
+            if (parent != indexOf.end()) {
+                children[parent->second].push_back(i);
+            }
+        }
+    }
+    std::string out;
+    AppendJson(out, nodes, children, 0);
+    return out;
+}
+
+void SetNode(RecordRows& rows, std::span<const std::string> path, const Json& value) {
     if (IsEmpty(value)) {
-        RemoveNode(document, path);
-        if (IsEmpty(document)) {
-            document = Json();
-        }
+        RemoveNode(rows, path);
         return;
     }
-    Json* node = &document;
-    for (const std::string& key : path) {
-        if (!node->is_object()) {
-            *node = Json::object();
+    for (std::size_t depth = 0; depth < path.size(); ++depth) {
+        const std::string ancestor = NodePath(path.first(depth));
+        const std::optional<RecordNode> node = rows.Find(ancestor);
+        if (!node) {
+            rows.Put({ancestor, rows.NextOrder(), std::nullopt});
+        } else if (node->value) {
+            rows.Put({ancestor, node->order, std::nullopt});  // a leaf on the way keeps its place
         }
-        node = &(*node)[key];  // an existing child keeps its place in the order
     }
-    *node = std::move(value);
+    const std::string target = NodePath(path);
+    const std::optional<RecordNode> existing = rows.Find(target);
+    if (existing) {
+        rows.RemoveSubtree(target);
+    }
+    WriteValue(rows, target, existing ? existing->order : rows.NextOrder(), value);
 }
 
-void UpdateChildren(Json& document, std::span<const std::string> path, const Json& children) {
+void UpdateChildren(RecordRows& rows, std::span<const std::string> path, const Json& children) {
     std::vector<std::string> childPath(path.begin(), path.end());
     childPath.emplace_back();
     for (const auto& [key, child] : children.items()) {
         childPath.back() = key;
-        SetNode(document, childPath, child);
+        SetNode(rows, childPath, child);
     }
 }
 
-MaxOutcome SetMax(Json& document, std::span<const std::string> path, std::int64_t value) {
-    if (const Json* stored = FindNode(document, path)) {
-        if (!stored->is_number_integer()) {
+MaxOutcome SetMax(RecordRows& rows, std::span<const std::string> path, std::int64_t value,
+                  std::int64_t& stored) {
+    if (const std::optional<RecordNode> node = rows.Find(NodePath(path))) {
+        std::int64_t current = 0;
+        const std::string_view text = node->value ? std::string_view(*node->value) : "";
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), current);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
             return MaxOutcome::kNotInteger;
         }
-        if (stored->get<std::int64_t>() >= value) {
+        if (current >= value) {
+            stored = current;
             return MaxOutcome::kKept;
         }
     }
-    SetNode(document, path, value);
+    SetNode(rows, path, Json(value));
+    stored = value;
     return MaxOutcome::kRaised;
 }
 
-bool CreateIfAbsent(Json& document, std::span<const std::string> path, Json value) {
-    if (FindNode(document, path) != nullptr || IsEmpty(value)) {
+bool CreateIfAbsent(RecordRows& rows, std::span<const std::string> path, const Json& value) {
+    if (IsEmpty(value) || rows.Find(NodePath(path))) {
         return false;
     }
-    SetNode(document, path, std::move(value));
+    SetNode(rows, path, value);
     return true;
 }
 

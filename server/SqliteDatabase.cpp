@@ -107,6 +107,10 @@ std::int64_t Statement::Int(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
 std::string Statement::Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (text == nullptr) {

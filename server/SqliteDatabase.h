@@ -60,6 +60,7 @@ public:
     void Run();
 
     [[nodiscard]] std::int64_t Int(int column) const;
+    [[nodiscard]] bool IsNull(int column) const;
     // NULL reads as an empty text.
     [[nodiscard]] std::string Text(int column) const;
 

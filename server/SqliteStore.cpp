@@ -2,7 +2,10 @@
 // kSql table) and always take their values as bound parameters.
 #include "SqliteStore.h"
 
+#include <algorithm>
 #include <array>
+
+#include "RecordTree.h"
 
 namespace grubtide::server {
 
@@ -35,9 +38,17 @@ enum Sql : std::size_t {
     kUpdatePlayerName,
     kInsertAccessCode,
     kConsumeAccessCode,
-    kReadRecord,
-    kWriteRecord,
-    kEraseRecord,
+    kFindNode,
+    kNodesBelow,
+    kHasChildren,
+    kBytesBelow,
+    kDeleteBelow,
+    kDeleteNode,
+    kPutNode,
+    kRecordMeta,
+    kWriteRecordMeta,
+    kEraseRecordMeta,
+    kOldRecords,
     kFindScore,
     kNextScoreSequence,
     kWriteScore,
@@ -80,11 +91,23 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "UPDATE players SET display_name = ?2 WHERE player_id = ?1",
     "INSERT INTO access_codes(code_digest, player_id, expires_at) VALUES(?1, ?2, ?3)",
     "DELETE FROM access_codes WHERE code_digest = ?1 RETURNING player_id, expires_at",
-    "SELECT document FROM records WHERE owner_id = ?1",
-    "INSERT INTO records(owner_id, document, updated_at) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(owner_id) DO UPDATE SET document = excluded.document, "
-    "updated_at = excluded.updated_at",
+    "SELECT ord, value FROM record_nodes WHERE owner_id = ?1 AND path = ?2",
+    // Everything below a node: paths between "<node>/" and "<node>0" ('0' follows '/').
+    "SELECT path, ord, value FROM record_nodes WHERE owner_id = ?1 AND path > ?2 AND path < ?3",
+    "SELECT 1 FROM record_nodes WHERE owner_id = ?1 AND path > ?2 AND path < ?3 LIMIT 1",
+    "SELECT coalesce(sum(bytes), 0) FROM record_nodes "
+    "WHERE owner_id = ?1 AND path > ?2 AND path < ?3",
+    "DELETE FROM record_nodes WHERE owner_id = ?1 AND path > ?2 AND path < ?3",
+    "DELETE FROM record_nodes WHERE owner_id = ?1 AND path = ?2",
+    "INSERT INTO record_nodes(owner_id, path, ord, value, bytes) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(owner_id, path) DO UPDATE SET ord = excluded.ord, value = excluded.value, "
+    "bytes = excluded.bytes",
+    "SELECT bytes, next_order FROM records WHERE owner_id = ?1",
+    "INSERT INTO records(owner_id, bytes, next_order, updated_at) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(owner_id) DO UPDATE SET bytes = excluded.bytes, "
+    "next_order = excluded.next_order, updated_at = excluded.updated_at",
     "DELETE FROM records WHERE owner_id = ?1",
+    "SELECT owner_id, document FROM records_v1",
     "SELECT score FROM scores WHERE board_id = ?1 AND player_id = ?2",
     "UPDATE counters SET value = value + 1 WHERE name = 'score_sequence' RETURNING value",
     "INSERT INTO scores(board_id, player_id, score, achieved_at, sequence) "
@@ -104,6 +127,7 @@ constexpr std::array<const char*, kSqlCount> kSql = {
 
 // Schema steps: entry i brings a file from version i to version i + 1.
 constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
+    // 1: the first schema; records held as one JSON text each.
     "CREATE TABLE principals("
     "  id TEXT PRIMARY KEY, kind INTEGER NOT NULL, created_at INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE accounts("
@@ -134,6 +158,15 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE INDEX scores_by_rank ON scores(board_id, score DESC, sequence ASC);"
     "CREATE TABLE counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO counters(name, value) VALUES('score_sequence', 0);",
+    // 2: records as one row per node, so one child is read or written without the rest;
+    // MoveRecordsToNodes then converts the old texts.
+    "ALTER TABLE records RENAME TO records_v1;"
+    "CREATE TABLE records("
+    "  owner_id TEXT PRIMARY KEY REFERENCES principals(id), bytes INTEGER NOT NULL,"
+    "  next_order INTEGER NOT NULL, updated_at INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE record_nodes("
+    "  owner_id TEXT NOT NULL, path TEXT NOT NULL, ord INTEGER NOT NULL, value TEXT,"
+    "  bytes INTEGER NOT NULL, PRIMARY KEY(owner_id, path)) WITHOUT ROWID;",
 };
 
 Statement Use(SqliteConnection& connection, Sql sql) {
@@ -201,6 +234,155 @@ void InsertPrincipal(SqliteConnection& connection, std::string_view id, Principa
         .Bind(2, static_cast<std::int64_t>(kind))
         .Bind(3, nowMs)
         .Run();
+}
+
+// Bounds of the paths strictly below `path`: ("<path>/", "<path>0").
+std::string BelowFrom(std::string_view path) {
+    return std::string(path) + "/";
+}
+std::string BelowTo(std::string_view path) {
+    return std::string(path) + "0";
+}
+
+RecordNode ReadNode(const Statement& row, std::string path, int orderColumn) {
+    RecordNode node;
+    node.path = std::move(path);
+    node.order = row.Int(orderColumn);
+    if (!row.IsNull(orderColumn + 1)) {
+        node.value = row.Text(orderColumn + 1);
+    }
+    return node;
+}
+
+std::optional<RecordNode> FindNode(SqliteConnection& connection, std::string_view ownerId,
+                                   std::string_view path) {
+    Statement statement = Use(connection, kFindNode);
+    statement.Bind(1, ownerId).Bind(2, path);
+    if (!statement.Next()) {
+        return std::nullopt;
+    }
+    return ReadNode(statement, std::string(path), 0);
+}
+
+std::vector<RecordNode> Subtree(SqliteConnection& connection, std::string_view ownerId,
+                                std::string_view path) {
+    std::vector<RecordNode> nodes;
+    std::optional<RecordNode> top = FindNode(connection, ownerId, path);
+    if (!top) {
+        return nodes;
+    }
+    nodes.push_back(std::move(*top));
+    if (!nodes.front().value) {
+        Statement statement = Use(connection, kNodesBelow);
+        statement.Bind(1, ownerId).Bind(2, BelowFrom(path)).Bind(3, BelowTo(path));
+        while (statement.Next()) {
+            nodes.push_back(ReadNode(statement, statement.Text(0), 1));
+        }
+        std::sort(nodes.begin() + 1, nodes.end(),
+                  [](const RecordNode& a, const RecordNode& b) { return a.order < b.order; });
+    }
+    return nodes;
+}
+
+// One record's nodes inside a write transaction. The size and the next order live in the
+// record's row of `records`, written back by Finish().
+class SqliteRecordRows final : public RecordRows {
+public:
+    SqliteRecordRows(SqliteConnection& connection, std::string_view ownerId)
+        : connection_(connection), ownerId_(ownerId) {
+        Statement statement = Use(connection_, kRecordMeta);
+        statement.Bind(1, ownerId_);
+        if (statement.Next()) {
+            bytes_ = statement.Int(0);
+            nextOrder_ = statement.Int(1);
+        }
+    }
+
+    std::optional<RecordNode> Find(std::string_view path) override {
+        return FindNode(connection_, ownerId_, path);
+    }
+    std::vector<RecordNode> Subtree(std::string_view path) override {
+        return grubtide::server::Subtree(connection_, ownerId_, path);
+    }
+    bool HasChildren(std::string_view path) override {
+        Statement statement = Use(connection_, kHasChildren);
+        statement.Bind(1, ownerId_).Bind(2, BelowFrom(path)).Bind(3, BelowTo(path));
+        return statement.Next();
+    }
+    void RemoveSubtree(std::string_view path) override {
+        const std::optional<RecordNode> node = Find(path);
+        if (!node) {
+            return;
+        }
+        if (!node->value) {
+            Statement sum = Use(connection_, kBytesBelow);
+            sum.Bind(1, ownerId_).Bind(2, BelowFrom(path)).Bind(3, BelowTo(path));
+            bytes_ -= sum.Next() ? sum.Int(0) : 0;
+            sum.Run();
+            Use(connection_, kDeleteBelow)
+                .Bind(1, ownerId_)
+                .Bind(2, BelowFrom(path))
+                .Bind(3, BelowTo(path))
+                .Run();
+        }
+        bytes_ -= NodeBytes(*node);
+        Use(connection_, kDeleteNode).Bind(1, ownerId_).Bind(2, path).Run();
+    }
+    void Put(const RecordNode& node) override {
+        if (const std::optional<RecordNode> old = Find(node.path)) {
+            bytes_ -= NodeBytes(*old);
+        }
+        bytes_ += NodeBytes(node);
+        Use(connection_, kPutNode)
+            .Bind(1, ownerId_)
+            .Bind(2, node.path)
+            .Bind(3, node.order)
+            .BindOrNull(4, node.value ? std::string_view(*node.value) : std::string_view())
+            .Bind(5, NodeBytes(node))
+            .Run();
+    }
+    std::int64_t NextOrder() override { return nextOrder_++; }
+    std::int64_t Bytes() const override { return bytes_; }
+
+    void Finish(std::int64_t nowMs) {
+        if (bytes_ == 0) {
+            Use(connection_, kEraseRecordMeta).Bind(1, ownerId_).Run();
+            return;
+        }
+        Use(connection_, kWriteRecordMeta)
+            .Bind(1, ownerId_)
+            .Bind(2, bytes_)
+            .Bind(3, nextOrder_)
+            .Bind(4, nowMs)
+            .Run();
+    }
+
+private:
+    SqliteConnection& connection_;
+    std::string ownerId_;
+    std::int64_t bytes_ = 0;
+    std::int64_t nextOrder_ = 1;
+};
+
+// Schema step 2: every record text of version 1 becomes nodes.
+void MoveRecordsToNodes(SqliteConnection& connection) {
+    std::vector<std::pair<std::string, std::string>> old;
+    {
+        Statement statement = Use(connection, kOldRecords);
+        while (statement.Next()) {
+            old.emplace_back(statement.Text(0), statement.Text(1));
+        }
+    }
+    for (const auto& [ownerId, text] : old) {
+        Json value;
+        if (std::string problem = ParseStrictJson(text, value); !problem.empty()) {
+            throw StoreError("the stored record of " + ownerId + " is not valid JSON: " + problem);
+        }
+        SqliteRecordRows rows(connection, ownerId);
+        SetNode(rows, {}, value);
+        rows.Finish(0);
+    }
+    connection.Execute("DROP TABLE records_v1");
 }
 
 }  // namespace
@@ -305,6 +487,9 @@ void SqliteStore::Migrate() {
     }
     for (std::int64_t step = version; step < kSchemaVersion; ++step) {
         connection.Execute(kMigrations[static_cast<std::size_t>(step)]);
+        if (step + 1 == 2) {
+            MoveRecordsToNodes(connection);
+        }
     }
     // Pragmas take no bound parameters; both values are compile-time constants.
     connection.Execute(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
@@ -493,14 +678,18 @@ std::optional<Store::ConsumedCode> SqliteStore::ConsumeAccessCode(std::string_vi
     return code;
 }
 
-std::optional<std::string> SqliteStore::ReadRecord(std::string_view ownerId) {
+std::vector<RecordNode> SqliteStore::ReadRecord(std::string_view ownerId, std::string_view path) {
     ReadLease lease(*this);
-    Statement statement = Use(*lease, kReadRecord);
-    statement.Bind(1, ownerId);
-    if (!statement.Next()) {
-        return std::nullopt;
+    // One read transaction, so the node and those below it come from the same commit.
+    (*lease).Execute("BEGIN");
+    try {
+        std::vector<RecordNode> nodes = Subtree(*lease, ownerId, path);
+        (*lease).Execute("COMMIT");
+        return nodes;
+    } catch (...) {
+        (*lease).Execute("ROLLBACK");
+        throw;
     }
-    return statement.Text(0);
 }
 
 void SqliteStore::EditRecord(std::string_view ownerId, const RecordEditor& edit,
@@ -508,27 +697,11 @@ void SqliteStore::EditRecord(std::string_view ownerId, const RecordEditor& edit,
     WriteLease lease(*this);
     SqliteConnection& connection = *lease;
     Transaction transaction(connection);
-    std::optional<std::string> document;
-    {
-        Statement statement = Use(connection, kReadRecord);
-        statement.Bind(1, ownerId);
-        if (statement.Next()) {
-            document = statement.Text(0);
-        }
+    SqliteRecordRows rows(connection, ownerId);
+    if (!edit(rows)) {
+        return;
     }
-    switch (edit(document)) {
-        case RecordChange::kKeep:
-            return;
-        case RecordChange::kWrite:
-            if (!document) {
-                throw StoreError("record edit asked to write but left no document");
-            }
-            Use(connection, kWriteRecord).Bind(1, ownerId).Bind(2, *document).Bind(3, nowMs).Run();
-            break;
-        case RecordChange::kErase:
-            Use(connection, kEraseRecord).Bind(1, ownerId).Run();
-            break;
-    }
+    rows.Finish(nowMs);
     transaction.Commit();
 }
 

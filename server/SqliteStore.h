@@ -26,7 +26,7 @@ struct SqliteStoreOptions {
 
 class SqliteStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens or creates the file and brings its schema up to date. Throws StoreError when the
     // file cannot be opened, is not a Grubtide database, or has a newer schema.
@@ -60,7 +60,8 @@ public:
     [[nodiscard]] std::optional<ConsumedCode> ConsumeAccessCode(
         std::string_view codeDigest) override;
 
-    [[nodiscard]] std::optional<std::string> ReadRecord(std::string_view ownerId) override;
+    [[nodiscard]] std::vector<RecordNode> ReadRecord(std::string_view ownerId,
+                                                     std::string_view path) override;
     void EditRecord(std::string_view ownerId, const RecordEditor& edit,
                     std::int64_t nowMs) override;
 

@@ -82,12 +82,42 @@ enum class CreateOutcome {
     kPlayerLinked  // another account is already linked to this game-service player
 };
 
-// How an edit leaves a record.
-enum class RecordChange { kKeep, kWrite, kErase };
+// One node of a record. Paths are "" for the record's root and "/k1/k2" for the child "k2" of
+// its child "k1" (keys never hold "/"). A map has no value of its own and exists only while it
+// has children; a leaf holds its value as JSON text (an integer, a number or a text).
+struct RecordNode {
+    std::string path;
+    std::int64_t order = 0;            // siblings are listed by increasing order
+    std::optional<std::string> value;  // nullopt: a map
+};
 
-// Called inside the record's transaction with the stored JSON text (nullopt when there is no
-// record); may change the text and says what to do with it. Must not call the store.
-using RecordEditor = std::function<RecordChange(std::optional<std::string>& document)>;
+// What a node adds to its record's size: key, value (2 for a map's braces) and 4 bytes of
+// quotes, colon and comma, close to the record's size as JSON text.
+[[nodiscard]] std::int64_t NodeBytes(const RecordNode& node);
+
+// One record's nodes during an edit, under the record's lock. Every call costs a few index
+// lookups plus the nodes it returns or removes, never the whole record.
+class RecordRows {
+public:
+    virtual ~RecordRows() = default;
+    [[nodiscard]] virtual std::optional<RecordNode> Find(std::string_view path) = 0;
+    // The node at `path` and everything below it, by increasing order (a node's order is below
+    // its descendants'); empty when there is no such node.
+    [[nodiscard]] virtual std::vector<RecordNode> Subtree(std::string_view path) = 0;
+    [[nodiscard]] virtual bool HasChildren(std::string_view path) = 0;
+    // Removes the node at `path` and everything below it.
+    virtual void RemoveSubtree(std::string_view path) = 0;
+    // Stores `node`, replacing the node at its path (whose descendants stay).
+    virtual void Put(const RecordNode& node) = 0;
+    // An order larger than any this record has handed out.
+    [[nodiscard]] virtual std::int64_t NextOrder() = 0;
+    // The sum of NodeBytes over the record's nodes, as the edit has left them so far.
+    [[nodiscard]] virtual std::int64_t Bytes() const = 0;
+};
+
+// Runs inside the record's transaction; returns false when it changed nothing. An exception
+// rolls every change back and propagates. Must not call the store.
+using RecordEditor = std::function<bool(RecordRows& rows)>;
 
 class Store {
 public:
@@ -135,11 +165,12 @@ public:
     [[nodiscard]] virtual std::optional<ConsumedCode> ConsumeAccessCode(
         std::string_view codeDigest) = 0;
 
-    // The record tree: one JSON document per owner, the value of "users/<owner>".
-    [[nodiscard]] virtual std::optional<std::string> ReadRecord(std::string_view ownerId) = 0;
-    // Read-modify-write under the record's lock; other edits of the same record wait. An
-    // exception from `edit` rolls the edit back and propagates. (SQLite: BEGIN IMMEDIATE. A
-    // server database would lock the owner's row, e.g. SELECT ... FOR UPDATE.)
+    // The record tree: one record per owner, the value of "users/<owner>", kept as nodes.
+    // ReadRecord gives the node at `path` and everything below it as Subtree does.
+    [[nodiscard]] virtual std::vector<RecordNode> ReadRecord(std::string_view ownerId,
+                                                             std::string_view path) = 0;
+    // Read-modify-write under the record's lock; other edits of the same record wait.
+    // (SQLite: BEGIN IMMEDIATE; PostgreSQL: the owner's row locked FOR UPDATE.)
     virtual void EditRecord(std::string_view ownerId, const RecordEditor& edit,
                             std::int64_t nowMs) = 0;
 

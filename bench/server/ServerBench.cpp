@@ -4,8 +4,11 @@
 // on SQLite in WAL mode with synchronous=FULL.
 //
 // Reported per benchmark: items_per_second (requests per second over all threads), errors
-// (requests that did not get their expected 2xx; must be 0) and p50/p99 latency in ms (each
-// thread's percentile, averaged over the threads).
+// (requests that did not get their expected 2xx; must be 0) and p50/p99 latency in ms over all
+// requests of all threads together.
+//
+// Large records: a device record of nearly 256 KiB (17,000 keys) read and written one child at
+// a time and read whole, and another user's requests timed while one client hammers it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,9 +106,35 @@ double Quantile(const std::vector<double>& sorted, double p) {
                : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
 }
 
+// Latencies of every thread of one benchmark run; the last thread to hand its share in
+// computes the quantiles over all of them and reports them on its own state (counters are
+// summed over threads, so only one thread sets them).
+class LatencyPool {
+public:
+    void Add(benchmark::State& state, std::vector<double>& latencies) {
+        const std::lock_guard lock(mutex_);
+        all_.insert(all_.end(), latencies.begin(), latencies.end());
+        if (++arrived_ < state.threads()) {
+            return;
+        }
+        std::sort(all_.begin(), all_.end());
+        state.counters["p50_ms"] = benchmark::Counter(Quantile(all_, 0.50));
+        state.counters["p99_ms"] = benchmark::Counter(Quantile(all_, 0.99));
+        all_.clear();
+        arrived_ = 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> all_;
+    int arrived_ = 0;
+};
+
 class Meter {
 public:
-    explicit Meter(benchmark::State& state) : state_(state) { latenciesMs_.reserve(1 << 16); }
+    Meter(benchmark::State& state, LatencyPool& pool) : state_(state), pool_(pool) {
+        latenciesMs_.reserve(1 << 16);
+    }
 
     void Request(services::HttpTransport& transport, const services::TransportRequest& request) {
         const auto start = std::chrono::steady_clock::now();
@@ -120,17 +149,14 @@ public:
     ~Meter() {
         state_.SetItemsProcessed(static_cast<std::int64_t>(latenciesMs_.size()));
         state_.counters["errors"] = benchmark::Counter(static_cast<double>(errors_));
-        std::sort(latenciesMs_.begin(), latenciesMs_.end());
-        state_.counters["p50_ms"] =
-            benchmark::Counter(Quantile(latenciesMs_, 0.50), benchmark::Counter::kAvgThreads);
-        state_.counters["p99_ms"] =
-            benchmark::Counter(Quantile(latenciesMs_, 0.99), benchmark::Counter::kAvgThreads);
+        pool_.Add(state_, latenciesMs_);
     }
     Meter(const Meter&) = delete;
     Meter& operator=(const Meter&) = delete;
 
 private:
     benchmark::State& state_;
+    LatencyPool& pool_;
     std::vector<double> latenciesMs_;
     std::int64_t errors_ = 0;
 };
@@ -139,7 +165,8 @@ void BM_SignIn(benchmark::State& state) {
     const Client& client = Environment::Get().ClientFor(state.thread_index());
     services::HttpTransport transport(Environment::Get().BaseUrl());
     const std::string body = Json{{"email", client.email}, {"password", kPassword}}.dump();
-    Meter meter(state);
+    static LatencyPool pool;
+    Meter meter(state, pool);
     for (auto _ : state) {
         meter.Request(transport, {"POST", "/v1/accounts/signin", "", body});
     }
@@ -148,7 +175,8 @@ void BM_SignIn(benchmark::State& state) {
 void BM_RecordRead(benchmark::State& state) {
     const Client& client = Environment::Get().ClientFor(state.thread_index());
     services::HttpTransport transport(Environment::Get().BaseUrl());
-    Meter meter(state);
+    static LatencyPool pool;
+    Meter meter(state, pool);
     for (auto _ : state) {
         meter.Request(transport, {"GET", client.recordTarget, client.accountToken, ""});
     }
@@ -159,7 +187,8 @@ void BM_ScoreWrite(benchmark::State& state) {
     services::HttpTransport transport(Environment::Get().BaseUrl());
     const std::string target =
         std::string("/v1/games/leaderboards/") + server::kDefaultLeaderboardId + "/scores";
-    Meter meter(state);
+    static LatencyPool pool;
+    Meter meter(state, pool);
     std::int64_t score = 0;
     for (auto _ : state) {
         meter.Request(transport,
@@ -173,7 +202,8 @@ void BM_MixedReadWrite(benchmark::State& state) {
     services::HttpTransport transport(Environment::Get().BaseUrl());
     const std::string scores =
         std::string("/v1/games/leaderboards/") + server::kDefaultLeaderboardId + "/scores";
-    Meter meter(state);
+    static LatencyPool pool;
+    Meter meter(state, pool);
     std::int64_t round = 0;
     for (auto _ : state) {
         ++round;
@@ -291,12 +321,156 @@ void BM_UnknownEmailVsWrongPassword(benchmark::State& state) {
     state.counters["ratio_med"] = Quantile(dummy, 0.5) / Quantile(real, 0.5);
 }
 
+// A device record of kLargeKeys children, filled once, just under the 256 KiB record limit.
+constexpr int kLargeKeys = 17000;
+
+struct LargeRecord {
+    std::string token;
+    std::string target;
+};
+
+std::string LargeKey(int index) {
+    char key[16];
+    std::snprintf(key, sizeof key, "k%05d", index);
+    return key;
+}
+
+const LargeRecord& Large() {
+    static const LargeRecord record = [] {
+        services::HttpTransport transport(Environment::Get().BaseUrl());
+        LargeRecord large;
+        const auto session =
+            transport.Send({"POST", "/v1/devices/session", "",
+                            Json{{"deviceId", "bench-large"},
+                                 {"secret", "bench-secret-0123456789abcdefghijklmnopqrstuvwxyz"}}
+                                .dump()});
+        large.token = Json::parse(session.body).at("token");
+        large.target = "/v1/db/users/bench-large";
+        for (int first = 0; first < kLargeKeys; first += 1000) {
+            Json children = Json::object();
+            for (int i = first; i < std::min(first + 1000, kLargeKeys); ++i) {
+                children[LargeKey(i)] = 10000 + i;
+            }
+            const auto filled = transport.Send(
+                {"PATCH", large.target, large.token, Json{{"children", children}}.dump()});
+            if (filled.status != 200) {
+                std::fprintf(stderr, "filling the large record failed: %d %s\n", filled.status,
+                             filled.body.c_str());
+                std::abort();
+            }
+        }
+        return large;
+    }();
+    return record;
+}
+
+void BM_LargeRecordChildRead(benchmark::State& state) {
+    const LargeRecord& large = Large();
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    static LatencyPool pool;
+    Meter meter(state, pool);
+    int i = 0;
+    for (auto _ : state) {
+        meter.Request(transport,
+                      {"GET", large.target + "/" + LargeKey(++i % kLargeKeys), large.token, ""});
+    }
+}
+
+void BM_LargeRecordChildWrite(benchmark::State& state) {
+    const LargeRecord& large = Large();
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    static LatencyPool pool;
+    Meter meter(state, pool);
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        meter.Request(transport, {"PUT", large.target + "/" + LargeKey(i % kLargeKeys), large.token,
+                                  Json{{"value", 10000 + i % 90000}}.dump()});
+    }
+}
+
+void BM_LargeRecordWholeRead(benchmark::State& state) {
+    const LargeRecord& large = Large();
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    static LatencyPool pool;
+    Meter meter(state, pool);
+    for (auto _ : state) {
+        meter.Request(transport, {"GET", large.target, large.token, ""});
+    }
+    state.counters["keys"] = kLargeKeys;
+}
+
+// Another user's reads and high-score raises, in blocks of 100 with and without one client
+// hammering the large record (whole reads and child writes back to back), side by side in one
+// run. added_p99_ms is the hammered p99 less the quiet one.
+void BM_OtherUserWhileLargeRecordHammered(benchmark::State& state) {
+    const LargeRecord& large = Large();
+    const Client& client = Environment::Get().ClientFor(1);
+    std::atomic<bool> hammering = false;
+    std::atomic<bool> done = false;
+    std::int64_t hammerRequests = 0;
+    std::thread hammer([&] {
+        services::HttpTransport transport(Environment::Get().BaseUrl());
+        int i = 0;
+        while (!done) {
+            if (!hammering) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            ++i;
+            (void)transport.Send(
+                i % 2 == 0 ? services::TransportRequest{"GET", large.target, large.token, ""}
+                           : services::TransportRequest{"PUT", large.target + "/" + LargeKey(i),
+                                                        large.token, Json{{"value", i}}.dump()});
+            ++hammerRequests;
+        }
+    });
+    services::HttpTransport transport(Environment::Get().BaseUrl());
+    std::vector<double> quiet;
+    std::vector<double> hammered;
+    std::int64_t errors = 0;
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (round % 100 == 0) {
+            hammering = !hammering;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the switch land
+        }
+        const services::TransportRequest request =
+            round % 2 == 0
+                ? services::TransportRequest{"GET", client.recordTarget, client.accountToken, ""}
+                : services::TransportRequest{"POST", client.recordTarget + "/highscore",
+                                             client.accountToken,
+                                             Json{{"op", "max"}, {"value", round}}.dump()};
+        const auto start = std::chrono::steady_clock::now();
+        const services::TransportResponse response = transport.Send(request);
+        (hammering ? hammered : quiet)
+            .push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        errors += response.status == 200 ? 0 : 1;
+    }
+    done = true;
+    hammer.join();
+    std::sort(quiet.begin(), quiet.end());
+    std::sort(hammered.begin(), hammered.end());
+    state.counters["quiet_p99_ms"] = Quantile(quiet, 0.99);
+    state.counters["hammered_p99_ms"] = Quantile(hammered, 0.99);
+    state.counters["added_p99_ms"] = Quantile(hammered, 0.99) - Quantile(quiet, 0.99);
+    state.counters["hammer_requests"] = static_cast<double>(hammerRequests);
+    state.counters["errors"] = static_cast<double>(errors);
+}
+
 BENCHMARK(BM_SignIn)->Threads(4)->Threads(16)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_UnknownEmailVsWrongPassword)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadsDuringSignIns)->Threads(kMixThreads)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RecordRead)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_ScoreWrite)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
 BENCHMARK(BM_MixedReadWrite)->Threads(16)->Threads(64)->UseRealTime();
+BENCHMARK(BM_LargeRecordChildRead)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_LargeRecordChildWrite)->Threads(1)->UseRealTime();
+BENCHMARK(BM_LargeRecordWholeRead)->Threads(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OtherUserWhileLargeRecordHammered)->Iterations(4000)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TestServer.h"
+#include "server/RecordTree.h"
 #include "server/SqliteStore.h"
 
 namespace grubtide::server {
@@ -54,9 +55,9 @@ std::int64_t ScoreOf(std::int64_t round) {
     try {
         SqliteStore store(file);
         for (std::int64_t round = firstRound;; ++round) {
-            const auto setRound = [round](std::optional<std::string>& document) {
-                document = RecordText(round);
-                return RecordChange::kWrite;
+            const auto setRound = [round](RecordRows& rows) {
+                SetNode(rows, {}, Json::parse(RecordText(round)));
+                return true;
             };
             const std::string owner = OwnerOf(round);
             if (store.CreateDevice({owner, "digest"}, round) != CreateOutcome::kCreated) {
@@ -150,14 +151,13 @@ TEST(SqliteStoreKill, AWriterKilledAtRandomMomentsLosesNoAcknowledgedWrite) {
             for (std::int64_t round = first; round <= last; ++round) {
                 const std::string owner = OwnerOf(round);
                 missing += !store.FindDevice(owner).has_value();
-                missing += store.ReadRecord(owner) != RecordText(round);
+                missing += NodesToJson(store.ReadRecord(owner, "")) != RecordText(round);
             }
         }
         EXPECT_EQ(missing, 0) << "acknowledged records lost or changed";
-        const auto latest = store.ReadRecord("latest");
-        ASSERT_TRUE(latest);
-        EXPECT_TRUE(*latest == RecordText(acked.round) || *latest == RecordText(acked.round + 1))
-            << *latest << " after acknowledged round " << acked.round;
+        const std::string latest = NodesToJson(store.ReadRecord("latest", ""));
+        EXPECT_TRUE(latest == RecordText(acked.round) || latest == RecordText(acked.round + 1))
+            << latest << " after acknowledged round " << acked.round;
         const auto top = store.TopScores(kBoard, 1);
         ASSERT_EQ(top.size(), 1u);
         EXPECT_GE(top[0].score, bestSeen);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestServer.h"
+#include "server/RecordTree.h"
 
 namespace grubtide::server {
 namespace {
@@ -22,6 +23,20 @@ AccountRow Account(const std::string& uid, const std::string& email) {
     return account;
 }
 
+// An edit that replaces the whole record with `json`.
+RecordEditor WriteRecord(const std::string& json) {
+    return [json](RecordRows& rows) {
+        Json value;
+        EXPECT_EQ(ParseStrictJson(json, value), "");
+        SetNode(rows, {}, value);
+        return true;
+    };
+}
+
+std::string RecordText(Store& store, std::string_view owner) {
+    return NodesToJson(store.ReadRecord(owner, ""));
+}
+
 void SetPragma(const std::filesystem::path& file, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -36,18 +51,31 @@ TEST(SqliteStore, ReopenedFileHoldsEverythingAcknowledged) {
         SqliteStore store(file);
         ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1),
                   CreateOutcome::kCreated);
-        store.EditRecord(
-            "u1",
-            [](std::optional<std::string>& document) {
-                document = R"({"hearts":5})";
-                return RecordChange::kWrite;
-            },
-            1);
+        store.EditRecord("u1", WriteRecord(R"({"hearts":5})"), 1);
     }
     SqliteStore reopened(file);
     ASSERT_TRUE(reopened.FindAccountByEmail("ann@example.com"));
     EXPECT_EQ(reopened.FindAccountByEmail("ann@example.com")->uid, "u1");
-    EXPECT_EQ(reopened.ReadRecord("u1"), R"({"hearts":5})");
+    EXPECT_EQ(RecordText(reopened, "u1"), R"({"hearts":5})");
+}
+
+// Version 1 kept each record as one JSON text; opening such a file turns them into nodes.
+TEST(SqliteStore, MigratesVersionOneRecordTextsToNodes) {
+    TempFolder folder;
+    const auto file = folder.Path() / "v1.db";
+    SetPragma(file,
+              "CREATE TABLE principals(id TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
+              "  created_at INTEGER NOT NULL) WITHOUT ROWID;"
+              "CREATE TABLE records(owner_id TEXT PRIMARY KEY REFERENCES principals(id),"
+              "  document TEXT NOT NULL, updated_at INTEGER NOT NULL);"
+              "INSERT INTO principals VALUES('u1', 1, 0), ('u2', 2, 0);"
+              "INSERT INTO records VALUES('u1', '{\"b\":{\"y\":1,\"x\":\"t\"},\"a\":2.5}', 0),"
+              "  ('u2', '7', 0);"
+              "PRAGMA application_id=1196577860; PRAGMA user_version=1;");
+    SqliteStore store(file);
+    EXPECT_EQ(RecordText(store, "u1"), R"({"b":{"y":1,"x":"t"},"a":2.5})");
+    EXPECT_EQ(RecordText(store, "u2"), "7");
+    EXPECT_EQ(NodesToJson(store.ReadRecord("u1", "/b/x")), R"("t")");
 }
 
 TEST(SqliteStore, RefusesNewerSchemasAndForeignFiles) {
@@ -115,23 +143,26 @@ TEST(SqliteStore, AnEditThatThrowsChangesNothing) {
     TempFolder folder;
     SqliteStore store(folder.Path() / "store.db");
     ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
-    const auto write = [](const char* text) {
-        return [text](std::optional<std::string>& document) {
-            document = text;
-            return RecordChange::kWrite;
-        };
-    };
-    store.EditRecord("u1", write(R"({"score":1})"), 1);
+    store.EditRecord("u1", WriteRecord(R"({"score":1})"), 1);
     struct Abort {};
     EXPECT_THROW(store.EditRecord(
                      "u1",
-                     [](std::optional<std::string>& document) -> RecordChange {
-                         document = R"({"score":2})";
+                     [](RecordRows& rows) -> bool {
+                         SetNode(rows, {}, Json::parse(R"({"score":2,"more":3})"));
                          throw Abort{};
                      },
                      2),
                  Abort);
-    EXPECT_EQ(store.ReadRecord("u1"), R"({"score":1})");
+    EXPECT_EQ(RecordText(store, "u1"), R"({"score":1})");
+    // Nor does an edit that says it changed nothing.
+    store.EditRecord(
+        "u1",
+        [](RecordRows& rows) {
+            SetNode(rows, std::vector<std::string>{"score"}, 5);
+            return false;
+        },
+        3);
+    EXPECT_EQ(RecordText(store, "u1"), R"({"score":1})");
 }
 
 TEST(SqliteStore, ConcurrentEditsOfOneRecordAllLand) {
@@ -146,10 +177,11 @@ TEST(SqliteStore, ConcurrentEditsOfOneRecordAllLand) {
             for (int i = 0; i < kEdits; ++i) {
                 store.EditRecord(
                     "u1",
-                    [](std::optional<std::string>& document) {
-                        const int count = document ? std::stoi(*document) : 0;
-                        document = std::to_string(count + 1);
-                        return RecordChange::kWrite;
+                    [](RecordRows& rows) {
+                        const std::optional<RecordNode> node = rows.Find("");
+                        const int count = node ? std::stoi(*node->value) : 0;
+                        SetNode(rows, {}, count + 1);
+                        return true;
                     },
                     1);
             }
@@ -158,7 +190,7 @@ TEST(SqliteStore, ConcurrentEditsOfOneRecordAllLand) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(store.ReadRecord("u1"), std::to_string(kThreads * kEdits));
+    EXPECT_EQ(RecordText(store, "u1"), std::to_string(kThreads * kEdits));
 }
 
 }  // namespace
