@@ -20,6 +20,9 @@ struct Request {
     std::string target;  // path with an optional "?query", still percent-encoded as received
     std::vector<Header> headers;
     std::string body;  // JSON text, or empty
+    // Who sent it, as limits count clients: the peer's address, or the address a trusted proxy
+    // forwarded; empty in-process.
+    std::string clientAddress;
 
     // First header of that name, compared without regard to case.
     [[nodiscard]] std::optional<std::string_view> FindHeader(std::string_view name) const;

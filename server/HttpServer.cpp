@@ -1,91 +1,123 @@
+// The event loop: accepting, reading and parsing requests, handing them to the worker pools,
+// writing answers, and the timeouts. Everything here runs on the loop's thread except the
+// backend calls, whose answers come back through a queue and an eventfd.
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/WorkerQueue.h"
 
 namespace grubtide::server {
-
-struct HttpServer::Exchange {
-    enum class Stage { kHeaders, kBody, kProcessing, kReplied };
-
-    MHD_Connection* connection = nullptr;
-    Stage stage = Stage::kHeaders;
-    Request request;
-    Response response;
-};
-
-struct HttpServer::Link {
-    MHD_socket fd = MHD_INVALID_SOCKET;
-    std::chrono::steady_clock::time_point since;  // opened, or last request answered
-    bool withBackend = false;                     // the clock is stopped
-    bool cut = false;
-};
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-HttpServer::Link* LinkOf(MHD_Connection* connection) {
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info != nullptr ? static_cast<HttpServer::Link*>(info->socket_context) : nullptr;
+constexpr std::uint64_t kListenerId = 0;
+constexpr std::uint64_t kWakeId = 1;
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kMaxChunkLineBytes = 1024;  // a chunk-size line or one trailer line
+constexpr std::size_t kMaxTrailerBytes = 8 * 1024;
+constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Content Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 417:
+            return "Expectation Failed";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Status";
+    }
 }
 
-MHD_Result Queue(MHD_Connection* connection, const Response& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr) {
-        return MHD_NO;
-    }
-    MHD_add_response_header(response, "Content-Type", "application/json; charset=utf-8");
-    MHD_add_response_header(response, "Cache-Control", "no-store");
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    for (const Header& header : reply.headers) {
-        MHD_add_response_header(response, header.name.c_str(), header.value.c_str());
-    }
-    const MHD_Result result =
-        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
-    MHD_destroy_response(response);
-    return result;
+bool IsTokenChar(char c) {
+    static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kSpecials.find(c) != std::string_view::npos;
 }
 
-struct HeaderScan {
-    std::vector<Header>* headers = nullptr;
-    std::size_t count = 0;
-    std::size_t contentLengths = 0;
-    std::string firstContentLength;
-    bool conflictingLengths = false;
-};
+bool IsToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
+}
 
-MHD_Result CollectHeader(void* cls, MHD_ValueKind /*kind*/, const char* key, const char* value) {
-    auto& scan = *static_cast<HeaderScan*>(cls);
-    ++scan.count;
-    if (scan.count > HttpServer::kMaxHeaders) {
-        return MHD_NO;  // stop iterating; the caller refuses the request
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
     }
-    const std::string_view name = key != nullptr ? key : "";
-    const std::string_view text = value != nullptr ? value : "";
-    if (EqualsIgnoreCase(name, "Content-Length")) {
-        if (scan.contentLengths++ == 0) {
-            scan.firstContentLength = text;
-        } else if (scan.firstContentLength != text) {
-            scan.conflictingLengths = true;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether a comma-separated header value lists `token` (compared without regard to case).
+bool ListsToken(std::string_view value, std::string_view token) {
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        if (EqualsIgnoreCase(TrimSpace(value.substr(0, comma)), token)) {
+            return true;
         }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        value.remove_prefix(comma + 1);
     }
-    scan.headers->push_back({std::string(name), std::string(text)});
-    return MHD_YES;
+    return false;
 }
 
-// The body length a Content-Length header announces; nullopt when it is not a plain number.
+// A Content-Length that is one plain decimal number; saturates past 64 bits (so it is refused
+// as too large, not wrapped around). nullopt for anything else: signs, lists, spaces, letters.
 std::optional<std::uint64_t> ParseLength(std::string_view text) {
-    if (text.empty() || text.size() > 19) {
+    if (text.empty()) {
         return std::nullopt;
     }
     std::uint64_t length = 0;
@@ -93,288 +125,938 @@ std::optional<std::uint64_t> ParseLength(std::string_view text) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        length = length > (UINT64_MAX - digit) / 10 ? UINT64_MAX : length * 10 + digit;
     }
     return length;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A chunk-size line ("1a" or "1a;name=value"); saturates past 64 bits.
+std::optional<std::uint64_t> ParseChunkSize(std::string_view line) {
+    const std::string_view digits = TrimSpace(line.substr(0, line.find(';')));
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t size = 0;
+    for (const char c : digits) {
+        const int digit = HexDigit(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        size = size > (UINT64_MAX >> 4) ? UINT64_MAX : (size << 4) | static_cast<unsigned>(digit);
+    }
+    return size;
+}
+
+// The address text of a peer; IPv4 peers of an IPv6 socket show as plain IPv4.
+std::string AddressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+            inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        }
+    }
+    return text;
+}
+
+bool IsAddressLiteral(std::string_view text) {
+    const std::string copy(text);
+    in6_addr scratch{};
+    return inet_pton(AF_INET, copy.c_str(), &scratch) == 1 ||
+           inet_pton(AF_INET6, copy.c_str(), &scratch) == 1;
+}
+
+// The path with every query value left out ("/x?limit=5&a=b" -> "/x?limit&a"), so nothing a
+// client put in a query reaches the log.
+std::string PathForLog(std::string_view target) {
+    const std::size_t question = target.find('?');
+    std::string path(target.substr(0, question));
+    if (question == std::string_view::npos) {
+        return path;
+    }
+    std::string_view query = target.substr(question + 1);
+    char separator = '?';
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        path += separator;
+        path += pair.substr(0, pair.find('='));
+        separator = '&';
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        query.remove_prefix(amp + 1);
+    }
+    return path;
+}
+
+// Printable ASCII only, so a hostile method or path cannot forge log lines.
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out += (c > ' ' && c < 0x7f) ? c : '?';
+    }
+    return out;
+}
+
+std::string UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(millis));
+    return text;
+}
+
 }  // namespace
 
-// The C callbacks libmicrohttpd calls, all on its event-loop thread.
-struct HttpServerCallbacks {
-    // Called first for every request, with the target exactly as the client sent it.
-    static void* OnUri(void* /*cls*/, const char* uri, MHD_Connection* connection) {
-        auto* exchange = new HttpServer::Exchange();
-        exchange->connection = connection;
-        exchange->request.target = uri != nullptr ? uri : "";
-        return exchange;
-    }
+// One client connection and the request it is on.
+struct Connection {
+    enum class State { kHead, kBody, kBackend, kWriting };
+    enum class Chunk { kSize, kData, kDataEnd, kTrailer };
 
-    // Paths are decoded by the backend, segment by segment, so an encoded "/" stays inside its
-    // key (and is refused there) instead of splitting it.
-    static std::size_t KeepEscapes(void* /*cls*/, MHD_Connection* /*connection*/, char* text) {
-        return std::strlen(text);
-    }
+    int fd = -1;
+    std::uint64_t id = 0;
+    std::string peer;
+    bool trustedPeer = false;
+    bool watched = false;  // registered with epoll
+    State state = State::kHead;
+    std::string in;
+    std::size_t headScanned = 0;  // bytes of `in` already searched for the end of the head
+    std::string out;
+    std::size_t outSent = 0;
+    SteadyClock::time_point since;         // opened, or its last answer written
+    SteadyClock::time_point lastActivity;  // last byte in or out
+    SteadyClock::time_point requestStart;
+    bool closeAfterWrite = false;
 
-    static void OnCompleted(void* cls, MHD_Connection* connection, void** context,
-                            MHD_RequestTerminationCode /*code*/) {
-        delete static_cast<HttpServer::Exchange*>(*context);
-        *context = nullptr;
-        auto& server = *static_cast<HttpServer*>(cls);
-        const std::lock_guard lock(server.linksMutex_);
-        if (HttpServer::Link* link = LinkOf(connection)) {
-            link->since = SteadyClock::now();  // the next request's time starts now
-            link->withBackend = false;
-        }
-    }
-
-    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
-                             MHD_ConnectionNotificationCode code) {
-        auto& server = *static_cast<HttpServer*>(cls);
-        const std::lock_guard lock(server.linksMutex_);
-        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            auto* link = new HttpServer::Link();
-            link->fd = info != nullptr ? info->connect_fd : MHD_INVALID_SOCKET;
-            link->since = SteadyClock::now();
-            server.links_.push_back(link);
-            *socketContext = link;
-            return;
-        }
-        auto* link = static_cast<HttpServer::Link*>(*socketContext);
-        std::erase(server.links_, link);
-        delete link;
-        *socketContext = nullptr;
-    }
-
-    static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* /*url*/,
-                                const char* method, const char* /*version*/, const char* uploadData,
-                                std::size_t* uploadSize, void** context) {
-        auto& server = *static_cast<HttpServer*>(cls);
-        auto* exchange = static_cast<HttpServer::Exchange*>(*context);
-        if (exchange == nullptr) {
-            return MHD_NO;  // OnUri always runs first; anything else is not ours to answer
-        }
-        using Stage = HttpServer::Exchange::Stage;
-        switch (exchange->stage) {
-            case Stage::kHeaders:
-                return static_cast<MHD_Result>(server.Begin(*exchange, method));
-            case Stage::kBody:
-                if (server.PastDeadline(connection)) {
-                    return MHD_NO;  // a body dripped in too slowly: close
-                }
-                if (*uploadSize == 0) {
-                    return static_cast<MHD_Result>(server.Dispatch(*exchange));
-                }
-                if (exchange->request.body.size() + *uploadSize > server.maxBodyBytes_) {
-                    // A chunked body has passed the limit. libmicrohttpd cannot answer in the
-                    // middle of a body, so the connection is closed and nothing more is read.
-                    return MHD_NO;
-                }
-                exchange->request.body.append(uploadData, *uploadSize);
-                *uploadSize = 0;
-                return MHD_YES;
-            case Stage::kProcessing:
-                exchange->stage = Stage::kReplied;
-                return Queue(connection, exchange->response);
-            case Stage::kReplied:
-                *uploadSize = 0;  // the rest of a refused body is dropped unread
-                return MHD_YES;
-        }
-        return MHD_NO;
-    }
+    // The request being read.
+    Request request;
+    bool chunked = false;
+    std::uint64_t remaining = 0;  // Content-Length bytes still to come
+    Chunk chunk = Chunk::kSize;
+    std::uint64_t chunkLeft = 0;
+    std::size_t trailerBytes = 0;
+    std::string logMethod;
+    std::string logPath;
+    std::string logAddress;
 };
 
-HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
+class HttpServer::Loop {
+public:
+    Loop(Backend& backend, HttpServerOptions options);
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    void Stop();
+    [[nodiscard]] std::uint16_t Port() const { return port_; }
+
+private:
+    void Run();
+    void Wake();
+    void AcceptAll();
+    void OnEvent(Connection& connection, std::uint32_t events);
+    void ReadFrom(Connection& connection);
+    void Advance(Connection& connection);
+    bool ReadHead(Connection& connection);
+    bool ReadBody(Connection& connection);
+    bool StartRequest(Connection& connection, std::string_view head);
+    void Dispatch(Connection& connection);
+    void TakeCompletions();
+    void Answer(Connection& connection, const Response& response, bool close);
+    void Refuse(Connection& connection, int status, std::string_view message,
+                std::vector<Header> headers = {});
+    void WriteOut(Connection& connection);
+    void Watch(Connection& connection, std::uint32_t events);
+    void Unwatch(Connection& connection);
+    void Close(Connection& connection);
+    void Sweep();
+    [[nodiscard]] std::string ClientAddress(const Connection& connection) const;
+    void LogAccess(const Connection& connection, int status, std::size_t bytes);
+
+    Backend& backend_;
+    HttpServerOptions options_;
+    std::size_t maxBodyBytes_ = 0;
+    std::unordered_set<std::string> trusted_;
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    int epoll_ = -1;
+    int wake_ = -1;
+    bool listening_ = false;
+    bool acceptPaused_ = false;  // out of file descriptors; retried at the next sweep
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    std::unordered_map<std::string, unsigned> perAddress_;
+    std::uint64_t nextId_ = 2;
+
+    std::mutex completedMutex_;
+    std::vector<std::pair<std::uint64_t, Response>> completed_;
+
+    std::atomic<bool> stopping_ = false;
+    std::mutex stopMutex_;
+    bool stopped_ = false;
+
+    std::unique_ptr<base::WorkerQueue> workers_;
+    std::unique_ptr<base::WorkerQueue> passwordWorkers_;
+    std::thread thread_;
+};
+
+HttpServer::Loop::Loop(Backend& backend, HttpServerOptions options)
     : backend_(backend), options_(std::move(options)), maxBodyBytes_(backend.MaxBodyBytes()) {
-    sockaddr_in address4{};
-    sockaddr_in6 address6{};
-    const sockaddr* address = nullptr;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    if (inet_pton(AF_INET, options_.bindAddress.c_str(), &address4.sin_addr) == 1) {
-        address4.sin_family = AF_INET;
-        address4.sin_port = htons(options_.port);
-        address = reinterpret_cast<const sockaddr*>(&address4);
-    } else if (inet_pton(AF_INET6, options_.bindAddress.c_str(), &address6.sin6_addr) == 1) {
-        address6.sin6_family = AF_INET6;
-        address6.sin6_port = htons(options_.port);
-        address = reinterpret_cast<const sockaddr*>(&address6);
-        flags |= MHD_USE_IPv6;
+    for (const std::string& proxy : options_.trustedProxies) {
+        if (!IsAddressLiteral(proxy)) {
+            throw std::runtime_error("Invalid trusted proxy \"" + proxy +
+                                     "\": give an IPv4 or IPv6 address");
+        }
+        trusted_.insert(proxy);
+    }
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    if (inet_pton(AF_INET, options_.bindAddress.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(options_.port);
+        length = sizeof v4;
+    } else if (inet_pton(AF_INET6, options_.bindAddress.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(options_.port);
+        length = sizeof v6;
     } else {
         throw std::runtime_error("Invalid bind address \"" + options_.bindAddress +
                                  "\": give an IPv4 or IPv6 address such as 127.0.0.1");
     }
-    workers_ = std::make_unique<base::WorkerQueue>(options_.workerThreads);
-    passwordWorkers_ = std::make_unique<base::WorkerQueue>(options_.passwordWorkerThreads);
-    daemon_ = MHD_start_daemon(
-        flags, options_.port, nullptr, nullptr, &HttpServerCallbacks::OnRequest, this,
-        MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perIpConnections,
-        MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connectionMemoryBytes,
-        MHD_OPTION_URI_LOG_CALLBACK, &HttpServerCallbacks::OnUri, this,
-        MHD_OPTION_UNESCAPE_CALLBACK, &HttpServerCallbacks::KeepEscapes, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &HttpServerCallbacks::OnCompleted, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &HttpServerCallbacks::OnConnection, this,
-        MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
-    if (daemon_ == nullptr) {
+    listener_ = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 1024) != 0) {
+        if (listener_ >= 0) {
+            close(listener_);
+        }
         throw std::runtime_error("Cannot listen on " + options_.bindAddress + " port " +
                                  std::to_string(options_.port) +
                                  " (in use, or not allowed for this user)");
     }
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-    port_ = info != nullptr ? info->port : options_.port;
-    watch_ = std::thread([this] { WatchDeadlines(); });
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+    port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
+                                             : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event listen{};
+    listen.events = EPOLLIN;
+    listen.data.u64 = kListenerId;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeId;
+    if (epoll_ < 0 || wake_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &listen) != 0 ||
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wake) != 0) {
+        close(listener_);
+        throw std::runtime_error("Cannot start the server's event loop");
+    }
+    listening_ = true;
+    workers_ = std::make_unique<base::WorkerQueue>(options_.workerThreads);
+    passwordWorkers_ = std::make_unique<base::WorkerQueue>(options_.passwordWorkerThreads);
+    thread_ = std::thread([this] { Run(); });
 }
 
-void HttpServer::WatchDeadlines() {
-    std::unique_lock lock(linksMutex_);
-    while (!watchStop_) {
-        watchWake_.wait_for(lock, std::chrono::milliseconds(250));
-        const auto now = SteadyClock::now();
-        for (Link* link : links_) {
-            if (!link->cut && Overdue(*link, now)) {
-                // The event loop sees the end of the stream and closes the connection itself;
-                // the socket stays open until its close notice, which needs this lock.
-                link->cut = true;
-                shutdown(link->fd, SHUT_RDWR);
+HttpServer::Loop::~Loop() {
+    Stop();
+    close(epoll_);
+    close(wake_);
+}
+
+void HttpServer::Loop::Stop() {
+    const std::lock_guard lock(stopMutex_);
+    if (stopped_) {
+        return;
+    }
+    stopped_ = true;
+    stopping_ = true;
+    Wake();
+    thread_.join();
+    // Every request handed to a pool has been answered, so the workers are idle.
+    workers_.reset();
+    passwordWorkers_.reset();
+}
+
+void HttpServer::Loop::Wake() {
+    const std::uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+}
+
+void HttpServer::Loop::Run() {
+    auto nextSweep = SteadyClock::now() + kSweepInterval;
+    epoll_event events[128];
+    while (true) {
+        if (stopping_) {
+            if (listening_) {
+                epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+                close(listener_);
+                listening_ = false;
+            }
+            // Connections without an answer on its way are closed; the rest close once their
+            // answer is written.
+            std::vector<Connection*> idle;
+            for (auto& [id, connection] : connections_) {
+                connection->closeAfterWrite = true;
+                if (connection->state == Connection::State::kHead ||
+                    connection->state == Connection::State::kBody) {
+                    idle.push_back(connection.get());
+                }
+            }
+            for (Connection* connection : idle) {
+                Close(*connection);
+            }
+            if (connections_.empty()) {
+                return;
+            }
+        }
+        const auto timeout =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - SteadyClock::now());
+        const int count =
+            epoll_wait(epoll_, events, 128, static_cast<int>(std::max<long>(timeout.count(), 0)));
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t id = events[i].data.u64;
+            if (id == kListenerId) {
+                AcceptAll();
+            } else if (id == kWakeId) {
+                std::uint64_t ignored = 0;
+                (void)!read(wake_, &ignored, sizeof ignored);
+                TakeCompletions();
+            } else if (const auto found = connections_.find(id); found != connections_.end()) {
+                OnEvent(*found->second, events[i].events);
+            }
+        }
+        if (SteadyClock::now() >= nextSweep) {
+            Sweep();
+            nextSweep = SteadyClock::now() + kSweepInterval;
+        }
+    }
+}
+
+void HttpServer::Loop::AcceptAll() {
+    while (listening_) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: stop listening until the next sweep rather than spin.
+                epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+                acceptPaused_ = true;
+            }
+            return;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->id = nextId_++;
+        connection->peer = AddressText(address);
+        connection->trustedPeer = trusted_.contains(connection->peer);
+        connection->since = connection->lastActivity = SteadyClock::now();
+        connection->logAddress = connection->peer;
+        Connection& added = *connection;
+        connections_.emplace(added.id, std::move(connection));
+        const unsigned fromPeer = ++perAddress_[added.peer];
+        if (connections_.size() > options_.maxConnections) {
+            Refuse(added, 503, "The server is at its connection limit; try again later",
+                   {{"Retry-After", "1"}});
+        } else if (options_.perAddressConnections != 0 && !added.trustedPeer &&
+                   fromPeer > options_.perAddressConnections) {
+            Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}});
+        } else {
+            Watch(added, EPOLLIN | EPOLLRDHUP);
+        }
+    }
+}
+
+void HttpServer::Loop::OnEvent(Connection& connection, std::uint32_t events) {
+    if ((events & (EPOLLERR | EPOLLHUP)) != 0 && connection.state != Connection::State::kWriting) {
+        Close(connection);
+        return;
+    }
+    if (connection.state == Connection::State::kWriting) {
+        WriteOut(connection);
+        return;
+    }
+    if ((events & (EPOLLIN | EPOLLRDHUP)) != 0) {
+        ReadFrom(connection);
+    }
+}
+
+void HttpServer::Loop::ReadFrom(Connection& connection) {
+    char buffer[kReadChunk];
+    while (connection.state == Connection::State::kHead ||
+           connection.state == Connection::State::kBody) {
+        const ssize_t n = recv(connection.fd, buffer, sizeof buffer, 0);
+        if (n == 0) {
+            // The client is gone (or has said all it will): an unfinished request is dropped.
+            Close(connection);
+            return;
+        }
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                Close(connection);
+            }
+            return;
+        }
+        connection.lastActivity = SteadyClock::now();
+        connection.in.append(buffer, static_cast<std::size_t>(n));
+        const std::uint64_t id = connection.id;
+        Advance(connection);
+        if (!connections_.contains(id)) {
+            return;  // refused and closed
+        }
+    }
+}
+
+// Parses what has arrived as far as it goes: the head, then the body, then hands the request
+// over. Pipelined requests wait in `in` until the one before them is answered.
+void HttpServer::Loop::Advance(Connection& connection) {
+    while (true) {
+        if (connection.state == Connection::State::kHead) {
+            if (!ReadHead(connection)) {
+                return;
+            }
+        } else if (connection.state == Connection::State::kBody) {
+            if (!ReadBody(connection)) {
+                return;
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+bool HttpServer::Loop::ReadHead(Connection& connection) {
+    // Blank lines before a request are allowed (RFC 9112, 2.2).
+    while (connection.in.starts_with("\r\n")) {
+        connection.in.erase(0, 2);
+    }
+    const std::size_t from = connection.headScanned > 3 ? connection.headScanned - 3 : 0;
+    const std::size_t end = connection.in.find("\r\n\r\n", from);
+    const std::size_t headLength = end == std::string::npos ? connection.in.size() : end + 4;
+    if (headLength > options_.headBytes) {
+        const std::size_t lineEnd = connection.in.find("\r\n");
+        if (lineEnd == std::string::npos || lineEnd + 2 > options_.headBytes) {
+            Refuse(
+                connection, 414,
+                "The request line is longer than " + std::to_string(options_.headBytes) + " bytes");
+        } else {
+            Refuse(connection, 431,
+                   "The request headers are larger than " + std::to_string(options_.headBytes) +
+                       " bytes");
+        }
+        return false;
+    }
+    if (end == std::string::npos) {
+        connection.headScanned = connection.in.size();
+        return false;
+    }
+    const std::string head = connection.in.substr(0, end + 2);  // each line ends in CRLF
+    connection.in.erase(0, end + 4);
+    connection.headScanned = 0;
+    return StartRequest(connection, head);
+}
+
+// Reads the request line and headers and checks what must be refused before any body is read.
+// False when the request was refused (the connection is then gone or going).
+bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view head) {
+    connection.requestStart = SteadyClock::now();
+    connection.request = Request();
+    Request& request = connection.request;
+    const std::size_t lineEnd = head.find("\r\n");
+    const std::string_view line = head.substr(0, lineEnd);
+    head.remove_prefix(lineEnd + 2);
+
+    const std::size_t firstSpace = line.find(' ');
+    const std::size_t secondSpace =
+        firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+    if (secondSpace == std::string_view::npos ||
+        line.find(' ', secondSpace + 1) != std::string_view::npos) {
+        Refuse(connection, 400, "Malformed request line");
+        return false;
+    }
+    const std::string_view method = line.substr(0, firstSpace);
+    const std::string_view target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    const std::string_view version = line.substr(secondSpace + 1);
+    connection.logMethod = Printable(method);
+    connection.logPath = Printable(PathForLog(target));
+    if (!IsToken(method) || target.empty() || target.front() != '/' ||
+        std::any_of(target.begin(), target.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; })) {
+        Refuse(connection, 400, "Malformed request line");
+        return false;
+    }
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        Refuse(connection, 505, "Unsupported HTTP version; send 1.1 or 1.0");
+        return false;
+    }
+    request.method = std::string(method);
+    request.target = std::string(target);
+
+    std::size_t contentLengths = 0;
+    std::size_t transferEncodings = 0;
+    while (!head.empty()) {
+        const std::size_t end = head.find("\r\n");
+        const std::string_view field = head.substr(0, end);
+        head.remove_prefix(end + 2);
+        if (request.headers.size() == HttpServer::kMaxHeaders) {
+            Refuse(
+                connection, 431,
+                "Too many header fields (at most " + std::to_string(HttpServer::kMaxHeaders) + ")");
+            return false;
+        }
+        const std::size_t colon = field.find(':');
+        // No space before the colon, no folded lines, no stray CR or LF: each of these lets two
+        // parsers disagree about where a header or a request ends.
+        if (colon == std::string_view::npos || !IsToken(field.substr(0, colon)) ||
+            field.find_first_of("\r\n", colon) != std::string_view::npos ||
+            field.find('\0') != std::string_view::npos) {
+            Refuse(connection, 400, "Malformed header line");
+            return false;
+        }
+        const std::string_view name = field.substr(0, colon);
+        const std::string_view value = TrimSpace(field.substr(colon + 1));
+        contentLengths += EqualsIgnoreCase(name, "Content-Length") ? 1 : 0;
+        transferEncodings += EqualsIgnoreCase(name, "Transfer-Encoding") ? 1 : 0;
+        request.headers.push_back({std::string(name), std::string(value)});
+    }
+
+    if (method != "GET" && method != "POST" && method != "PUT" && method != "PATCH") {
+        Refuse(connection, 405, "Method not allowed", {{"Allow", "GET, POST, PUT, PATCH"}});
+        return false;
+    }
+    const bool http10 = version == "HTTP/1.0";
+    if (!http10 && !request.FindHeader("Host")) {
+        Refuse(connection, 400, "The Host header is missing");
+        return false;
+    }
+    const std::optional<std::string_view> connectionHeader = request.FindHeader("Connection");
+    connection.closeAfterWrite =
+        connection.closeAfterWrite ||
+        (connectionHeader ? ListsToken(*connectionHeader, "close") : false) ||
+        (http10 && !(connectionHeader && ListsToken(*connectionHeader, "keep-alive")));
+    if (const auto encoding = request.FindHeader("Content-Encoding");
+        encoding && !EqualsIgnoreCase(*encoding, "identity")) {
+        Refuse(connection, 415, "Content-Encoding is not supported; send the body uncompressed");
+        return false;
+    }
+    // A PUT with Content-Range asks for a partial write; taking its body as the whole value
+    // would store something the client never sent whole.
+    if (request.FindHeader("Content-Range")) {
+        Refuse(connection, 400, "Content-Range is not supported; send the whole value");
+        return false;
+    }
+    if (contentLengths > 1) {
+        Refuse(connection, 400, "More than one Content-Length header");
+        return false;
+    }
+    if (transferEncodings > 1) {
+        Refuse(connection, 400, "More than one Transfer-Encoding header");
+        return false;
+    }
+    const std::optional<std::string_view> transfer = request.FindHeader("Transfer-Encoding");
+    if (transfer && contentLengths > 0) {
+        Refuse(connection, 400, "Content-Length and Transfer-Encoding must not both be sent");
+        return false;
+    }
+    if (transfer && !EqualsIgnoreCase(*transfer, "chunked")) {
+        Refuse(connection, 400, "Transfer-Encoding must be chunked");
+        return false;
+    }
+    std::uint64_t length = 0;
+    if (contentLengths > 0) {
+        const std::optional<std::uint64_t> parsed =
+            ParseLength(*request.FindHeader("Content-Length"));
+        if (!parsed) {
+            Refuse(connection, 400, "Invalid Content-Length");
+            return false;
+        }
+        length = *parsed;
+        if (length > maxBodyBytes_) {
+            Refuse(connection, 413,
+                   "Request body is larger than " + std::to_string(maxBodyBytes_) + " bytes");
+            return false;
+        }
+    }
+    const bool hasBody = transfer.has_value() || length > 0;
+    if (const auto expect = request.FindHeader("Expect")) {
+        if (!EqualsIgnoreCase(*expect, "100-continue")) {
+            Refuse(connection, 417, "Only \"Expect: 100-continue\" is understood");
+            return false;
+        }
+        if (hasBody && !http10) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            if (send(connection.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(kContinue.size())) {
+                Close(connection);
+                return false;
+            }
+        }
+    }
+    request.clientAddress = ClientAddress(connection);
+    connection.logAddress = request.clientAddress;
+    connection.chunked = transfer.has_value();
+    connection.chunk = Connection::Chunk::kSize;
+    connection.chunkLeft = 0;
+    connection.trailerBytes = 0;
+    connection.remaining = length;
+    request.body.reserve(static_cast<std::size_t>(length));
+    if (!hasBody) {
+        Dispatch(connection);
+        return false;
+    }
+    connection.state = Connection::State::kBody;
+    return true;
+}
+
+// Consumes body bytes from `in`. True when the request was handed over and more input may be
+// parsed later; false when more bytes are needed, or the request was refused.
+bool HttpServer::Loop::ReadBody(Connection& connection) {
+    std::string& in = connection.in;
+    std::string& body = connection.request.body;
+    if (!connection.chunked) {
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(connection.remaining, in.size()));
+        body.append(in, 0, take);
+        in.erase(0, take);
+        connection.remaining -= take;
+        if (connection.remaining > 0) {
+            return false;
+        }
+        Dispatch(connection);
+        return false;
+    }
+    while (true) {
+        switch (connection.chunk) {
+            case Connection::Chunk::kSize: {
+                const std::size_t end = in.find("\r\n");
+                if (end == std::string::npos) {
+                    if (in.size() > kMaxChunkLineBytes) {
+                        Refuse(connection, 400, "Malformed chunk size");
+                    }
+                    return false;
+                }
+                const std::optional<std::uint64_t> size = ParseChunkSize(in.substr(0, end));
+                in.erase(0, end + 2);
+                if (!size) {
+                    Refuse(connection, 400, "Malformed chunk size");
+                    return false;
+                }
+                if (*size > maxBodyBytes_ - body.size()) {
+                    Refuse(
+                        connection, 413,
+                        "Request body is larger than " + std::to_string(maxBodyBytes_) + " bytes");
+                    return false;
+                }
+                connection.chunkLeft = *size;
+                connection.chunk =
+                    *size == 0 ? Connection::Chunk::kTrailer : Connection::Chunk::kData;
+                break;
+            }
+            case Connection::Chunk::kData: {
+                const std::size_t take = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(connection.chunkLeft, in.size()));
+                body.append(in, 0, take);
+                in.erase(0, take);
+                connection.chunkLeft -= take;
+                if (connection.chunkLeft > 0) {
+                    return false;
+                }
+                connection.chunk = Connection::Chunk::kDataEnd;
+                break;
+            }
+            case Connection::Chunk::kDataEnd:
+                if (in.size() < 2) {
+                    return false;
+                }
+                if (in.compare(0, 2, "\r\n") != 0) {
+                    Refuse(connection, 400, "Malformed chunk");
+                    return false;
+                }
+                in.erase(0, 2);
+                connection.chunk = Connection::Chunk::kSize;
+                break;
+            case Connection::Chunk::kTrailer: {
+                const std::size_t end = in.find("\r\n");
+                if (end == std::string::npos) {
+                    if (in.size() > kMaxChunkLineBytes) {
+                        Refuse(connection, 431, "Trailer fields are too large");
+                    }
+                    return false;
+                }
+                // Trailer fields are read past, never used.
+                connection.trailerBytes += end + 2;
+                in.erase(0, end + 2);
+                if (end == 0) {
+                    Dispatch(connection);
+                    return false;
+                }
+                if (connection.trailerBytes > kMaxTrailerBytes) {
+                    Refuse(connection, 431, "Trailer fields are too large");
+                    return false;
+                }
+                break;
             }
         }
     }
 }
 
-bool HttpServer::PastDeadline(MHD_Connection* connection) {
-    const std::lock_guard lock(linksMutex_);
-    Link* link = LinkOf(connection);
-    if (link == nullptr) {
-        return false;
+std::string HttpServer::Loop::ClientAddress(const Connection& connection) const {
+    if (!connection.trustedPeer) {
+        return connection.peer;
     }
-    link->cut = link->cut || Overdue(*link, SteadyClock::now());
-    return link->cut;
+    // The proxy appends the address it saw; entries further left were written by whoever
+    // connected to it and prove nothing. Take the rightmost entry that is not a proxy of ours.
+    std::vector<std::string_view> hops;
+    for (const Header& header : connection.request.headers) {
+        if (!EqualsIgnoreCase(header.name, "X-Forwarded-For")) {
+            continue;
+        }
+        std::string_view value = header.value;
+        while (!value.empty()) {
+            const std::size_t comma = value.find(',');
+            hops.push_back(TrimSpace(value.substr(0, comma)));
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            value.remove_prefix(comma + 1);
+        }
+    }
+    for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
+        if (!trusted_.contains(std::string(*hop))) {
+            return IsAddressLiteral(*hop) ? std::string(*hop) : connection.peer;
+        }
+    }
+    return connection.peer;
 }
 
-bool HttpServer::Overdue(const Link& link, SteadyClock::time_point now) const {
-    return !link.withBackend &&
-           now - link.since > std::chrono::seconds(options_.requestDeadlineSeconds);
+void HttpServer::Loop::Dispatch(Connection& connection) {
+    connection.state = Connection::State::kBackend;
+    Unwatch(connection);  // nothing is read while the backend works
+    base::WorkerQueue& pool = Backend::HashesPassword(connection.request.method, connection.request.target)
+                           ? *passwordWorkers_
+                           : *workers_;
+    // Post refuses only once the queue shuts down, which waits for this loop to end first.
+    (void)pool.Post([this, id = connection.id, request = std::move(connection.request)] {
+        Response response = backend_.Handle(request);
+        {
+            const std::lock_guard lock(completedMutex_);
+            completed_.emplace_back(id, std::move(response));
+        }
+        Wake();
+    });
+    connection.request = Request();
 }
 
-HttpServer::~HttpServer() {
-    Stop();
+void HttpServer::Loop::TakeCompletions() {
+    std::vector<std::pair<std::uint64_t, Response>> done;
+    {
+        const std::lock_guard lock(completedMutex_);
+        done.swap(completed_);
+    }
+    for (auto& [id, response] : done) {
+        const auto found = connections_.find(id);
+        if (found != connections_.end()) {
+            Answer(*found->second, response, found->second->closeAfterWrite);
+        }
+    }
+}
+
+void HttpServer::Loop::Answer(Connection& connection, const Response& response, bool close) {
+    std::string& out = connection.out;
+    out.clear();
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on "literal" + std::string.
+    out.append("HTTP/1.1 ").append(std::to_string(response.status)).append(" ");
+    out.append(ReasonPhrase(response.status)).append("\r\n");
+    const bool typed = std::any_of(
+        response.headers.begin(), response.headers.end(),
+        [](const Header& header) { return EqualsIgnoreCase(header.name, "Content-Type"); });
+    if (!typed) {
+        out.append("Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n");
+    }
+    out.append("X-Content-Type-Options: nosniff\r\nContent-Length: ");
+    out.append(std::to_string(response.body.size())).append("\r\n");
+    if (close) {
+        out.append("Connection: close\r\n");
+    }
+    for (const Header& header : response.headers) {
+        out.append(header.name).append(": ").append(header.value).append("\r\n");
+    }
+    out += "\r\n";
+    out += response.body;
+    connection.outSent = 0;
+    connection.closeAfterWrite = close;
+    connection.state = Connection::State::kWriting;
+    LogAccess(connection, response.status, response.body.size());
+    WriteOut(connection);
+}
+
+void HttpServer::Loop::Refuse(Connection& connection, int status, std::string_view message,
+                              std::vector<Header> headers) {
+    if (connection.logMethod.empty()) {
+        connection.requestStart = SteadyClock::now();
+        connection.logMethod.assign(1, '-');  // assign: GCC 12 warns falsely on = "-"
+        connection.logPath.assign(1, '-');
+    }
+    // Whatever the client sends next is not read: the rest of this request could be anything.
+    Response response = ErrorResponse(status, message);
+    response.headers = std::move(headers);
+    Answer(connection, response, true);
+}
+
+void HttpServer::Loop::WriteOut(Connection& connection) {
+    while (connection.outSent < connection.out.size()) {
+        const ssize_t n = send(connection.fd, connection.out.data() + connection.outSent,
+                               connection.out.size() - connection.outSent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                Watch(connection, EPOLLOUT);
+                return;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            Close(connection);
+            return;
+        }
+        connection.outSent += static_cast<std::size_t>(n);
+        connection.lastActivity = SteadyClock::now();
+    }
+    if (connection.closeAfterWrite) {
+        // Half-close first, so the answer is not lost to a reset when unread bytes are left.
+        shutdown(connection.fd, SHUT_WR);
+        Close(connection);
+        return;
+    }
+    connection.out.clear();
+    connection.outSent = 0;
+    connection.state = Connection::State::kHead;
+    connection.since = SteadyClock::now();
+    connection.logMethod.clear();
+    connection.logPath.clear();
+    connection.logAddress = connection.peer;
+    Watch(connection, EPOLLIN | EPOLLRDHUP);
+    Advance(connection);  // a pipelined request may be waiting
+}
+
+void HttpServer::Loop::Watch(Connection& connection, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = connection.id;
+    epoll_ctl(epoll_, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.fd, &event);
+    connection.watched = true;
+}
+
+void HttpServer::Loop::Unwatch(Connection& connection) {
+    if (connection.watched) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
+        connection.watched = false;
+    }
+}
+
+void HttpServer::Loop::Close(Connection& connection) {
+    if (connection.state == Connection::State::kBackend) {
+        // Its answer is still coming; it is dropped when it arrives.
+        connection.closeAfterWrite = true;
+        return;
+    }
+    Unwatch(connection);
+    close(connection.fd);
+    if (const auto count = perAddress_.find(connection.peer); count != perAddress_.end()) {
+        if (--count->second == 0) {
+            perAddress_.erase(count);
+        }
+    }
+    connections_.erase(connection.id);  // destroys `connection`
+}
+
+void HttpServer::Loop::Sweep() {
+    if (acceptPaused_ && listening_) {
+        epoll_event listen{};
+        listen.events = EPOLLIN;
+        listen.data.u64 = kListenerId;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &listen);
+        acceptPaused_ = false;
+    }
+    const auto now = SteadyClock::now();
+    // While stopping, a client that does not take its answer is not waited for long.
+    const auto idle =
+        stopping_ ? std::chrono::seconds(1) : std::chrono::seconds(options_.idleTimeoutSeconds);
+    const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
+    std::vector<Connection*> expired;
+    for (auto& [id, connection] : connections_) {
+        const Connection::State state = connection->state;
+        if (state == Connection::State::kBackend) {
+            continue;  // the backend's time does not count against the client
+        }
+        const bool reading = state == Connection::State::kHead || state == Connection::State::kBody;
+        if (now - connection->lastActivity > idle ||
+            (reading && now - connection->since > deadline)) {
+            expired.push_back(connection.get());
+        }
+    }
+    for (Connection* connection : expired) {
+        Close(*connection);
+    }
+}
+
+// time address method path status ms bytes: never a header, a query value or a body.
+void HttpServer::Loop::LogAccess(const Connection& connection, int status, std::size_t bytes) {
+    if (options_.accessLog == nullptr) {
+        return;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(SteadyClock::now() - connection.requestStart)
+            .count();
+    std::fprintf(options_.accessLog, "%s %s %s %s %d %.1fms %zu\n", UtcNow().c_str(),
+                 connection.logAddress.c_str(), connection.logMethod.c_str(),
+                 connection.logPath.c_str(), status, ms, bytes);
+    std::fflush(options_.accessLog);
+}
+
+HttpServer::HttpServer(Backend& backend, HttpServerOptions options)
+    : loop_(std::make_unique<Loop>(backend, std::move(options))) {}
+
+HttpServer::~HttpServer() = default;
+
+std::uint16_t HttpServer::Port() const {
+    return loop_->Port();
 }
 
 void HttpServer::Stop() {
-    if (daemon_ == nullptr) {
-        return;
-    }
-    {
-        const std::lock_guard lock(linksMutex_);
-        watchStop_ = true;
-    }
-    watchWake_.notify_all();
-    if (watch_.joinable()) {
-        watch_.join();
-    }
-    const MHD_socket listener = MHD_quiesce_daemon(daemon_);
-    {
-        std::unique_lock lock(flightMutex_);
-        stopping_ = true;
-        flightDone_.wait(lock, [this] { return inFlight_ == 0; });
-    }
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
-    if (listener != MHD_INVALID_SOCKET) {
-        close(listener);
-    }
-    workers_.reset();
-    passwordWorkers_.reset();
-}
-
-int HttpServer::Begin(Exchange& exchange, std::string_view method) {
-    MHD_Connection* connection = exchange.connection;
-    exchange.request.method = std::string(method);
-    if (method != "GET" && method != "POST" && method != "PUT" && method != "PATCH") {
-        exchange.stage = Exchange::Stage::kReplied;
-        Response refusal = ErrorResponse(405, "Method not allowed");
-        refusal.headers.push_back({"Allow", "GET, POST, PUT, PATCH"});
-        return Queue(connection, refusal);
-    }
-    HeaderScan scan;
-    scan.headers = &exchange.request.headers;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &scan);
-    const auto refuse = [&](int status, std::string_view message) {
-        exchange.stage = Exchange::Stage::kReplied;
-        return Queue(connection, ErrorResponse(status, message));
-    };
-    if (scan.count > kMaxHeaders) {
-        return refuse(431, "Too many header fields (at most " + std::to_string(kMaxHeaders) + ")");
-    }
-    const Request& request = exchange.request;
-    if (const auto encoding = request.FindHeader("Content-Encoding");
-        encoding && !EqualsIgnoreCase(*encoding, "identity")) {
-        return refuse(415, "Content-Encoding is not supported; send the body uncompressed");
-    }
-    // A PUT with Content-Range asks for a partial write; taking its body as the whole value
-    // would store something the client never sent whole.
-    if (request.FindHeader("Content-Range")) {
-        return refuse(400, "Content-Range is not supported; send the whole value");
-    }
-    const auto transfer = request.FindHeader("Transfer-Encoding");
-    if (scan.conflictingLengths) {
-        return refuse(400, "Conflicting Content-Length headers");
-    }
-    if (transfer && scan.contentLengths > 0) {
-        return refuse(400, "Content-Length and Transfer-Encoding must not both be sent");
-    }
-    if (transfer && !EqualsIgnoreCase(*transfer, "chunked")) {
-        return refuse(400, "Transfer-Encoding must be chunked");
-    }
-    if (scan.contentLengths > 0) {
-        const std::optional<std::uint64_t> length = ParseLength(scan.firstContentLength);
-        if (!length) {
-            return refuse(400, "Invalid Content-Length");
-        }
-        if (*length > maxBodyBytes_) {
-            return refuse(
-                413, "Request body is larger than " + std::to_string(maxBodyBytes_) + " bytes");
-        }
-        exchange.request.body.reserve(static_cast<std::size_t>(*length));
-    }
-    exchange.stage = Exchange::Stage::kBody;
-    return MHD_YES;
-}
-
-int HttpServer::Dispatch(Exchange& exchange) {
-    {
-        const std::lock_guard lock(flightMutex_);
-        if (stopping_) {
-            exchange.stage = Exchange::Stage::kReplied;
-            return Queue(exchange.connection, ErrorResponse(503, "Server is shutting down"));
-        }
-        ++inFlight_;
-    }
-    exchange.stage = Exchange::Stage::kProcessing;
-    {
-        const std::lock_guard lock(linksMutex_);
-        if (Link* link = LinkOf(exchange.connection)) {
-            link->withBackend = true;
-        }
-    }
-    MHD_suspend_connection(exchange.connection);
-    base::WorkerQueue& pool =
-        Backend::HashesPassword(exchange.request.method, exchange.request.target)
-            ? *passwordWorkers_
-            : *workers_;
-    (void)pool.Post([this, &exchange] {
-        exchange.response = backend_.Handle(exchange.request);
-        // After the resume the event loop owns the exchange again; touch it no more.
-        MHD_resume_connection(exchange.connection);
-        const std::lock_guard lock(flightMutex_);
-        if (--inFlight_ == 0) {
-            flightDone_.notify_all();
-        }
-    });
-    return MHD_YES;
+    loop_->Stop();
 }
 
 }  // namespace grubtide::server

@@ -88,6 +88,34 @@ int StatusOf(const std::string& reply) {
     return std::stoi(reply.substr(9, 3));
 }
 
+// Empty when `reply` is exactly one answer: one status line, headers, and a body of
+// Content-Length bytes that is a JSON object with an "error" text; otherwise what is wrong.
+std::string OneJsonRefusal(const std::string& reply) {
+    if (reply.rfind("HTTP/1.1 ", 0) != 0) {
+        return "no status line";
+    }
+    if (reply.find("HTTP/1.", 1) != std::string::npos) {
+        return "more than one status line";
+    }
+    const std::size_t headEnd = reply.find("\r\n\r\n");
+    if (headEnd == std::string::npos) {
+        return "no end of the headers";
+    }
+    const std::string head = reply.substr(0, headEnd);
+    const std::string body = reply.substr(headEnd + 4);
+    if (head.find("\r\nContent-Type: application/json; charset=utf-8") == std::string::npos) {
+        return "not JSON";
+    }
+    if (head.find("\r\nContent-Length: " + std::to_string(body.size())) == std::string::npos) {
+        return "Content-Length does not match the body";
+    }
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object() || !json.contains("error") || !json["error"].is_string()) {
+        return "the body is not {\"error\": ...}";
+    }
+    return {};
+}
+
 class HttpServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,7 +204,11 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
          400},
         {"chunked body over the limit",
          head + "Transfer-Encoding: chunked\r\n\r\n" + "11800\r\n" + hugeChunk + "\r\n0\r\n\r\n",
-         0},
+         413},
+        {"chunks adding up past the limit",
+         head + "Transfer-Encoding: chunked\r\n\r\n" + "8000\r\n" + std::string(0x8000, ' ') +
+             "\r\n8000\r\n" + std::string(0x8000, ' ') + "\r\n1\r\n \r\n0\r\n\r\n",
+         413},
         {"too many headers", Put(RecordPath(), write, manyHeaders), 431},
         {"header over the memory limit",
          Put(RecordPath(), write, "X-Big: " + std::string(40 * 1024, 'b') + "\r\n"), 431},
@@ -204,6 +236,25 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
         // Regression: a PUT with Content-Range was stored as if its body were the whole value.
         {"partial write", Put(RecordPath(), write, "Content-Range: bytes 0-22/40\r\n"), 400},
         {"negative length", head + "Content-Length: -1\r\n\r\n" + write, 400},
+        {"letters for a length", head + "Content-Length: abc\r\n\r\n" + write, 400},
+        {"length of 2^77", head + "Content-Length: 151115727451828646838272\r\n\r\n" + write, 413},
+        {"same length twice in one header", head + "Content-Length: 17, 17\r\n\r\n" + write, 400},
+        {"same length in two headers",
+         head + "Content-Length: 23\r\nContent-Length: 23\r\n\r\n" + write, 400},
+        {"second Transfer-Encoding header",
+         head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n" + write +
+             "\r\n0\r\n\r\n",
+         400},
+        {"space before a header's colon", head + "Content-Length : 23\r\n\r\n" + write, 400},
+        {"folded header line", Put(RecordPath(), write, "X-A: a\r\n b\r\n"), 400},
+        {"no Host", "GET " + RecordPath() + " HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+        {"unknown HTTP version", "GET " + RecordPath() + " HTTP/2.0\r\nHost: x\r\n\r\n", 505},
+        {"duplicate JSON key", Put(RecordPath(), R"({"value":{"score":7},"value":{"score":8}})"),
+         400},
+        {"duplicate key inside the value", Put(RecordPath(), R"({"value":{"s":7,"s":8}})"), 400},
+        {"integer past 64 bits",
+         Put(RecordPath(), R"({"value":{"score":1000000000000000000000000000000}})"), 400},
+        {"unknown expectation", Put(RecordPath(), write, "Expect: teapot\r\n"), 417},
         {"length past 64 bits", head + "Content-Length: 99999999999999999999999\r\n\r\n" + write,
          413},
         {"signed length", head + "Content-Length: +23\r\n\r\n" + write, 400},
@@ -227,8 +278,36 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
     for (const Case& c : cases) {
         const std::string reply = Exchange(c.request);
         EXPECT_EQ(StatusOf(reply), c.status) << c.name << "\n" << reply.substr(0, 300);
+        if (c.status != 0) {
+            EXPECT_EQ(OneJsonRefusal(reply), "") << c.name << "\n" << reply.substr(0, 600);
+        }
         EXPECT_EQ(StoredRecord(), before) << c.name;
     }
+}
+
+TEST_F(HttpServerTest, KeptAliveConnectionsAnswerPipelinedRequestsInOrder) {
+    const std::string get = "GET " + RecordPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                            "Authorization: Bearer " + token_ + "\r\n\r\n";
+    const std::string put = Put(RecordPath() + "/score", R"({"value":5})");
+    const std::string keptPut = put.substr(0, put.find("Connection: close\r\n")) +
+                                put.substr(put.find("Connection: close\r\n") + 19);
+    const std::string last = "GET " + RecordPath() +
+                             "/score HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                             "Authorization: Bearer " + token_ + "\r\n\r\n";
+    const std::string reply = Exchange(get + keptPut + last);
+    const std::size_t first = reply.find("HTTP/1.1 200");
+    const std::size_t second = reply.find("HTTP/1.1 200", first + 1);
+    const std::size_t third = reply.find("HTTP/1.1 200", second + 1);
+    ASSERT_NE(third, std::string::npos) << reply;
+    EXPECT_NE(reply.find(R"({"exists":true,"value":{"score":1}})"), std::string::npos) << reply;
+    EXPECT_TRUE(reply.ends_with(R"({"exists":true,"value":5})")) << reply;
+}
+
+TEST_F(HttpServerTest, ExpectContinueGetsAnInterimAnswerThenTheRealOne) {
+    const std::string reply =
+        Exchange(Put(RecordPath() + "/score", R"({"value":6})", "Expect: 100-continue\r\n"));
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n")) << reply;
+    EXPECT_EQ(Call("GET", RecordPath() + "/score").body, R"({"exists":true,"value":6})");
 }
 
 TEST_F(HttpServerTest, RefusalsCarryAClearJsonMessage) {
