@@ -89,6 +89,9 @@ Response SignUp(ApiContext& context, const Request& request) {
     if (context.store.FindAccountByEmail(account.emailKey)) {
         return ErrorResponse(409, "An account with this e-mail address already exists");
     }
+    if (auto refusal = OverNewIdentityLimit(context, request)) {
+        return *refusal;
+    }
     account.passwordHash = context.passwords.Hash(passwordText);
     Outcome<AccountRow> created = CreateWithFreshUid(context, std::move(account));
     if (auto* error = std::get_if<Response>(&created)) {
@@ -122,11 +125,7 @@ Response SignIn(ApiContext& context, const Request& request) {
     const std::int64_t now = context.Now();
     const LoginFailures failures = context.store.GetLoginFailures(emailKey);
     if (const std::int64_t waitMs = RetryAfterMs(failures, now); waitMs > 0) {
-        const std::int64_t seconds = (waitMs + 999) / 1000;
-        Response refusal = ErrorResponse(429, "Too many failed sign-in attempts; try again in " +
-                                                  std::to_string(seconds) + " s");
-        refusal.headers.push_back({"Retry-After", std::to_string(seconds)});
-        return refusal;
+        return TooManyRequests(waitMs, "Too many failed sign-in attempts; try again");
     }
     const std::optional<AccountRow> account = context.store.FindAccountByEmail(emailKey);
     bool matches = false;

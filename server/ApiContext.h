@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,19 @@ struct ApiContext {
     const SecretHasher secrets;
     PasswordHasher passwords;
 };
+
+// 429 with Retry-After: the whole seconds of `waitMs`, at least 1. `message` gets
+// " in N s" appended.
+[[nodiscard]] Response TooManyRequests(std::int64_t waitMs, std::string_view message);
+
+// Counts one request of `key` against `limit`; the 429 to send (with `message`) when it is over.
+[[nodiscard]] std::optional<Response> OverLimit(ApiContext& context, std::string_view key,
+                                                const RateLimit& limit, std::string_view message);
+
+// Counts a new account, device or player against the limit of its client address; the 429 to
+// send when that address has made too many within the hour. Nothing for in-process requests.
+[[nodiscard]] std::optional<Response> OverNewIdentityLimit(ApiContext& context,
+                                                           const Request& request);
 
 // A handler step either yields a value or the response that ends the request.
 template <typename T>

@@ -1,6 +1,7 @@
 #include "Backend.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "AccountApi.h"
 #include "ApiContext.h"
@@ -61,17 +62,44 @@ Response Backend::Handle(const Request& request) {
                 return ErrorResponse(415, "Content-Type must be application/json");
             }
         }
+        if (!request.clientAddress.empty()) {
+            if (auto refusal = OverLimit(*context_, "addr:" + request.clientAddress,
+                                         context_->config.addressRate,
+                                         "Too many requests from your address; try again")) {
+                return *refusal;
+            }
+        }
         if (context_->Now() >= nextPruneMs_.load(std::memory_order_relaxed)) {
             PruneNow();
         }
         return Route(request);
     } catch (const StoreError& error) {
-        std::fprintf(stderr, "grubtide-server: storage error: %s\n", error.what());
+        LogError("storage error", request, error.what());
         return ErrorResponse(503, "Storage is unavailable; try again");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "grubtide-server: internal error: %s\n", error.what());
+        LogError("internal error", request, error.what());
         return ErrorResponse(500, "Internal error");
     }
+}
+
+void Backend::LogError(std::string_view kind, const Request& request, std::string_view what) const {
+    std::FILE* log = context_->config.errorLog;
+    if (log == nullptr) {
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    // The path only: a query may hold values a client did not mean to be kept.
+    const std::string_view path =
+        std::string_view(request.target).substr(0, request.target.find('?'));
+    std::fprintf(log, "%s grubtide-server: %.*s on %s %.*s: %.*s\n", stamp,
+                 static_cast<int>(kind.size()), kind.data(), request.method.c_str(),
+                 static_cast<int>(path.size()), path.data(), static_cast<int>(what.size()),
+                 what.data());
+    std::fflush(log);
 }
 
 void Backend::PruneNow() {

@@ -41,6 +41,7 @@ public:
 private:
     [[nodiscard]] Response Route(const Request& request);
     void PruneNow();
+    void LogError(std::string_view kind, const Request& request, std::string_view what) const;
 
     std::unique_ptr<ApiContext> context_;
     std::atomic<std::int64_t> nextPruneMs_{0};

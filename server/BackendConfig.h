@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
 #include "PasswordHasher.h"
+#include "RateLimit.h"
 
 namespace grubtide::server {
 
@@ -30,13 +32,25 @@ struct BackendConfig {
     std::int64_t sessionLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
     std::int64_t accessCodeLifetimeMs = 5LL * 60 * 1000;  // clamped to kMaxAccessCodeLifetimeMs
 
-    std::size_t maxBodyBytes = 64 * 1024;     // larger request bodies get 413
-    std::size_t maxRecordBytes = 256 * 1024;  // one owner's whole record, as stored JSON
+    std::size_t maxBodyBytes = 64 * 1024;  // larger request bodies get 413
+    // The storage quota of one account or device: its whole record (see NodeBytes).
+    std::size_t maxRecordBytes = 256 * 1024;
+
+    // Per-client limits; a limit of 0 is off. Past one, requests get 429 with Retry-After.
+    // Addresses are those the HTTP layer reports (behind a trusted proxy, the forwarded one);
+    // in-process requests carry none and are limited per identity only.
+    RateLimit addressRate = PerPeriod(200, 2000);  // 100 requests/s per address, bursts of 200
+    RateLimit identityRate = PerPeriod(50, 5000);  // 10 requests/s per account, device or player
+    RateLimit newIdentities = PerPeriod(60, 3600000);  // accounts, devices, players per address/h
 
     std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};
     std::size_t maxLeaderboardEntries = 100;  // most entries one listing returns
 
     Clock clock = SystemClock();
+
+    // Where failures of the store and unexpected errors are written, one timestamped line
+    // each; never a token, a password or a body. Not closed by the backend.
+    std::FILE* errorLog = stderr;
 };
 
 }  // namespace grubtide::server

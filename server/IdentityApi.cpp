@@ -58,10 +58,13 @@ Response DeviceSession(ApiContext& context, const Request& request) {
         return *error;
     }
     const Credentials& given = std::get<Credentials>(credentials);
-    const std::string digest = context.secrets.Digest(given.secret);
+    const std::string digest = context.secrets.SaltedDigest(given.secret);
     bool created = false;
     std::optional<DeviceRow> device = context.store.FindDevice(given.id);
     if (!device) {
+        if (auto refusal = OverNewIdentityLimit(context, request)) {
+            return *refusal;
+        }
         if (context.store.CreateDevice({given.id, digest}, context.Now()) ==
             CreateOutcome::kCreated) {
             created = true;
@@ -73,8 +76,16 @@ Response DeviceSession(ApiContext& context, const Request& request) {
             }
         }
     }
-    if (!created && !ConstantTimeEquals(device->secretDigest, digest)) {
-        return ErrorResponse(401, "Wrong device secret");
+    if (!created) {
+        switch (context.secrets.MatchSecret(device->secretDigest, given.secret)) {
+            case SecretHasher::Match::kNo:
+                return ErrorResponse(401, "Wrong device secret");
+            case SecretHasher::Match::kYesButOld:
+                context.store.UpdateDeviceSecret(given.id, digest);
+                break;
+            case SecretHasher::Match::kYes:
+                break;
+        }
     }
     Json extra = Json::object();
     extra["deviceId"] = given.id;
@@ -100,10 +111,13 @@ Response PlayerSession(ApiContext& context, const Request& request) {
     if (std::string problem = CheckDisplayName(name, false); !problem.empty()) {
         return ErrorResponse(400, problem);
     }
-    const std::string digest = context.secrets.Digest(given.secret);
+    const std::string digest = context.secrets.SaltedDigest(given.secret);
     bool created = false;
     std::optional<PlayerRow> player = context.store.FindPlayer(given.id);
     if (!player) {
+        if (auto refusal = OverNewIdentityLimit(context, request)) {
+            return *refusal;
+        }
         if (context.store.CreatePlayer({given.id, digest, name}, context.Now()) ==
             CreateOutcome::kCreated) {
             created = true;
@@ -115,8 +129,14 @@ Response PlayerSession(ApiContext& context, const Request& request) {
         }
     }
     if (!created) {
-        if (!ConstantTimeEquals(player->secretDigest, digest)) {
-            return ErrorResponse(401, "Wrong player secret");
+        switch (context.secrets.MatchSecret(player->secretDigest, given.secret)) {
+            case SecretHasher::Match::kNo:
+                return ErrorResponse(401, "Wrong player secret");
+            case SecretHasher::Match::kYesButOld:
+                context.store.UpdatePlayerSecret(given.id, digest);
+                break;
+            case SecretHasher::Match::kYes:
+                break;
         }
         if (player->displayName != name) {
             context.store.UpdatePlayerName(given.id, name);

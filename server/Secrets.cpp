@@ -67,14 +67,48 @@ SecretHasher::SecretHasher(std::string key) : key_(std::move(key)) {
     }
 }
 
+namespace {
+
+constexpr std::string_view kSaltedPrefix = "s1$";
+constexpr std::size_t kSaltBytes = 16;
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    std::string hex(size * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), bytes, size);
+    hex.pop_back();
+    return hex;
+}
+
+}  // namespace
+
 std::string SecretHasher::Digest(std::string_view secret) const {
     unsigned char digest[crypto_generichash_BYTES] = {};
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
                        secret.size(), reinterpret_cast<const unsigned char*>(key_.data()),
                        key_.size());
-    char hex[crypto_generichash_BYTES * 2 + 1] = {};
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return std::string(hex);
+    return Hex(digest, sizeof digest);
+}
+
+std::string SecretHasher::SaltedDigest(std::string_view secret) const {
+    unsigned char salt[kSaltBytes] = {};
+    randombytes_buf(salt, sizeof salt);
+    const std::string saltHex = Hex(salt, sizeof salt);
+    return std::string(kSaltedPrefix) + saltHex + "$" + Digest(saltHex + "$" + std::string(secret));
+}
+
+SecretHasher::Match SecretHasher::MatchSecret(std::string_view stored,
+                                              std::string_view secret) const {
+    if (!stored.starts_with(kSaltedPrefix)) {
+        return ConstantTimeEquals(stored, Digest(secret)) ? Match::kYesButOld : Match::kNo;
+    }
+    stored.remove_prefix(kSaltedPrefix.size());
+    const std::size_t dollar = stored.find('$');
+    if (dollar == std::string_view::npos) {
+        return Match::kNo;
+    }
+    const std::string_view saltHex = stored.substr(0, dollar);
+    const std::string expected = Digest(std::string(saltHex) + "$" + std::string(secret));
+    return ConstantTimeEquals(stored.substr(dollar + 1), expected) ? Match::kYes : Match::kNo;
 }
 
 }  // namespace grubtide::server

@@ -33,8 +33,19 @@ public:
     // `key` must be kSecretKeyBytes bytes; throws std::invalid_argument otherwise.
     explicit SecretHasher(std::string key);
 
-    // Lower-case hex of the 32-byte keyed BLAKE2b digest.
+    // Lower-case hex of the 32-byte keyed BLAKE2b digest. For lookups by secret (tokens,
+    // access codes): the same secret always gives the same digest.
     [[nodiscard]] std::string Digest(std::string_view secret) const;
+
+    // What is stored for a secret a client made and keeps (device and player secrets):
+    // "s1$<salt>$<digest>", the keyed digest of a fresh random salt and the secret, so equal
+    // secrets of two records give unrelated digests.
+    [[nodiscard]] std::string SaltedDigest(std::string_view secret) const;
+
+    enum class Match { kNo, kYes, kYesButOld };
+    // Whether `secret` matches `stored`; kYesButOld for an unsalted digest of older servers,
+    // which the caller replaces with SaltedDigest.
+    [[nodiscard]] Match MatchSecret(std::string_view stored, std::string_view secret) const;
 
     // The key itself, for components that derive their own digests.
     [[nodiscard]] const std::string& Key() const { return key_; }

@@ -49,6 +49,10 @@ Outcome<Session> Authenticate(ApiContext& context, const Request& request,
     if (std::find(allowed.begin(), allowed.end(), row->kind) == allowed.end()) {
         return ErrorResponse(403, "Permission denied");
     }
+    if (auto refusal = OverLimit(context, "id:" + row->principalId, context.config.identityRate,
+                                 "Too many requests; try again")) {
+        return *refusal;
+    }
     return Session{row->principalId, row->kind, digest};
 }
 

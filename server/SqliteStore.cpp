@@ -2,6 +2,9 @@
 // kSql table) and always take their values as bound parameters.
 #include "SqliteStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -36,6 +39,8 @@ enum Sql : std::size_t {
     kFindPlayer,
     kInsertPlayer,
     kUpdatePlayerName,
+    kUpdateDeviceSecret,
+    kUpdatePlayerSecret,
     kInsertAccessCode,
     kConsumeAccessCode,
     kFindNode,
@@ -89,6 +94,8 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "INSERT INTO players(player_id, secret_digest, display_name, created_at) "
     "VALUES(?1, ?2, ?3, ?4)",
     "UPDATE players SET display_name = ?2 WHERE player_id = ?1",
+    "UPDATE devices SET secret_digest = ?2 WHERE device_id = ?1",
+    "UPDATE players SET secret_digest = ?2 WHERE player_id = ?1",
     "INSERT INTO access_codes(code_digest, player_id, expires_at) VALUES(?1, ?2, ?3)",
     "DELETE FROM access_codes WHERE code_digest = ?1 RETURNING player_id, expires_at",
     "SELECT ord, value FROM record_nodes WHERE owner_id = ?1 AND path = ?2",
@@ -444,6 +451,12 @@ SqliteStore::SqliteStore(const std::filesystem::path& path, SqliteStoreOptions o
     if (options_.readConnections == 0) {
         options_.readConnections = 1;
     }
+    // Created 0600 before SQLite opens it: SQLite gives the -wal and -shm files the database
+    // file's mode, and the file holds password hashes and session digests.
+    if (const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0) {
+        close(fd);
+    }
     writer_ = std::make_unique<SqliteConnection>(path_, options_.busyTimeoutMs);
     // WAL lets readers go on while one writer commits; FULL syncs the log on every commit so an
     // acknowledged write survives power loss, not only a process crash.
@@ -659,6 +672,16 @@ void SqliteStore::UpdatePlayerName(std::string_view playerId, std::string_view d
     Use(*lease, kUpdatePlayerName).Bind(1, playerId).Bind(2, displayName).Run();
 }
 
+void SqliteStore::UpdateDeviceSecret(std::string_view deviceId, std::string_view secretDigest) {
+    WriteLease lease(*this);
+    Use(*lease, kUpdateDeviceSecret).Bind(1, deviceId).Bind(2, secretDigest).Run();
+}
+
+void SqliteStore::UpdatePlayerSecret(std::string_view playerId, std::string_view secretDigest) {
+    WriteLease lease(*this);
+    Use(*lease, kUpdatePlayerSecret).Bind(1, playerId).Bind(2, secretDigest).Run();
+}
+
 void SqliteStore::CreateAccessCode(std::string_view codeDigest, std::string_view playerId,
                                    std::int64_t expiresAtMs) {
     WriteLease lease(*this);
@@ -746,6 +769,11 @@ std::vector<ScoreEntry> SqliteStore::TopScores(std::string_view boardId, std::si
         entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2)});
     }
     return entries;
+}
+
+std::int64_t SqliteStore::TakeRate(std::string_view key, std::int64_t nowMs,
+                                   const RateLimit& limit) {
+    return rates_.Take(key, nowMs, limit);
 }
 
 void SqliteStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {

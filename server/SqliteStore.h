@@ -50,10 +50,12 @@ public:
 
     [[nodiscard]] CreateOutcome CreateDevice(const DeviceRow& device, std::int64_t nowMs) override;
     [[nodiscard]] std::optional<DeviceRow> FindDevice(std::string_view deviceId) override;
+    void UpdateDeviceSecret(std::string_view deviceId, std::string_view secretDigest) override;
 
     [[nodiscard]] CreateOutcome CreatePlayer(const PlayerRow& player, std::int64_t nowMs) override;
     [[nodiscard]] std::optional<PlayerRow> FindPlayer(std::string_view playerId) override;
     void UpdatePlayerName(std::string_view playerId, std::string_view displayName) override;
+    void UpdatePlayerSecret(std::string_view playerId, std::string_view secretDigest) override;
 
     void CreateAccessCode(std::string_view codeDigest, std::string_view playerId,
                           std::int64_t expiresAtMs) override;
@@ -69,6 +71,10 @@ public:
                                               std::int64_t score, std::int64_t nowMs) override;
     [[nodiscard]] std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                     std::size_t limit) override;
+
+    // Rates are kept in this process's memory: one SQLite file serves one server process.
+    [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
+                                        const RateLimit& limit) override;
 
     void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
 
@@ -89,6 +95,8 @@ private:
     std::condition_variable poolAvailable_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
     std::size_t openReaders_ = 0;
+
+    LocalRateLimits rates_;
 };
 
 }  // namespace grubtide::server

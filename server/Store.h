@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "RateLimit.h"
+
 namespace grubtide::server {
 
 class StoreError : public std::runtime_error {
@@ -147,12 +149,14 @@ public:
     [[nodiscard]] virtual CreateOutcome CreateDevice(const DeviceRow& device,
                                                      std::int64_t nowMs) = 0;
     [[nodiscard]] virtual std::optional<DeviceRow> FindDevice(std::string_view deviceId) = 0;
+    virtual void UpdateDeviceSecret(std::string_view deviceId, std::string_view secretDigest) = 0;
 
     // Game-service players. CreatePlayer gives kIdTaken when the id exists.
     [[nodiscard]] virtual CreateOutcome CreatePlayer(const PlayerRow& player,
                                                      std::int64_t nowMs) = 0;
     [[nodiscard]] virtual std::optional<PlayerRow> FindPlayer(std::string_view playerId) = 0;
     virtual void UpdatePlayerName(std::string_view playerId, std::string_view displayName) = 0;
+    virtual void UpdatePlayerSecret(std::string_view playerId, std::string_view secretDigest) = 0;
 
     // One-time access codes. Consume removes the code and returns its player and expiry; a
     // second Consume of the same code finds nothing.
@@ -181,6 +185,11 @@ public:
                                                       std::int64_t nowMs) = 0;
     [[nodiscard]] virtual std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                             std::size_t limit) = 0;
+
+    // Request rates (RateLimit.h), shared by every process on the same database: milliseconds to
+    // wait before a request for `key` would be allowed, 0 when it is allowed and counted now.
+    [[nodiscard]] virtual std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
+                                                const RateLimit& limit) = 0;
 
     // Removes sessions and access codes that expired before `expiredBeforeMs` and login
     // failures last seen before `failuresBeforeMs`.

@@ -1,13 +1,18 @@
 // grubtide-server: the game's backend (accounts, records, game service, leaderboards) over
-// HTTP + JSON on one SQLite file. Settings come from flags, then the environment, then defaults;
-// the secret key comes from the environment or a key file, never from this code.
+// HTTP + JSON on one SQLite file, or on a PostgreSQL database that several processes share.
+// Settings come from flags, then the environment, then defaults; the secret key comes from the
+// environment or a key file, never from this code.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +22,7 @@
 #include "base/SecretFile.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
+#include "server/PgStore.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
 
@@ -27,15 +33,33 @@ using namespace grubtide::server;
 constexpr const char* kProgram = "grubtide-server";
 
 constexpr const char* kUsage =
-    "Usage: grubtide-server [--port N] [--bind ADDR] [--db FILE] [--max-connections N] [--help]\n"
-    "                       [--version]\n"
+    "Usage: grubtide-server [--port N] [--bind ADDR] [--db FILE|URL] [--max-connections N] ...\n"
+    "                       [--help] [--version]\n"
     "\n"
     "  --port N              TCP port; 0 picks a free one (env GRUBTIDE_SERVER_PORT, default "
     "8080)\n"
     "  --bind ADDR           address to listen on (env GRUBTIDE_SERVER_BIND, default 127.0.0.1)\n"
-    "  --db FILE             SQLite database file (env GRUBTIDE_SERVER_DB, default grubtide.db)\n"
+    "  --db FILE|URL         SQLite database file, or postgresql://... to share a PostgreSQL\n"
+    "                        database between processes (env GRUBTIDE_SERVER_DB, default "
+    "grubtide.db)\n"
     "  --max-connections N   connections at once (env GRUBTIDE_SERVER_MAX_CONNECTIONS, default "
     "512)\n"
+    "  --connections-per-address N  (env GRUBTIDE_SERVER_CONNECTIONS_PER_ADDRESS, default 32;\n"
+    "                        0: no limit)\n"
+    "  --address-rate N      requests per second per client address, bursts of 2 s\n"
+    "                        (env GRUBTIDE_SERVER_ADDRESS_RATE, default 100; 0: off)\n"
+    "  --identity-rate N     requests per second per account, device or player, bursts of 5 s\n"
+    "                        (env GRUBTIDE_SERVER_IDENTITY_RATE, default 10; 0: off)\n"
+    "  --new-identities-per-hour N  new accounts, devices and players per client address\n"
+    "                        (env GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR, default 60; 0: off)\n"
+    "  --record-quota BYTES  storage of one account's or device's record\n"
+    "                        (env GRUBTIDE_SERVER_RECORD_QUOTA, default 262144)\n"
+    "  --trusted-proxies LIST  comma-separated addresses whose X-Forwarded-For is believed\n"
+    "                        (env GRUBTIDE_SERVER_TRUSTED_PROXIES, default none)\n"
+    "  --access-log FILE     one line per request; - for standard output, off for none\n"
+    "                        (env GRUBTIDE_SERVER_ACCESS_LOG, default -)\n"
+    "  --error-log FILE      storage and internal errors; - for standard error\n"
+    "                        (env GRUBTIDE_SERVER_ERROR_LOG, default -)\n"
     "  --help                show this text\n"
     "  --version             show the version and the git commit of this build\n"
     "\n"
@@ -45,7 +69,9 @@ constexpr const char* kUsage =
     "Environment only:\n"
     "  GRUBTIDE_SERVER_SECRET       secret key text, at least 16 characters; when unset the key\n"
     "                               is read from (or created in) GRUBTIDE_SERVER_SECRET_FILE,\n"
-    "                               default <db>.secret, readable by its owner only\n"
+    "                               default <db>.secret, readable by its owner only; with\n"
+    "                               PostgreSQL one of the two must be given, the same for\n"
+    "                               every process\n"
     "  GRUBTIDE_SERVER_LEADERBOARDS comma-separated leaderboard ids (default "
     "leaderboard_grubtide_leaderboard)\n"
     "\n"
@@ -66,6 +92,14 @@ constexpr SettingSpec kSettings[] = {
     {"bind", "GRUBTIDE_SERVER_BIND", "ADDR"},
     {"db", "GRUBTIDE_SERVER_DB", "FILE"},
     {"max-connections", "GRUBTIDE_SERVER_MAX_CONNECTIONS", "N"},
+    {"connections-per-address", "GRUBTIDE_SERVER_CONNECTIONS_PER_ADDRESS", "N"},
+    {"address-rate", "GRUBTIDE_SERVER_ADDRESS_RATE", "N"},
+    {"identity-rate", "GRUBTIDE_SERVER_IDENTITY_RATE", "N"},
+    {"new-identities-per-hour", "GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR", "N"},
+    {"record-quota", "GRUBTIDE_SERVER_RECORD_QUOTA", "BYTES"},
+    {"trusted-proxies", "GRUBTIDE_SERVER_TRUSTED_PROXIES", "LIST"},
+    {"access-log", "GRUBTIDE_SERVER_ACCESS_LOG", "FILE"},
+    {"error-log", "GRUBTIDE_SERVER_ERROR_LOG", "FILE"},
 };
 
 struct Settings {
@@ -73,6 +107,14 @@ struct Settings {
     std::string bind = "127.0.0.1";
     std::string db = "grubtide.db";
     unsigned maxConnections = 512;
+    unsigned connectionsPerAddress = 32;
+    unsigned long addressRate = 100;
+    unsigned long identityRate = 10;
+    unsigned long newIdentitiesPerHour = 60;
+    unsigned long recordQuota = 256 * 1024;
+    std::string trustedProxies;
+    std::string accessLog = "-";
+    std::string errorLog = "-";
 };
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
@@ -110,6 +152,34 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
             return "max-connections must be a number from 1 to 100000";
         }
         settings.maxConnections = static_cast<unsigned>(*count);
+    } else if (name == "connections-per-address") {
+        const auto count = ParseNumber(value, 100000);
+        if (!count) {
+            return "connections-per-address must be a number from 0 to 100000";
+        }
+        settings.connectionsPerAddress = static_cast<unsigned>(*count);
+    } else if (name == "address-rate" || name == "identity-rate" ||
+               name == "new-identities-per-hour") {
+        const auto rate = ParseNumber(value, 1000000);
+        if (!rate) {
+            return std::string(name) + " must be a number from 0 to 1000000";
+        }
+        (name == "address-rate"    ? settings.addressRate
+         : name == "identity-rate" ? settings.identityRate
+                                   : settings.newIdentitiesPerHour) = *rate;
+    } else if (name == "record-quota") {
+        const auto bytes = ParseNumber(value, 1UL << 30);
+        if (!bytes || *bytes < 1024) {
+            return "record-quota must be a number of bytes from 1024 to 1073741824";
+        }
+        settings.recordQuota = *bytes;
+    } else if (name == "trusted-proxies") {
+        settings.trustedProxies = value;
+    } else if (name == "access-log" || name == "error-log") {
+        if (value.empty()) {
+            return std::string(name) + " must name a file, - or off";
+        }
+        (name == "access-log" ? settings.accessLog : settings.errorLog) = value;
     }
     return {};
 }
@@ -132,6 +202,23 @@ std::vector<std::string> SplitList(std::string_view text) {
         text.remove_prefix(comma + 1);
     }
     return items;
+}
+
+// A log file opened for appending, readable by its owner only (lines name client addresses);
+// "-" is `standard`, "off" none.
+std::FILE* OpenLog(const std::string& name, std::FILE* standard) {
+    if (name == "-") {
+        return standard;
+    }
+    if (name == "off") {
+        return nullptr;
+    }
+    const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (file == nullptr) {
+        throw std::runtime_error("Cannot open the log file " + name + ": " + std::strerror(errno));
+    }
+    return file;
 }
 
 // Reports a failure on stderr; bad settings exit with 2, failures at run time with 1.
@@ -183,12 +270,23 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // A PostgreSQL connection URI selects the shared store; anything else is a SQLite file.
+    const bool postgres =
+        settings.db.starts_with("postgresql://") || settings.db.starts_with("postgres://");
     try {
         BackendConfig config;
         if (const char* secret = Env("GRUBTIDE_SERVER_SECRET")) {
             config.secretKey = DeriveSecretKey(secret);
         } else {
             const char* file = Env("GRUBTIDE_SERVER_SECRET_FILE");
+            if (file == nullptr && postgres) {
+                // Every process on the database needs the same key; a file made beside one of
+                // them would sign out whoever the others signed in.
+                return Fail(
+                    "with a PostgreSQL database, give the shared secret key in "
+                    "GRUBTIDE_SERVER_SECRET or GRUBTIDE_SERVER_SECRET_FILE",
+                    cli::kExitUsage);
+            }
             const std::string path = file != nullptr ? file : settings.db + ".secret";
             config.secretKey = DeriveSecretKey(base::LoadOrCreateSecretFile(path));
             std::fprintf(stderr, "grubtide-server: secret key from %s\n", path.c_str());
@@ -199,17 +297,32 @@ int main(int argc, char** argv) {
                 return Fail("GRUBTIDE_SERVER_LEADERBOARDS names no leaderboard", cli::kExitUsage);
             }
         }
-        SqliteStore store(settings.db);
-        Backend backend(store, config);
+        config.addressRate = PerPeriod(static_cast<std::int64_t>(settings.addressRate) * 2, 2000);
+        config.identityRate = PerPeriod(static_cast<std::int64_t>(settings.identityRate) * 5, 5000);
+        config.newIdentities =
+            PerPeriod(static_cast<std::int64_t>(settings.newIdentitiesPerHour), 3600 * 1000);
+        config.maxRecordBytes = settings.recordQuota;
+        config.errorLog = OpenLog(settings.errorLog, stderr);
+        std::unique_ptr<Store> store;
+        if (postgres) {
+            store = std::make_unique<PgStore>(settings.db);
+        } else {
+            store = std::make_unique<SqliteStore>(settings.db);
+        }
+        Backend backend(*store, config);
         HttpServerOptions options;
         options.bindAddress = settings.bind;
         options.port = settings.port;
         options.maxConnections = settings.maxConnections;
+        options.perAddressConnections = settings.connectionsPerAddress;
+        options.trustedProxies = SplitList(settings.trustedProxies);
+        options.accessLog = OpenLog(settings.accessLog, stdout);
         options.passwordWorkerThreads = config.maxConcurrentHashes;
         HttpServer server(backend, options);
+        // A connection URI may hold a password: it is not printed.
         std::printf("grubtide-server listening on http://%s:%u (database %s)\n",
                     settings.bind.c_str(), static_cast<unsigned>(server.Port()),
-                    settings.db.c_str());
+                    postgres ? "on PostgreSQL" : settings.db.c_str());
         std::fflush(stdout);
 
         int signalNumber = 0;

@@ -58,7 +58,13 @@ private:
     Environment() {
         server::BackendConfig config;
         config.secretKey = server::DeriveSecretKey(server::RandomToken());
-        server_ = std::make_unique<testing::TestServer>(true, std::move(config));
+        // Every client of the load comes from 127.0.0.1; the limits get their own benchmark.
+        config.addressRate = {};
+        config.identityRate = {};
+        config.newIdentities = {};
+        server::HttpServerOptions http;
+        http.perAddressConnections = 0;
+        server_ = std::make_unique<testing::TestServer>(std::move(config), http);
         clients_.resize(kClients);
         std::vector<std::thread> workers;
         for (int worker = 0; worker < 8; ++worker) {

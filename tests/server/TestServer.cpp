@@ -13,6 +13,10 @@ server::BackendConfig TestConfig(ManualClock& clock) {
     config.secretKey = server::DeriveSecretKey(server::RandomToken());
     config.hashLimits = server::MinimumHashLimits();
     config.clock = clock.AsClock();
+    // Tests call far faster than any client; the limits' own tests switch them on.
+    config.addressRate = {};
+    config.identityRate = {};
+    config.newIdentities = {};
     return config;
 }
 
@@ -30,6 +34,11 @@ TestServer::TestServer(bool withHttp, server::BackendConfig config) {
 }
 
 TestServer::TestServer(server::HttpServerOptions httpOptions) : TestServer(false) {
+    http_ = std::make_unique<server::HttpServer>(*backend_, std::move(httpOptions));
+}
+
+TestServer::TestServer(server::BackendConfig config, server::HttpServerOptions httpOptions)
+    : TestServer(false, std::move(config)) {
     http_ = std::make_unique<server::HttpServer>(*backend_, std::move(httpOptions));
 }
 

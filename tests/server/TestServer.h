@@ -39,6 +39,8 @@ public:
     TestServer(bool withHttp, server::BackendConfig config);
     // With the HttpServer on these options (e.g. a short idle timeout); the port is still free.
     explicit TestServer(server::HttpServerOptions httpOptions);
+    // Both set; a config without a secret key is replaced by TestConfig.
+    TestServer(server::BackendConfig config, server::HttpServerOptions httpOptions);
     ~TestServer();
 
     [[nodiscard]] server::Backend& Backend() { return *backend_; }

@@ -1,0 +1,214 @@
+// Per-client limits: request rates per address and per identity, new identities per address,
+// the record quota, connections per address, and whose address counts behind a proxy.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "TestServer.h"
+
+namespace grubtide::server {
+namespace {
+
+const std::string kSecret(40, 's');
+
+Request Make(const std::string& method, const std::string& target, const std::string& body,
+             const std::string& address, const std::string& token = {}) {
+    Request request;
+    request.method = method;
+    request.target = target;
+    request.body = body;
+    request.clientAddress = address;
+    if (!token.empty()) {
+        request.headers.push_back({"Authorization", "Bearer " + token});
+    }
+    return request;
+}
+
+Request Device(const std::string& id, const std::string& address) {
+    return Make("POST", "/v1/devices/session",
+                R"({"deviceId":")" + id + R"(","secret":")" + kSecret + "\"}", address);
+}
+
+TEST(Limits, RatesPerAddressPerIdentityAndNewIdentitiesEachRefuseWith429) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.addressRate = PerPeriod(4, 1000);
+    config.identityRate = PerPeriod(3, 1000);
+    config.newIdentities = PerPeriod(2, 3600 * 1000);
+    testing::TestServer server(false, config);
+    Backend& backend = server.Backend();
+    const auto status = [&](const Request& request) { return backend.Handle(request).status; };
+
+    // New identities: two devices from one address, the third waits an hour; another address
+    // and an existing device are not held back.
+    EXPECT_EQ(status(Device("d1", "10.0.0.1")), 201);
+    EXPECT_EQ(status(Device("d2", "10.0.0.1")), 201);
+    const Response third = backend.Handle(Device("d3", "10.0.0.1"));
+    EXPECT_EQ(third.status, 429) << third.body;
+    ASSERT_EQ(third.headers.size(), 1u);
+    EXPECT_EQ(third.headers[0].name, "Retry-After");
+    EXPECT_GT(std::stoi(third.headers[0].value), 1700);  // about half the hour
+    EXPECT_EQ(status(Device("d3", "10.0.0.2")), 201);
+    clock.Advance(1000);
+
+    // Per address: four requests a second, whatever they are.
+    const std::string token =
+        nlohmann::json::parse(backend.Handle(Device("d1", "10.0.0.3")).body)["token"];
+    const auto read = [&](const std::string& address) {
+        return status(Make("GET", "/v1/db/users/d1", "", address, token));
+    };
+    EXPECT_EQ(read("10.0.0.3"), 200);
+    EXPECT_EQ(read("10.0.0.3"), 200);
+    EXPECT_EQ(read("10.0.0.3"), 200);  // also the identity's third
+    EXPECT_EQ(read("10.0.0.3"), 429);  // fifth from this address
+    // Per identity: three a second, from any address.
+    EXPECT_EQ(read("10.0.0.4"), 429);
+    EXPECT_EQ(status(Device("d9", "10.0.0.4")), 201);  // the address itself is not held back
+    clock.Advance(1000);
+    EXPECT_EQ(read("10.0.0.4"), 200);
+    // In-process requests carry no address and meet only the identity limit.
+    clock.Advance(1000);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(status(Device("d1", "")), 200) << i;
+    }
+}
+
+TEST(Limits, TheRecordQuotaRefusesAGrowingWriteAndKeepsTheRecord) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.maxRecordBytes = 200;
+    testing::TestServer server(false, config);
+    Backend& backend = server.Backend();
+    const std::string token = nlohmann::json::parse(backend.Handle(Device("d1", "")).body)["token"];
+    const auto call = [&](const std::string& method, const std::string& target,
+                          const std::string& body) {
+        return backend.Handle(Make(method, "/v1/db/users/d1" + target, body, "", token));
+    };
+    ASSERT_EQ(call("PUT", "", R"({"value":{"a":")" + std::string(100, 'x') + R"("}})").status, 200);
+    for (const auto& [method, target, body] :
+         {std::tuple{"PUT", "/b", R"({"value":")" + std::string(100, 'y') + "\"}"},
+          std::tuple{"PATCH", "", R"({"children":{"b":")" + std::string(100, 'y') + "\"}}"},
+          std::tuple{"POST", "/b",
+                     R"({"op":"createIfAbsent","value":")" + std::string(100, 'y') + "\"}"}}) {
+        const Response refused = call(method, target, body);
+        EXPECT_EQ(refused.status, 413) << method << " " << refused.body;
+    }
+    EXPECT_EQ(call("GET", "", "").body,
+              R"({"exists":true,"value":{"a":")" + std::string(100, 'x') + R"("}})");
+    // Replacing within the quota is fine.
+    EXPECT_EQ(call("PUT", "/a", R"({"value":")" + std::string(150, 'z') + "\"}").status, 200);
+}
+
+// A loopback connection from `source` (127.0.0.x is all this machine), sending `bytes`.
+class Client {
+public:
+    Client(std::uint16_t port, const char* source) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &from.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval guard{10, 0};  // against a hang, not a speed check
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    ~Client() { close(fd_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    std::string Exchange(const std::string& bytes) {
+        (void)!send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        std::string reply;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        return reply;
+    }
+
+private:
+    int fd_;
+};
+
+std::string Get(const std::string& target, const std::string& extra = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra + "\r\n";
+}
+
+TEST(Limits, ConnectionsPerAddressAreCappedAndOtherAddressesServed) {
+    HttpServerOptions options;
+    options.perAddressConnections = 3;
+    testing::TestServer server(options);
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<Client>(server.Port(), "127.0.0.2"));
+    }
+    const std::string refused = Client(server.Port(), "127.0.0.2").Exchange(Get("/v1/none"));
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 429 ")) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1\r\n"), std::string::npos) << refused;
+    EXPECT_TRUE(refused.ends_with(R"({"error":"Too many connections from your address"})"));
+    EXPECT_TRUE(
+        Client(server.Port(), "127.0.0.3").Exchange(Get("/v1/none")).starts_with("HTTP/1.1 404 "));
+    idle.pop_back();  // a slot comes free once the server has seen it close
+    std::string again;
+    for (int tries = 0; tries < 50 && !again.starts_with("HTTP/1.1 404 "); ++tries) {
+        usleep(20000);
+        again = Client(server.Port(), "127.0.0.2").Exchange(Get("/v1/none"));
+    }
+    EXPECT_TRUE(again.starts_with("HTTP/1.1 404 ")) << again;
+}
+
+// X-Forwarded-For names the client only when the peer is a trusted proxy, and then only its
+// last entry that is not a proxy of ours; the access log shows that address and no secrets.
+TEST(Limits, ForwardedAddressesCountOnlyFromTrustedProxies) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.addressRate = PerPeriod(2, 1000);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    HttpServerOptions trusting;
+    trusting.trustedProxies = {"127.0.0.1", "10.9.9.9"};
+    trusting.accessLog = log;
+    testing::TestServer proxied(config, trusting);
+    testing::TestServer direct(config, HttpServerOptions{});
+    const auto status = [](testing::TestServer& server, const char* forwarded) {
+        const std::string reply = Client(server.Port(), "127.0.0.1")
+                                      .Exchange(Get("/v1/none?limit=5&token=sEcReT",
+                                                    std::string("Authorization: Bearer t0ken\r\n") +
+                                                        "X-Forwarded-For: " + forwarded + "\r\n"));
+        return std::stoi(reply.substr(9, 3));
+    };
+    // Through the proxy: each forwarded client has its own two requests a second; a spoofed
+    // entry left of the real one changes nothing, a trusted hop right of it is skipped.
+    EXPECT_EQ(status(proxied, "1.1.1.1"), 404);
+    EXPECT_EQ(status(proxied, "6.6.6.6, 1.1.1.1"), 404);
+    EXPECT_EQ(status(proxied, "7.7.7.7, 1.1.1.1, 10.9.9.9"), 429);
+    EXPECT_EQ(status(proxied, "2.2.2.2"), 404);
+    // Straight from a client, the header is ignored: every request is 127.0.0.1's.
+    EXPECT_EQ(status(direct, "1.1.1.1"), 404);
+    EXPECT_EQ(status(direct, "2.2.2.2"), 404);
+    EXPECT_EQ(status(direct, "3.3.3.3"), 429);
+
+    std::rewind(log);
+    std::string lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, log) != nullptr) {
+        lines += buffer;
+    }
+    std::fclose(log);
+    EXPECT_NE(lines.find(" 1.1.1.1 GET /v1/none?limit&token 404 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" 2.2.2.2 GET /v1/none?limit&token 404 "), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("sEcReT"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("t0ken"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("limit=5"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace grubtide::server
