@@ -13,7 +13,7 @@ namespace {
 
 enum class Who { kAnn, kBob, kDevice, kPlayer, kNobody, kForged, kSignedOut };
 
-class AccessRulesTest : public ::testing::Test {
+class AccessRulesTest : public ::testing::TestWithParam<testing::StoreKind> {
 protected:
     void SetUp() override {
         const auto ann =
@@ -84,7 +84,7 @@ protected:
         return all;
     }
 
-    testing::TestServer server_{false};
+    testing::TestServer server_{GetParam(), false};
     std::map<Who, std::string> tokens_;
     std::map<std::string, std::string> ids_;
 };
@@ -119,7 +119,10 @@ const char* BodyOf(Op op) {
 }
 constexpr Op kAllOps[] = {Op::kRead, Op::kSet, Op::kUpdate, Op::kCreate};
 
-TEST_F(AccessRulesTest, EachSessionReachesOnlyItsOwnRecord) {
+INSTANTIATE_TEST_SUITE_P(, AccessRulesTest, ::testing::ValuesIn(testing::kAllStores),
+                         [](const auto& info) { return testing::StoreName(info.param); });
+
+TEST_P(AccessRulesTest, EachSessionReachesOnlyItsOwnRecord) {
     struct Row {
         Who who;
         const char* path;  // below /v1/db/

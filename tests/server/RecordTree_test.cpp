@@ -18,15 +18,15 @@ Json Parse(const char* text) {
 }
 
 // One owner's record in a real store, edited through the record tree's operations.
-class RecordTreeTest : public ::testing::Test {
+class RecordTreeTest : public ::testing::TestWithParam<testing::StoreKind> {
 protected:
     void SetUp() override {
-        ASSERT_EQ(store_.CreateDevice({"owner", "digest"}, 1), CreateOutcome::kCreated);
+        ASSERT_EQ(store_->CreateDevice({"owner", "digest"}, 1), CreateOutcome::kCreated);
     }
 
     template <typename Change>
     void Edit(Change&& change) {
-        store_.EditRecord(
+        store_->EditRecord(
             "owner",
             [&](RecordRows& rows) {
                 change(rows);
@@ -36,12 +36,12 @@ protected:
     }
 
     std::string Read(const Path& path = {}) {
-        return NodesToJson(store_.ReadRecord("owner", NodePath(path)));
+        return NodesToJson(store_->ReadRecord("owner", NodePath(path)));
     }
 
     std::int64_t Bytes() {
         std::int64_t bytes = 0;
-        store_.EditRecord(
+        store_->EditRecord(
             "owner",
             [&](RecordRows& rows) {
                 bytes = rows.Bytes();
@@ -52,10 +52,13 @@ protected:
     }
 
     testing::TempFolder folder_;
-    SqliteStore store_{folder_.Path() / "records.db"};
+    std::unique_ptr<Store> store_ = testing::MakeStore(GetParam(), folder_);
 };
 
-TEST_F(RecordTreeTest, SetKeepsFirstWrittenOrderAndReplacesWholeMaps) {
+INSTANTIATE_TEST_SUITE_P(, RecordTreeTest, ::testing::ValuesIn(testing::kAllStores),
+                         [](const auto& info) { return testing::StoreName(info.param); });
+
+TEST_P(RecordTreeTest, SetKeepsFirstWrittenOrderAndReplacesWholeMaps) {
     Edit([](RecordRows& rows) {
         SetNode(rows, {}, Parse(R"({"username":"Ann","hearts":5,"score":0})"));
         SetNode(rows, Path{"hearts"}, 3);
@@ -68,7 +71,7 @@ TEST_F(RecordTreeTest, SetKeepsFirstWrittenOrderAndReplacesWholeMaps) {
     EXPECT_EQ(Read(Path{"username"}), "null");
 }
 
-TEST_F(RecordTreeTest, NestedMapsReadBackInTheirOrderAtEveryLevel) {
+TEST_P(RecordTreeTest, NestedMapsReadBackInTheirOrderAtEveryLevel) {
     Edit([](RecordRows& rows) {
         SetNode(rows, {}, Parse(R"({"z":{"b":1,"a":{"y":"t","x":2.5}},"m":"q"})"));
         SetNode(rows, Path{"z", "a", "w"}, 7);
@@ -81,7 +84,7 @@ TEST_F(RecordTreeTest, NestedMapsReadBackInTheirOrderAtEveryLevel) {
     EXPECT_EQ(Read(Path{"z"}), R"({"b":{"k":1},"a":{"y":"t","x":2.5,"w":7}})");
 }
 
-TEST_F(RecordTreeTest, RemovingPrunesEmptyMapsAndTheSizeFollows) {
+TEST_P(RecordTreeTest, RemovingPrunesEmptyMapsAndTheSizeFollows) {
     Edit([](RecordRows& rows) { SetNode(rows, {}, Parse(R"({"a":{"b":{"c":1}},"d":2})")); });
     const std::int64_t full = Bytes();
     EXPECT_GT(full, 0);
@@ -94,7 +97,7 @@ TEST_F(RecordTreeTest, RemovingPrunesEmptyMapsAndTheSizeFollows) {
     EXPECT_EQ(Bytes(), 0);
 }
 
-TEST_F(RecordTreeTest, WritingBelowALeafReplacesTheLeafInItsPlace) {
+TEST_P(RecordTreeTest, WritingBelowALeafReplacesTheLeafInItsPlace) {
     Edit([](RecordRows& rows) {
         SetNode(rows, {}, Parse(R"({"score":5,"name":"A"})"));
         SetNode(rows, Path{"score", "best"}, 7);
@@ -102,7 +105,7 @@ TEST_F(RecordTreeTest, WritingBelowALeafReplacesTheLeafInItsPlace) {
     EXPECT_EQ(Read(), R"({"score":{"best":7},"name":"A"})");
 }
 
-TEST_F(RecordTreeTest, UpdateChildrenKeepsUnlistedChildren) {
+TEST_P(RecordTreeTest, UpdateChildrenKeepsUnlistedChildren) {
     Edit([](RecordRows& rows) {
         SetNode(rows, {}, Parse(R"({"username":"Ann","hearts":5,"score":0,"highscore":90})"));
         UpdateChildren(rows, {}, Parse(R"({"hearts":3,"score":40,"name":"A"})"));
@@ -111,7 +114,7 @@ TEST_F(RecordTreeTest, UpdateChildrenKeepsUnlistedChildren) {
     EXPECT_EQ(Read(), R"({"username":"Ann","hearts":3,"score":40,"name":"A"})");
 }
 
-TEST_F(RecordTreeTest, SetMaxNeverLowers) {
+TEST_P(RecordTreeTest, SetMaxNeverLowers) {
     const auto max = [&](const Path& path, std::int64_t value) {
         MaxOutcome outcome = MaxOutcome::kKept;
         std::int64_t stored = 0;
@@ -134,7 +137,7 @@ TEST_F(RecordTreeTest, SetMaxNeverLowers) {
     EXPECT_EQ(Read(), R"({"highscore":120,"name":"Ann","ratio":2.0,"map":{"x":1}})");
 }
 
-TEST_F(RecordTreeTest, CreateIfAbsentKeepsWhatExists) {
+TEST_P(RecordTreeTest, CreateIfAbsentKeepsWhatExists) {
     bool created[4] = {};
     Edit([&](RecordRows& rows) {
         created[0] = CreateIfAbsent(rows, {}, Parse(R"({"hearts":5,"score":0})"));

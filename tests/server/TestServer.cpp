@@ -1,8 +1,21 @@
 #include "TestServer.h"
 
+#include "TempPostgres.h"
+#include "server/PgStore.h"
 #include "server/Secrets.h"
 
 namespace grubtide::testing {
+
+std::string StoreName(StoreKind kind) {
+    return kind == StoreKind::kSqlite ? "SQLite" : "PostgreSQL";
+}
+
+std::unique_ptr<server::Store> MakeStore(StoreKind kind, const TempFolder& folder) {
+    if (kind == StoreKind::kSqlite) {
+        return std::make_unique<server::SqliteStore>(folder.Path() / "test.db");
+    }
+    return std::make_unique<server::PgStore>(TempPostgres::Shared().FreshSchema());
+}
 
 server::Clock ManualClock::AsClock() {
     return [this] { return nowMs_.load(); };
@@ -21,6 +34,14 @@ server::BackendConfig TestConfig(ManualClock& clock) {
 }
 
 TestServer::TestServer(bool withHttp) : TestServer(withHttp, server::BackendConfig{}) {}
+
+TestServer::TestServer(StoreKind kind, bool withHttp) {
+    store_ = MakeStore(kind, folder_);
+    backend_ = std::make_unique<server::Backend>(*store_, TestConfig(clock_));
+    if (withHttp) {
+        http_ = std::make_unique<server::HttpServer>(*backend_, server::HttpServerOptions{});
+    }
+}
 
 TestServer::TestServer(bool withHttp, server::BackendConfig config) {
     if (config.secretKey.empty()) {

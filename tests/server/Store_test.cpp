@@ -1,3 +1,5 @@
+// The store suite, one table of cases over both stores (SQLite and PostgreSQL), then what only
+// the SQLite file has (its file format, its migrations).
 #include "server/SqliteStore.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +7,11 @@
 
 #include <thread>
 
+#include <libpq-fe.h>
+
+#include "TempPostgres.h"
 #include "TestServer.h"
+#include "server/PgStore.h"
 #include "server/RecordTree.h"
 
 namespace grubtide::server {
@@ -90,9 +96,17 @@ TEST(SqliteStore, RefusesNewerSchemasAndForeignFiles) {
     EXPECT_THROW(SqliteStore{foreign}, StoreError);
 }
 
-TEST(SqliteStore, IdsAreSharedBetweenAccountsAndDevicesAndEmailsAreUnique) {
-    TempFolder folder;
-    SqliteStore store(folder.Path() / "store.db");
+class StoreTest : public ::testing::TestWithParam<testing::StoreKind> {
+protected:
+    TempFolder folder_;
+    std::unique_ptr<Store> owned_ = testing::MakeStore(GetParam(), folder_);
+    Store& store = *owned_;
+};
+
+INSTANTIATE_TEST_SUITE_P(, StoreTest, ::testing::ValuesIn(testing::kAllStores),
+                         [](const auto& info) { return testing::StoreName(info.param); });
+
+TEST_P(StoreTest, IdsAreSharedBetweenAccountsAndDevicesAndEmailsAreUnique) {
     ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
     EXPECT_EQ(store.CreateAccount(Account("u2", "ann@example.com"), 1), CreateOutcome::kEmailTaken);
     EXPECT_EQ(store.CreateAccount(Account("u1", "bob@example.com"), 1), CreateOutcome::kIdTaken);
@@ -102,9 +116,7 @@ TEST(SqliteStore, IdsAreSharedBetweenAccountsAndDevicesAndEmailsAreUnique) {
               CreateOutcome::kIdTaken);
 }
 
-TEST(SqliteStore, AccessCodeIsSpentByItsFirstUse) {
-    TempFolder folder;
-    SqliteStore store(folder.Path() / "store.db");
+TEST_P(StoreTest, AccessCodeIsSpentByItsFirstUse) {
     store.CreateAccessCode("code-digest", "player-1", 5000);
     const auto first = store.ConsumeAccessCode("code-digest");
     ASSERT_TRUE(first);
@@ -113,9 +125,7 @@ TEST(SqliteStore, AccessCodeIsSpentByItsFirstUse) {
     EXPECT_FALSE(store.ConsumeAccessCode("code-digest"));
 }
 
-TEST(SqliteStore, ScoresKeepEachBestAndRankTiesByWhoGotThereFirst) {
-    TempFolder folder;
-    SqliteStore store(folder.Path() / "store.db");
+TEST_P(StoreTest, ScoresKeepEachBestAndRankTiesByWhoGotThereFirst) {
     for (const char* id : {"p1", "p2", "p3"}) {
         ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
                   CreateOutcome::kCreated);
@@ -139,9 +149,7 @@ TEST(SqliteStore, ScoresKeepEachBestAndRankTiesByWhoGotThereFirst) {
     EXPECT_TRUE(store.TopScores("other", 10).empty());
 }
 
-TEST(SqliteStore, AnEditThatThrowsChangesNothing) {
-    TempFolder folder;
-    SqliteStore store(folder.Path() / "store.db");
+TEST_P(StoreTest, AnEditThatThrowsChangesNothing) {
     ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
     store.EditRecord("u1", WriteRecord(R"({"score":1})"), 1);
     struct Abort {};
@@ -165,9 +173,7 @@ TEST(SqliteStore, AnEditThatThrowsChangesNothing) {
     EXPECT_EQ(RecordText(store, "u1"), R"({"score":1})");
 }
 
-TEST(SqliteStore, ConcurrentEditsOfOneRecordAllLand) {
-    TempFolder folder;
-    SqliteStore store(folder.Path() / "store.db");
+TEST_P(StoreTest, ConcurrentEditsOfOneRecordAllLand) {
     ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
     constexpr int kThreads = 8;
     constexpr int kEdits = 25;
@@ -191,6 +197,82 @@ TEST(SqliteStore, ConcurrentEditsOfOneRecordAllLand) {
         thread.join();
     }
     EXPECT_EQ(RecordText(store, "u1"), std::to_string(kThreads * kEdits));
+}
+
+TEST_P(StoreTest, SessionsLoginFailuresSecretsAndRatesRoundTrip) {
+    store.CreateSession({"digest-1", "u1", PrincipalKind::kDevice, 5000});
+    const auto session = store.FindSession("digest-1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->principalId, "u1");
+    EXPECT_EQ(session->kind, PrincipalKind::kDevice);
+    EXPECT_EQ(session->expiresAtMs, 5000);
+    store.DeleteSession("digest-1");
+    EXPECT_FALSE(store.FindSession("digest-1"));
+
+    store.RecordLoginFailure("ann@example.com", 10);
+    store.RecordLoginFailure("ann@example.com", 20);
+    EXPECT_EQ(store.GetLoginFailures("ann@example.com").count, 2);
+    EXPECT_EQ(store.GetLoginFailures("ann@example.com").lastFailureMs, 20);
+    store.ClearLoginFailures("ann@example.com");
+    EXPECT_EQ(store.GetLoginFailures("ann@example.com").count, 0);
+
+    ASSERT_EQ(store.CreateDevice({"d1", "old"}, 1), CreateOutcome::kCreated);
+    store.UpdateDeviceSecret("d1", "new");
+    EXPECT_EQ(store.FindDevice("d1")->secretDigest, "new");
+    ASSERT_EQ(store.CreatePlayer({"p1", "old", "P"}, 1), CreateOutcome::kCreated);
+    EXPECT_EQ(store.CreatePlayer({"p1", "other", "Q"}, 1), CreateOutcome::kIdTaken);
+    store.UpdatePlayerSecret("p1", "new");
+    store.UpdatePlayerName("p1", "Pat");
+    EXPECT_EQ(store.FindPlayer("p1")->secretDigest, "new");
+    EXPECT_EQ(store.FindPlayer("p1")->displayName, "Pat");
+
+    // Three at once, then one per 100 ms: the store's arithmetic matches TakeRateStep's.
+    const RateLimit limit{100, 3};
+    std::int64_t tat = 0;
+    for (const std::int64_t now : {1000, 1000, 1000, 1000, 1050, 1100, 1100, 1400, 1400}) {
+        const std::int64_t expected = TakeRateStep(tat, now, limit);
+        EXPECT_EQ(store.TakeRate("k", now, limit), expected) << now;
+    }
+    EXPECT_EQ(store.TakeRate("other", 1000, limit), 0);
+    store.PruneExpired(6000, 30);
+    EXPECT_EQ(store.TakeRate("k", 1400, limit), TakeRateStep(tat, 1400, limit));
+}
+
+// Reports racing for one player from many threads (connections, for PostgreSQL) never lower
+// the best: it ends as the largest score any of them sent.
+TEST_P(StoreTest, ConcurrentScoreReportsKeepTheLargest) {
+    ASSERT_EQ(store.CreatePlayer({"p1", "digest", "P"}, 1), CreateOutcome::kCreated);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                (void)store.SubmitScore("board", "p1", (i * 8 + t) * 7 % 1000, i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::int64_t largest = 0;
+    for (int t = 0; t < 8; ++t) {
+        for (int i = 0; i < 25; ++i) {
+            largest = std::max<std::int64_t>(largest, (i * 8 + t) * 7 % 1000);
+        }
+    }
+    EXPECT_EQ(store.TopScores("board", 1).at(0).score, largest);
+}
+
+TEST(PgStore, RefusesNewerSchemas) {
+    const std::string conninfo = testing::TempPostgres::Shared().FreshSchema();
+    { PgStore store(conninfo); }
+    {
+        PgStore store(conninfo);  // reopening an up-to-date schema changes nothing
+    }
+    PGconn* connection = PQconnectdb(conninfo.c_str());
+    ASSERT_EQ(PQstatus(connection), CONNECTION_OK);
+    PQclear(PQexec(connection, "UPDATE grubtide_schema SET version = 99"));
+    PQfinish(connection);
+    EXPECT_THROW(PgStore{conninfo}, StoreError);
 }
 
 }  // namespace

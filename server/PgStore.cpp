@@ -1,0 +1,794 @@
+// Every SQL statement of the PostgreSQL store. Statements are prepared once per connection
+// (see the kSql table) and always take their values as bound parameters.
+#include "PgStore.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "RecordTree.h"
+
+namespace grubtide::server {
+
+namespace {
+
+// One lock number for schema changes, one for creating identities ('GRTD' and 'GRTI').
+constexpr const char* kSchemaLock = "1196577860";
+constexpr const char* kIdentityLock = "1196577865";
+
+enum Sql : std::size_t {
+    kLock,
+    kFindPrincipal,
+    kInsertPrincipal,
+    kFindAccountByEmail,
+    kFindAccountById,
+    kFindAccountByPlayer,
+    kInsertAccount,
+    kUpdatePasswordHash,
+    kGetLoginFailures,
+    kRecordLoginFailure,
+    kClearLoginFailures,
+    kInsertSession,
+    kFindSession,
+    kDeleteSession,
+    kInsertDevice,
+    kFindDevice,
+    kUpdateDeviceSecret,
+    kFindPlayer,
+    kInsertPlayer,
+    kUpdatePlayerName,
+    kUpdatePlayerSecret,
+    kInsertAccessCode,
+    kConsumeAccessCode,
+    kClaimRecord,
+    kLockRecord,
+    kWriteRecordMeta,
+    kEraseRecordMeta,
+    kFindNode,
+    kSubtree,
+    kHasChildren,
+    kRemoveSubtree,
+    kPutNode,
+    kSubmitScore,
+    kFindScore,
+    kTopScores,
+    kTakeRate,
+    kPruneSessions,
+    kPruneAccessCodes,
+    kPruneLoginFailures,
+    kPruneRates,
+    kSqlCount
+};
+
+#define GRUBTIDE_ACCOUNT_COLUMNS \
+    "SELECT uid, email_key, email, display_name, password_hash, game_player_id FROM accounts "
+
+constexpr std::array<const char*, kSqlCount> kSql = {
+    "SELECT pg_advisory_xact_lock($1::bigint)",
+    "SELECT kind FROM principals WHERE id = $1",
+    "INSERT INTO principals(id, kind, created_at) VALUES($1, $2, $3)",
+    GRUBTIDE_ACCOUNT_COLUMNS "WHERE email_key = $1",
+    GRUBTIDE_ACCOUNT_COLUMNS "WHERE uid = $1",
+    GRUBTIDE_ACCOUNT_COLUMNS "WHERE game_player_id = $1",
+    "INSERT INTO accounts(uid, email_key, email, display_name, password_hash, game_player_id, "
+    "created_at) VALUES($1, $2, $3, $4, $5, $6, $7)",
+    "UPDATE accounts SET password_hash = $2 WHERE uid = $1",
+    "SELECT count, last_at FROM login_failures WHERE email_key = $1",
+    "INSERT INTO login_failures AS f (email_key, count, last_at) VALUES($1, 1, $2) "
+    "ON CONFLICT(email_key) DO UPDATE SET count = f.count + 1, last_at = excluded.last_at",
+    "DELETE FROM login_failures WHERE email_key = $1",
+    "INSERT INTO sessions(token_digest, principal_id, kind, expires_at) VALUES($1, $2, $3, $4)",
+    "SELECT token_digest, principal_id, kind, expires_at FROM sessions WHERE token_digest = $1",
+    "DELETE FROM sessions WHERE token_digest = $1",
+    "INSERT INTO devices(device_id, secret_digest, created_at) VALUES($1, $2, $3)",
+    "SELECT device_id, secret_digest FROM devices WHERE device_id = $1",
+    "UPDATE devices SET secret_digest = $2 WHERE device_id = $1",
+    "SELECT player_id, secret_digest, display_name FROM players WHERE player_id = $1",
+    "INSERT INTO players(player_id, secret_digest, display_name, created_at) "
+    "VALUES($1, $2, $3, $4)",
+    "UPDATE players SET display_name = $2 WHERE player_id = $1",
+    "UPDATE players SET secret_digest = $2 WHERE player_id = $1",
+    "INSERT INTO access_codes(code_digest, player_id, expires_at) VALUES($1, $2, $3)",
+    "DELETE FROM access_codes WHERE code_digest = $1 RETURNING player_id, expires_at",
+    // A record's row is its lock: made if missing (waiting for a concurrent maker), then held.
+    "INSERT INTO records(owner_id, bytes, next_order, updated_at) VALUES($1, 0, 1, $2) "
+    "ON CONFLICT(owner_id) DO NOTHING",
+    "SELECT bytes, next_order FROM records WHERE owner_id = $1 FOR UPDATE",
+    "UPDATE records SET bytes = $2, next_order = $3, updated_at = $4 WHERE owner_id = $1",
+    "DELETE FROM records WHERE owner_id = $1",
+    "SELECT ord, value FROM record_nodes WHERE owner_id = $1 AND path = $2",
+    // A node and everything below it: paths between "<node>/" and "<node>0" ('0' follows '/').
+    "SELECT path, ord, value FROM record_nodes "
+    "WHERE owner_id = $1 AND (path = $2 OR (path > $3 AND path < $4))",
+    "SELECT 1 FROM record_nodes WHERE owner_id = $1 AND path > $2 AND path < $3 LIMIT 1",
+    "WITH gone AS (DELETE FROM record_nodes "
+    "  WHERE owner_id = $1 AND (path = $2 OR (path > $3 AND path < $4)) RETURNING bytes) "
+    "SELECT coalesce(sum(bytes), 0) FROM gone",
+    // Returns the bytes of the node it replaced (0 for a new one).
+    "WITH old AS (SELECT bytes FROM record_nodes WHERE owner_id = $1 AND path = $2), "
+    "put AS (INSERT INTO record_nodes(owner_id, path, ord, value, bytes) "
+    "  VALUES($1, $2, $3, $4, $5) ON CONFLICT(owner_id, path) DO UPDATE SET "
+    "  ord = excluded.ord, value = excluded.value, bytes = excluded.bytes) "
+    "SELECT coalesce((SELECT bytes FROM old), 0)",
+    // One statement: a concurrent report for the same player waits on the row and then keeps
+    // the larger score.
+    "INSERT INTO scores AS s (board_id, player_id, score, achieved_at, sequence) "
+    "VALUES($1, $2, $3, $4, nextval('score_sequence')) ON CONFLICT(board_id, player_id) "
+    "DO UPDATE SET score = excluded.score, achieved_at = excluded.achieved_at, "
+    "sequence = excluded.sequence WHERE s.score < excluded.score RETURNING score",
+    "SELECT score FROM scores WHERE board_id = $1 AND player_id = $2",
+    "SELECT s.player_id, p.display_name, s.score FROM scores AS s "
+    "JOIN players AS p ON p.player_id = s.player_id WHERE s.board_id = $1 "
+    "ORDER BY s.score DESC, s.sequence ASC LIMIT $2",
+    // TakeRateStep of RateLimit.cpp in one statement: $2 now, $3 interval, $4 burst. Both SET
+    // expressions see the row as it was.
+    "INSERT INTO rate_limits AS r (key, tat, allowed) VALUES($1, $2::bigint + $3::bigint, true) "
+    "ON CONFLICT(key) DO UPDATE SET "
+    "allowed = greatest(r.tat, $2::bigint) + $3::bigint - $2::bigint <= $3::bigint * $4::bigint, "
+    "tat = CASE WHEN greatest(r.tat, $2::bigint) + $3::bigint - $2::bigint "
+    "  <= $3::bigint * $4::bigint THEN greatest(r.tat, $2::bigint) + $3::bigint ELSE r.tat END "
+    "RETURNING allowed, tat",
+    "DELETE FROM sessions WHERE expires_at < $1",
+    "DELETE FROM access_codes WHERE expires_at < $1",
+    "DELETE FROM login_failures WHERE last_at < $1",
+    "DELETE FROM rate_limits WHERE tat < $1",
+};
+
+#undef GRUBTIDE_ACCOUNT_COLUMNS
+
+// Schema steps: entry i brings a database from version i to version i + 1. Paths sort by
+// bytes (COLLATE "C"), as the range of a node's descendants needs.
+constexpr std::array<const char*, PgStore::kSchemaVersion> kMigrations = {
+    "CREATE TABLE principals("
+    "  id text PRIMARY KEY, kind integer NOT NULL, created_at bigint NOT NULL);"
+    "CREATE TABLE accounts("
+    "  uid text PRIMARY KEY REFERENCES principals(id), email_key text UNIQUE, email text,"
+    "  display_name text NOT NULL, password_hash text, game_player_id text UNIQUE,"
+    "  created_at bigint NOT NULL);"
+    "CREATE TABLE devices("
+    "  device_id text PRIMARY KEY REFERENCES principals(id), secret_digest text NOT NULL,"
+    "  created_at bigint NOT NULL);"
+    "CREATE TABLE players("
+    "  player_id text PRIMARY KEY, secret_digest text NOT NULL, display_name text NOT NULL,"
+    "  created_at bigint NOT NULL);"
+    "CREATE TABLE sessions("
+    "  token_digest text PRIMARY KEY, principal_id text NOT NULL, kind integer NOT NULL,"
+    "  expires_at bigint NOT NULL);"
+    "CREATE INDEX sessions_by_expiry ON sessions(expires_at);"
+    "CREATE TABLE access_codes("
+    "  code_digest text PRIMARY KEY, player_id text NOT NULL, expires_at bigint NOT NULL);"
+    "CREATE TABLE login_failures("
+    "  email_key text PRIMARY KEY, count bigint NOT NULL, last_at bigint NOT NULL);"
+    "CREATE TABLE records("
+    "  owner_id text PRIMARY KEY REFERENCES principals(id), bytes bigint NOT NULL,"
+    "  next_order bigint NOT NULL, updated_at bigint NOT NULL);"
+    "CREATE TABLE record_nodes("
+    "  owner_id text NOT NULL, path text COLLATE \"C\" NOT NULL, ord bigint NOT NULL, value text,"
+    "  bytes bigint NOT NULL, PRIMARY KEY(owner_id, path));"
+    "CREATE TABLE scores("
+    "  board_id text NOT NULL, player_id text NOT NULL REFERENCES players(player_id),"
+    "  score bigint NOT NULL, achieved_at bigint NOT NULL, sequence bigint NOT NULL,"
+    "  PRIMARY KEY(board_id, player_id));"
+    "CREATE INDEX scores_by_rank ON scores(board_id, score DESC, sequence ASC);"
+    "CREATE SEQUENCE score_sequence;"
+    // Rates need no crash safety: unlogged, they cost no write-ahead log per request.
+    "CREATE UNLOGGED TABLE rate_limits("
+    "  key text PRIMARY KEY, tat bigint NOT NULL, allowed boolean NOT NULL);",
+};
+
+// Text values of one statement; nullopt binds NULL.
+class Params {
+public:
+    Params& Text(std::string_view text) {
+        values_.emplace_back(std::string(text));
+        return *this;
+    }
+    Params& Int(std::int64_t value) {
+        values_.emplace_back(std::to_string(value));
+        return *this;
+    }
+    // An empty text binds NULL (for optional unique columns).
+    Params& TextOrNull(std::string_view text) {
+        if (text.empty()) {
+            values_.emplace_back(std::nullopt);
+        } else {
+            values_.emplace_back(std::string(text));
+        }
+        return *this;
+    }
+    [[nodiscard]] std::vector<const char*> Pointers() const {
+        std::vector<const char*> pointers;
+        for (const auto& value : values_) {
+            pointers.push_back(value ? value->c_str() : nullptr);
+        }
+        return pointers;
+    }
+
+private:
+    std::vector<std::optional<std::string>> values_;
+};
+
+// A statement's result; rows and columns are numbered from 0.
+class Result {
+public:
+    explicit Result(PGresult* result) : result_(result) {}
+    ~Result() { PQclear(result_); }
+    Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+
+    [[nodiscard]] int Rows() const { return PQntuples(result_); }
+    [[nodiscard]] bool IsNull(int row, int column) const {
+        return PQgetisnull(result_, row, column) != 0;
+    }
+    [[nodiscard]] std::string Text(int row, int column) const {
+        return std::string(PQgetvalue(result_, row, column),
+                           static_cast<std::size_t>(PQgetlength(result_, row, column)));
+    }
+    [[nodiscard]] std::int64_t Int(int row, int column) const {
+        const char* text = PQgetvalue(result_, row, column);
+        std::int64_t value = 0;
+        std::from_chars(text, text + PQgetlength(result_, row, column), value);
+        return value;
+    }
+    [[nodiscard]] bool Bool(int row, int column) const {
+        return PQgetvalue(result_, row, column)[0] == 't';
+    }
+
+private:
+    PGresult* result_ = nullptr;
+};
+
+}  // namespace
+
+class PgStore::Connection {
+public:
+    explicit Connection(const std::string& conninfo) : connection_(PQconnectdb(conninfo.c_str())) {
+        if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
+            const std::string message =
+                connection_ != nullptr ? PQerrorMessage(connection_) : "out of memory";
+            PQfinish(connection_);
+            connection_ = nullptr;
+            throw StoreError("Cannot connect to PostgreSQL: " + Trimmed(message));
+        }
+        prepared_.assign(kSqlCount, false);
+        // Notices (such as "relation already exists, skipping") are not for the server's log.
+        PQsetNoticeProcessor(
+            connection_, [](void*, const char*) {}, nullptr);
+    }
+    ~Connection() { PQfinish(connection_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    [[nodiscard]] bool Broken() const { return PQstatus(connection_) != CONNECTION_OK; }
+
+    // Parameterless SQL (schema, BEGIN, COMMIT).
+    void Execute(const std::string& sql) { (void)Query(sql); }
+    Result Query(const std::string& sql) {
+        return Check(PQexec(connection_, sql.c_str()), "query");
+    }
+
+    Result Run(Sql sql, const Params& params = {}) {
+        // Built with append: GCC 12 reports a false -Wrestrict on "literal" + std::to_string.
+        std::string name(1, 's');
+        name.append(std::to_string(static_cast<std::size_t>(sql)));
+        if (!prepared_[sql]) {
+            Check(PQprepare(connection_, name.c_str(), kSql[sql], 0, nullptr), "prepare");
+            prepared_[sql] = true;
+        }
+        const std::vector<const char*> values = params.Pointers();
+        return Check(PQexecPrepared(connection_, name.c_str(), static_cast<int>(values.size()),
+                                    values.data(), nullptr, nullptr, 0),
+                     "statement");
+    }
+
+private:
+    static std::string Trimmed(std::string message) {
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+        return message;
+    }
+
+    Result Check(PGresult* raw, std::string_view what) {
+        Result result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (raw == nullptr || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
+            throw StoreError("PostgreSQL (" + std::string(what) +
+                             "): " + Trimmed(PQerrorMessage(connection_)));
+        }
+        return result;
+    }
+
+    PGconn* connection_ = nullptr;
+    std::vector<bool> prepared_;
+};
+
+namespace {
+
+using Connection = PgStore::Connection;
+
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : connection_(connection) {
+        connection_.Execute("BEGIN");
+    }
+    ~Transaction() {
+        if (!committed_) {
+            try {
+                connection_.Execute("ROLLBACK");
+            } catch (const StoreError&) {
+                // A broken connection rolls back on the server's side; it is dropped anyway.
+            }
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit() {
+        connection_.Execute("COMMIT");
+        committed_ = true;
+    }
+
+private:
+    Connection& connection_;
+    bool committed_ = false;
+};
+
+AccountRow ReadAccount(const Result& row) {
+    AccountRow account;
+    account.uid = row.Text(0, 0);
+    account.emailKey = row.Text(0, 1);
+    account.email = row.Text(0, 2);
+    account.displayName = row.Text(0, 3);
+    account.passwordHash = row.Text(0, 4);
+    account.gamePlayerId = row.Text(0, 5);
+    return account;
+}
+
+std::optional<AccountRow> FindAccount(Connection& connection, Sql sql, std::string_view key) {
+    const Result result = connection.Run(sql, Params().Text(key));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return ReadAccount(result);
+}
+
+bool PrincipalExists(Connection& connection, std::string_view id) {
+    return connection.Run(kFindPrincipal, Params().Text(id)).Rows() > 0;
+}
+
+void InsertPrincipal(Connection& connection, std::string_view id, PrincipalKind kind,
+                     std::int64_t nowMs) {
+    connection.Run(kInsertPrincipal,
+                   Params().Text(id).Int(static_cast<std::int64_t>(kind)).Int(nowMs));
+}
+
+RecordNode NodeAt(const Result& result, int row, std::string path, int orderColumn) {
+    RecordNode node;
+    node.path = std::move(path);
+    node.order = result.Int(row, orderColumn);
+    if (!result.IsNull(row, orderColumn + 1)) {
+        node.value = result.Text(row, orderColumn + 1);
+    }
+    return node;
+}
+
+std::vector<RecordNode> Subtree(Connection& connection, std::string_view ownerId,
+                                std::string_view path) {
+    const std::string from = std::string(path) + "/";
+    const std::string to = std::string(path) + "0";
+    const Result result =
+        connection.Run(kSubtree, Params().Text(ownerId).Text(path).Text(from).Text(to));
+    std::vector<RecordNode> nodes;
+    nodes.reserve(static_cast<std::size_t>(result.Rows()));
+    for (int row = 0; row < result.Rows(); ++row) {
+        nodes.push_back(NodeAt(result, row, result.Text(row, 0), 1));
+    }
+    std::sort(nodes.begin(), nodes.end(),
+              [](const RecordNode& a, const RecordNode& b) { return a.order < b.order; });
+    return nodes;
+}
+
+// One record's nodes inside a transaction that holds the record's row.
+class PgRecordRows final : public RecordRows {
+public:
+    PgRecordRows(Connection& connection, std::string_view ownerId, std::int64_t nowMs)
+        : connection_(connection), ownerId_(ownerId) {
+        connection_.Run(kClaimRecord, Params().Text(ownerId_).Int(nowMs));
+        const Result meta = connection_.Run(kLockRecord, Params().Text(ownerId_));
+        if (meta.Rows() == 0) {
+            throw StoreError("the record of " + ownerId_ + " could not be locked");
+        }
+        bytes_ = meta.Int(0, 0);
+        nextOrder_ = meta.Int(0, 1);
+    }
+
+    std::optional<RecordNode> Find(std::string_view path) override {
+        const Result result = connection_.Run(kFindNode, Params().Text(ownerId_).Text(path));
+        if (result.Rows() == 0) {
+            return std::nullopt;
+        }
+        return NodeAt(result, 0, std::string(path), 0);
+    }
+    std::vector<RecordNode> Subtree(std::string_view path) override {
+        return grubtide::server::Subtree(connection_, ownerId_, path);
+    }
+    bool HasChildren(std::string_view path) override {
+        return connection_
+                   .Run(kHasChildren, Params()
+                                          .Text(ownerId_)
+                                          .Text(std::string(path) + "/")
+                                          .Text(std::string(path) + "0"))
+                   .Rows() > 0;
+    }
+    void RemoveSubtree(std::string_view path) override {
+        const Result gone = connection_.Run(kRemoveSubtree, Params()
+                                                                .Text(ownerId_)
+                                                                .Text(path)
+                                                                .Text(std::string(path) + "/")
+                                                                .Text(std::string(path) + "0"));
+        bytes_ -= gone.Int(0, 0);
+    }
+    void Put(const RecordNode& node) override {
+        const Result old =
+            connection_.Run(kPutNode, Params()
+                                          .Text(ownerId_)
+                                          .Text(node.path)
+                                          .Int(node.order)
+                                          .TextOrNull(node.value ? *node.value : std::string())
+                                          .Int(NodeBytes(node)));
+        bytes_ += NodeBytes(node) - old.Int(0, 0);
+    }
+    std::int64_t NextOrder() override { return nextOrder_++; }
+    std::int64_t Bytes() const override { return bytes_; }
+
+    void Finish(std::int64_t nowMs) {
+        if (bytes_ == 0) {
+            connection_.Run(kEraseRecordMeta, Params().Text(ownerId_));
+            return;
+        }
+        connection_.Run(kWriteRecordMeta,
+                        Params().Text(ownerId_).Int(bytes_).Int(nextOrder_).Int(nowMs));
+    }
+
+private:
+    Connection& connection_;
+    std::string ownerId_;
+    std::int64_t bytes_ = 0;
+    std::int64_t nextOrder_ = 1;
+};
+
+}  // namespace
+
+// A connection borrowed from the pool for one call; a broken one is dropped on return.
+class PgStore::Lease {
+public:
+    explicit Lease(PgStore& store) : store_(store) {
+        std::unique_lock lock(store_.poolMutex_);
+        store_.poolAvailable_.wait(lock, [&] {
+            return !store_.idle_.empty() || store_.open_ < store_.options_.connections;
+        });
+        if (!store_.idle_.empty()) {
+            connection_ = std::move(store_.idle_.back());
+            store_.idle_.pop_back();
+            return;
+        }
+        ++store_.open_;
+        lock.unlock();
+        try {
+            connection_ = std::make_unique<Connection>(store_.conninfo_);
+        } catch (...) {
+            Release(nullptr);
+            throw;
+        }
+    }
+    ~Lease() { Release(std::move(connection_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    Connection& operator*() { return *connection_; }
+
+private:
+    void Release(std::unique_ptr<Connection> connection) {
+        const std::lock_guard lock(store_.poolMutex_);
+        if (connection && !connection->Broken()) {
+            store_.idle_.push_back(std::move(connection));
+        } else {
+            --store_.open_;
+        }
+        store_.poolAvailable_.notify_one();
+    }
+
+    PgStore& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
+PgStore::PgStore(std::string conninfo, PgStoreOptions options)
+    : conninfo_(std::move(conninfo)), options_(options) {
+    if (options_.connections == 0) {
+        options_.connections = 1;
+    }
+    Migrate();
+}
+
+PgStore::~PgStore() = default;
+
+void PgStore::Migrate() {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    connection.Run(kLock, Params().Text(kSchemaLock));
+    connection.Execute("CREATE TABLE IF NOT EXISTS grubtide_schema(version integer NOT NULL)");
+    const Result current = connection.Query("SELECT version FROM grubtide_schema");
+    const std::int64_t version = current.Rows() > 0 ? current.Int(0, 0) : 0;
+    if (version > kSchemaVersion) {
+        throw StoreError("the database has schema version " + std::to_string(version) +
+                         ", newer than this server understands (" + std::to_string(kSchemaVersion) +
+                         ")");
+    }
+    if (version == kSchemaVersion) {
+        return;  // the destructor ends the transaction
+    }
+    for (std::int64_t step = version; step < kSchemaVersion; ++step) {
+        connection.Execute(kMigrations[static_cast<std::size_t>(step)]);
+    }
+    // Both versions are compile-time constants, not values from outside.
+    std::string record = current.Rows() > 0 ? "UPDATE grubtide_schema SET version = "
+                                            : "INSERT INTO grubtide_schema VALUES (";
+    record.append(std::to_string(kSchemaVersion)).append(current.Rows() > 0 ? "" : ")");
+    connection.Execute(record);
+    transaction.Commit();
+}
+
+CreateOutcome PgStore::CreateAccount(const AccountRow& account, std::int64_t nowMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    // Identities are made one at a time across all processes, so the checks below hold until
+    // the commit, as they do under SQLite's single writer.
+    connection.Run(kLock, Params().Text(kIdentityLock));
+    if (!account.emailKey.empty() &&
+        FindAccount(connection, kFindAccountByEmail, account.emailKey)) {
+        return CreateOutcome::kEmailTaken;
+    }
+    if (!account.gamePlayerId.empty() &&
+        FindAccount(connection, kFindAccountByPlayer, account.gamePlayerId)) {
+        return CreateOutcome::kPlayerLinked;
+    }
+    if (PrincipalExists(connection, account.uid)) {
+        return CreateOutcome::kIdTaken;
+    }
+    InsertPrincipal(connection, account.uid, PrincipalKind::kAccount, nowMs);
+    connection.Run(kInsertAccount, Params()
+                                       .Text(account.uid)
+                                       .TextOrNull(account.emailKey)
+                                       .TextOrNull(account.email)
+                                       .Text(account.displayName)
+                                       .TextOrNull(account.passwordHash)
+                                       .TextOrNull(account.gamePlayerId)
+                                       .Int(nowMs));
+    transaction.Commit();
+    return CreateOutcome::kCreated;
+}
+
+std::optional<AccountRow> PgStore::FindAccountByEmail(std::string_view emailKey) {
+    Lease lease(*this);
+    return FindAccount(*lease, kFindAccountByEmail, emailKey);
+}
+
+std::optional<AccountRow> PgStore::FindAccountById(std::string_view uid) {
+    Lease lease(*this);
+    return FindAccount(*lease, kFindAccountById, uid);
+}
+
+std::optional<AccountRow> PgStore::FindAccountByPlayer(std::string_view playerId) {
+    Lease lease(*this);
+    return FindAccount(*lease, kFindAccountByPlayer, playerId);
+}
+
+void PgStore::UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) {
+    Lease lease(*this);
+    (*lease).Run(kUpdatePasswordHash, Params().Text(uid).Text(passwordHash));
+}
+
+LoginFailures PgStore::GetLoginFailures(std::string_view emailKey) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kGetLoginFailures, Params().Text(emailKey));
+    if (result.Rows() == 0) {
+        return {};
+    }
+    return {result.Int(0, 0), result.Int(0, 1)};
+}
+
+void PgStore::RecordLoginFailure(std::string_view emailKey, std::int64_t nowMs) {
+    Lease lease(*this);
+    (*lease).Run(kRecordLoginFailure, Params().Text(emailKey).Int(nowMs));
+}
+
+void PgStore::ClearLoginFailures(std::string_view emailKey) {
+    Lease lease(*this);
+    (*lease).Run(kClearLoginFailures, Params().Text(emailKey));
+}
+
+void PgStore::CreateSession(const SessionRow& session) {
+    Lease lease(*this);
+    (*lease).Run(kInsertSession, Params()
+                                     .Text(session.tokenDigest)
+                                     .Text(session.principalId)
+                                     .Int(static_cast<std::int64_t>(session.kind))
+                                     .Int(session.expiresAtMs));
+}
+
+std::optional<SessionRow> PgStore::FindSession(std::string_view tokenDigest) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kFindSession, Params().Text(tokenDigest));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    SessionRow session;
+    session.tokenDigest = result.Text(0, 0);
+    session.principalId = result.Text(0, 1);
+    session.kind = static_cast<PrincipalKind>(result.Int(0, 2));
+    session.expiresAtMs = result.Int(0, 3);
+    return session;
+}
+
+void PgStore::DeleteSession(std::string_view tokenDigest) {
+    Lease lease(*this);
+    (*lease).Run(kDeleteSession, Params().Text(tokenDigest));
+}
+
+CreateOutcome PgStore::CreateDevice(const DeviceRow& device, std::int64_t nowMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    connection.Run(kLock, Params().Text(kIdentityLock));
+    if (PrincipalExists(connection, device.deviceId)) {
+        return CreateOutcome::kIdTaken;
+    }
+    InsertPrincipal(connection, device.deviceId, PrincipalKind::kDevice, nowMs);
+    connection.Run(kInsertDevice,
+                   Params().Text(device.deviceId).Text(device.secretDigest).Int(nowMs));
+    transaction.Commit();
+    return CreateOutcome::kCreated;
+}
+
+std::optional<DeviceRow> PgStore::FindDevice(std::string_view deviceId) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kFindDevice, Params().Text(deviceId));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return DeviceRow{result.Text(0, 0), result.Text(0, 1)};
+}
+
+void PgStore::UpdateDeviceSecret(std::string_view deviceId, std::string_view secretDigest) {
+    Lease lease(*this);
+    (*lease).Run(kUpdateDeviceSecret, Params().Text(deviceId).Text(secretDigest));
+}
+
+CreateOutcome PgStore::CreatePlayer(const PlayerRow& player, std::int64_t nowMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    connection.Run(kLock, Params().Text(kIdentityLock));
+    if (connection.Run(kFindPlayer, Params().Text(player.playerId)).Rows() > 0) {
+        return CreateOutcome::kIdTaken;
+    }
+    connection.Run(kInsertPlayer, Params()
+                                      .Text(player.playerId)
+                                      .Text(player.secretDigest)
+                                      .Text(player.displayName)
+                                      .Int(nowMs));
+    transaction.Commit();
+    return CreateOutcome::kCreated;
+}
+
+std::optional<PlayerRow> PgStore::FindPlayer(std::string_view playerId) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kFindPlayer, Params().Text(playerId));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return PlayerRow{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2)};
+}
+
+void PgStore::UpdatePlayerName(std::string_view playerId, std::string_view displayName) {
+    Lease lease(*this);
+    (*lease).Run(kUpdatePlayerName, Params().Text(playerId).Text(displayName));
+}
+
+void PgStore::UpdatePlayerSecret(std::string_view playerId, std::string_view secretDigest) {
+    Lease lease(*this);
+    (*lease).Run(kUpdatePlayerSecret, Params().Text(playerId).Text(secretDigest));
+}
+
+void PgStore::CreateAccessCode(std::string_view codeDigest, std::string_view playerId,
+                               std::int64_t expiresAtMs) {
+    Lease lease(*this);
+    (*lease).Run(kInsertAccessCode, Params().Text(codeDigest).Text(playerId).Int(expiresAtMs));
+}
+
+std::optional<Store::ConsumedCode> PgStore::ConsumeAccessCode(std::string_view codeDigest) {
+    Lease lease(*this);
+    // One DELETE ... RETURNING: finding and spending the code cannot be split by a second use.
+    const Result result = (*lease).Run(kConsumeAccessCode, Params().Text(codeDigest));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return ConsumedCode{result.Text(0, 0), result.Int(0, 1)};
+}
+
+std::vector<RecordNode> PgStore::ReadRecord(std::string_view ownerId, std::string_view path) {
+    Lease lease(*this);
+    // One statement, so the nodes come from one snapshot.
+    return Subtree(*lease, ownerId, path);
+}
+
+void PgStore::EditRecord(std::string_view ownerId, const RecordEditor& edit, std::int64_t nowMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    PgRecordRows rows(connection, ownerId, nowMs);
+    if (!edit(rows)) {
+        return;
+    }
+    rows.Finish(nowMs);
+    transaction.Commit();
+}
+
+ScoreSubmission PgStore::SubmitScore(std::string_view boardId, std::string_view playerId,
+                                     std::int64_t score, std::int64_t nowMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    const Result raised =
+        connection.Run(kSubmitScore, Params().Text(boardId).Text(playerId).Int(score).Int(nowMs));
+    if (raised.Rows() > 0) {
+        return {score, true};
+    }
+    const Result best = connection.Run(kFindScore, Params().Text(boardId).Text(playerId));
+    return {best.Rows() > 0 ? best.Int(0, 0) : score, false};
+}
+
+std::vector<ScoreEntry> PgStore::TopScores(std::string_view boardId, std::size_t limit) {
+    Lease lease(*this);
+    const Result result =
+        (*lease).Run(kTopScores, Params().Text(boardId).Int(static_cast<std::int64_t>(limit)));
+    std::vector<ScoreEntry> entries;
+    for (int row = 0; row < result.Rows(); ++row) {
+        entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
+    }
+    return entries;
+}
+
+std::int64_t PgStore::TakeRate(std::string_view key, std::int64_t nowMs, const RateLimit& limit) {
+    if (limit.intervalMs <= 0) {
+        return 0;
+    }
+    Lease lease(*this);
+    const Result result = (*lease).Run(
+        kTakeRate, Params().Text(key).Int(nowMs).Int(limit.intervalMs).Int(limit.burst));
+    if (result.Bool(0, 0)) {
+        return 0;
+    }
+    return std::max<std::int64_t>(
+        1, result.Int(0, 1) + limit.intervalMs - nowMs - limit.intervalMs * limit.burst);
+}
+
+void PgStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    connection.Run(kPruneSessions, Params().Int(expiredBeforeMs));
+    connection.Run(kPruneAccessCodes, Params().Int(expiredBeforeMs));
+    connection.Run(kPruneLoginFailures, Params().Int(failuresBeforeMs));
+    connection.Run(kPruneRates, Params().Int(expiredBeforeMs));
+    transaction.Commit();
+}
+
+}  // namespace grubtide::server

@@ -1,0 +1,99 @@
+// The Store on PostgreSQL (libpq), for several server processes sharing one database: every
+// piece of shared state (sessions, login failures, access codes, rate limits, records,
+// leaderboards) lives in the database, none in a process. All SQL of this store is in
+// PgStore.cpp, prepared once per connection, with every value a bound parameter.
+//
+// Each call borrows a connection from a small pool. A connection that fails (the server went
+// away, a network error) throws StoreError, so the request gets 503, and is opened again by a
+// later call: once PostgreSQL is back, requests succeed again without a restart. Commits wait
+// for PostgreSQL's write-ahead log (synchronous_commit stays on), so an acknowledged write
+// survives a crash of the database server too.
+//
+// The schema carries a version (table grubtide_schema): an older one is migrated at start
+// under an advisory lock, so processes starting together migrate once; a newer one is refused.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Store.h"
+
+namespace grubtide::server {
+
+struct PgStoreOptions {
+    std::size_t connections = 10;  // pool size: the server's workers plus its password workers
+};
+
+class PgStore final : public Store {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // `conninfo` is a libpq connection string or URI ("postgresql://user@host/db",
+    // "host=/run/postgresql dbname=grubtide"). Connects once and brings the schema up to date.
+    // Throws StoreError when the database cannot be reached or has a newer schema.
+    explicit PgStore(std::string conninfo, PgStoreOptions options = {});
+    ~PgStore() override;
+
+    [[nodiscard]] CreateOutcome CreateAccount(const AccountRow& account,
+                                              std::int64_t nowMs) override;
+    [[nodiscard]] std::optional<AccountRow> FindAccountByEmail(std::string_view emailKey) override;
+    [[nodiscard]] std::optional<AccountRow> FindAccountById(std::string_view uid) override;
+    [[nodiscard]] std::optional<AccountRow> FindAccountByPlayer(std::string_view playerId) override;
+    void UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) override;
+
+    [[nodiscard]] LoginFailures GetLoginFailures(std::string_view emailKey) override;
+    void RecordLoginFailure(std::string_view emailKey, std::int64_t nowMs) override;
+    void ClearLoginFailures(std::string_view emailKey) override;
+
+    void CreateSession(const SessionRow& session) override;
+    [[nodiscard]] std::optional<SessionRow> FindSession(std::string_view tokenDigest) override;
+    void DeleteSession(std::string_view tokenDigest) override;
+
+    [[nodiscard]] CreateOutcome CreateDevice(const DeviceRow& device, std::int64_t nowMs) override;
+    [[nodiscard]] std::optional<DeviceRow> FindDevice(std::string_view deviceId) override;
+    void UpdateDeviceSecret(std::string_view deviceId, std::string_view secretDigest) override;
+
+    [[nodiscard]] CreateOutcome CreatePlayer(const PlayerRow& player, std::int64_t nowMs) override;
+    [[nodiscard]] std::optional<PlayerRow> FindPlayer(std::string_view playerId) override;
+    void UpdatePlayerName(std::string_view playerId, std::string_view displayName) override;
+    void UpdatePlayerSecret(std::string_view playerId, std::string_view secretDigest) override;
+
+    void CreateAccessCode(std::string_view codeDigest, std::string_view playerId,
+                          std::int64_t expiresAtMs) override;
+    [[nodiscard]] std::optional<ConsumedCode> ConsumeAccessCode(
+        std::string_view codeDigest) override;
+
+    [[nodiscard]] std::vector<RecordNode> ReadRecord(std::string_view ownerId,
+                                                     std::string_view path) override;
+    void EditRecord(std::string_view ownerId, const RecordEditor& edit,
+                    std::int64_t nowMs) override;
+
+    [[nodiscard]] ScoreSubmission SubmitScore(std::string_view boardId, std::string_view playerId,
+                                              std::int64_t score, std::int64_t nowMs) override;
+    [[nodiscard]] std::vector<ScoreEntry> TopScores(std::string_view boardId,
+                                                    std::size_t limit) override;
+
+    [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
+                                        const RateLimit& limit) override;
+
+    void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
+
+    class Connection;  // one libpq connection with its prepared statements; internal
+
+private:
+    class Lease;
+
+    void Migrate();
+
+    std::string conninfo_;
+    PgStoreOptions options_;
+    std::mutex poolMutex_;
+    std::condition_variable poolAvailable_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::size_t open_ = 0;
+};
+
+}  // namespace grubtide::server

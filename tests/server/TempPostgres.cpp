@@ -1,0 +1,150 @@
+#include "TempPostgres.h"
+
+#include <libpq-fe.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace grubtide::testing {
+
+namespace {
+
+// The binaries of the newest PostgreSQL Debian installed.
+std::filesystem::path BinFolder() {
+    std::filesystem::path newest;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ignored)) {
+        if (std::filesystem::exists(entry.path() / "bin" / "initdb") &&
+            entry.path().filename().string() > newest.parent_path().filename().string()) {
+            newest = entry.path() / "bin";
+        }
+    }
+    if (newest.empty()) {
+        throw std::runtime_error(
+            "PostgreSQL's server is not installed (no /usr/lib/postgresql/*/bin/initdb); "
+            "scripts/install-deps installs it");
+    }
+    return newest;
+}
+
+// Runs a PostgreSQL tool as the postgres user when we are root (it refuses to run as root).
+void Tool(const std::string& tool, const std::string& arguments, const std::filesystem::path& log) {
+    const std::string as = geteuid() == 0 ? "runuser -u postgres -- " : "";
+    const std::string command =
+        as + (BinFolder() / tool).string() + " " + arguments + " >>" + log.string() + " 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::ifstream text(log);
+        std::stringstream all;
+        all << text.rdbuf();
+        throw std::runtime_error("PostgreSQL test server: " + tool + " failed:\n" + all.str());
+    }
+}
+
+void Admin(const std::string& conninfo, const std::string& sql) {
+    PGconn* connection = PQconnectdb(conninfo.c_str());
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(connection);
+        PQfinish(connection);
+        throw std::runtime_error("PostgreSQL test server: " + message);
+    }
+    PGresult* result = PQexec(connection, sql.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const std::string message = PQerrorMessage(connection);
+    PQclear(result);
+    PQfinish(connection);
+    if (!ok) {
+        throw std::runtime_error("PostgreSQL test server: " + message);
+    }
+}
+
+}  // namespace
+
+TempPostgres& TempPostgres::Shared() {
+    static TempPostgres* shared = [] {
+        if (const char* file = std::getenv("GRUBTIDE_TEST_POSTGRES_FILE")) {
+            std::ifstream named(file);
+            std::string folder;
+            if (named && std::getline(named, folder) && !folder.empty()) {
+                return new TempPostgres(folder, false);
+            }
+        }
+        char pattern[] = "/tmp/grubtide-pg.XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            throw std::runtime_error("PostgreSQL test server: cannot make a temporary folder");
+        }
+        auto* server = new TempPostgres(pattern, true);
+        std::atexit([] { delete shared; });
+        return server;
+    }();
+    return *shared;
+}
+
+TempPostgres::TempPostgres(std::filesystem::path folder, bool owned)
+    : folder_(std::move(folder)), owned_(owned) {
+    if (!owned_) {
+        return;
+    }
+    if (geteuid() == 0 && std::system(("chown postgres: " + folder_.string()).c_str()) != 0) {
+        throw std::runtime_error("PostgreSQL test server: cannot hand the folder to postgres");
+    }
+    Tool("initdb",
+         "-D " + (folder_ / "data").string() + " -A trust -U postgres -E UTF8 --locale=C --no-sync",
+         folder_ / "setup.log");
+    Start();
+}
+
+TempPostgres::~TempPostgres() {
+    if (!owned_) {
+        return;
+    }
+    try {
+        Tool("pg_ctl", "-D " + (folder_ / "data").string() + " -m immediate -w stop",
+             folder_ / "setup.log");
+    } catch (const std::exception&) {
+        // Already down; the folder goes all the same.
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void TempPostgres::Start() {
+    // Only a Unix socket in our folder: nothing listens on the network.
+    Tool("pg_ctl",
+         "-D " + (folder_ / "data").string() + " -l " + (folder_ / "server.log").string() +
+             " -o \"-k " + folder_.string() + " -c listen_addresses='' -c max_connections=200\"" +
+             " -w start",
+         folder_ / "setup.log");
+}
+
+void TempPostgres::Kill() {
+    std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    if (pid <= 0) {
+        throw std::runtime_error("PostgreSQL test server: no postmaster.pid");
+    }
+    kill(pid, SIGKILL);
+    // Its backends end when they see the postmaster gone; wait until the socket is free.
+    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) {
+        usleep(20000);
+    }
+}
+
+std::string TempPostgres::Conninfo() const {
+    return "host=" + folder_.string() + " user=postgres dbname=postgres connect_timeout=5";
+}
+
+std::string TempPostgres::FreshSchema() {
+    static std::mt19937_64 random(std::random_device{}());
+    std::string schema(1, 't');  // append: GCC 12 warns falsely on "t" + std::to_string
+    schema.append(std::to_string(random()));
+    Admin(Conninfo(), "CREATE SCHEMA " + schema);
+    return Conninfo() + " options='-csearch_path=" + schema + "'";
+}
+
+}  // namespace grubtide::testing

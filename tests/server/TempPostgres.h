@@ -1,0 +1,42 @@
+// A PostgreSQL server of the tests' own: initdb into a temporary folder, listening only on a
+// Unix socket in that folder, stopped and removed at the end. As root, initdb and pg_ctl run as
+// the postgres user (runuser), which owns the folder.
+//
+// Under CTest one server serves the whole run: the fixture script postgres-fixture starts it
+// and names its folder in the file GRUBTIDE_TEST_POSTGRES_FILE points to. A test binary run by
+// hand starts its own on first use and stops it when the process exits.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace grubtide::testing {
+
+class TempPostgres {
+public:
+    // The server for this process (started on first use). Throws std::runtime_error with the
+    // server's log when it cannot be started.
+    static TempPostgres& Shared();
+
+    // A connection string on a schema of its own, made empty for the caller, so tests sharing
+    // the server do not see each other's tables.
+    [[nodiscard]] std::string FreshSchema();
+
+    // SIGKILL to the server (and so every backend process), then a restart on the same data.
+    void Kill();
+    void Start();
+
+    ~TempPostgres();
+    TempPostgres(const TempPostgres&) = delete;
+    TempPostgres& operator=(const TempPostgres&) = delete;
+
+private:
+    TempPostgres(std::filesystem::path folder, bool owned);
+
+    [[nodiscard]] std::string Conninfo() const;
+
+    std::filesystem::path folder_;
+    bool owned_ = false;  // started (and so stopped) by this process
+};
+
+}  // namespace grubtide::testing
