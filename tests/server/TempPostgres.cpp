@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace grubtide::testing {
 
@@ -84,6 +85,14 @@ TempPostgres& TempPostgres::Shared() {
     return *shared;
 }
 
+std::unique_ptr<TempPostgres> TempPostgres::Private() {
+    char pattern[] = "/tmp/grubtide-pg.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("PostgreSQL test server: cannot make a temporary folder");
+    }
+    return std::unique_ptr<TempPostgres>(new TempPostgres(pattern, true));
+}
+
 TempPostgres::TempPostgres(std::filesystem::path folder, bool owned)
     : folder_(std::move(folder)), owned_(owned) {
     if (!owned_) {
@@ -128,15 +137,50 @@ void TempPostgres::Kill() {
     if (pid <= 0) {
         throw std::runtime_error("PostgreSQL test server: no postmaster.pid");
     }
-    kill(pid, SIGKILL);
-    // Its backends end when they see the postmaster gone; wait until the socket is free.
-    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) {
-        usleep(20000);
+    // The postmaster and every process it started (backends, writer, checkpointer, ...).
+    std::vector<pid_t> victims{pid};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid) {
+            victims.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    for (const pid_t victim : victims) {
+        kill(victim, SIGKILL);
+    }
+    for (const pid_t victim : victims) {
+        for (int i = 0; i < 250 && kill(victim, 0) == 0; ++i) {
+            usleep(20000);
+        }
     }
 }
 
 std::string TempPostgres::Conninfo() const {
     return "host=" + folder_.string() + " user=postgres dbname=postgres connect_timeout=5";
+}
+
+std::string TempPostgres::FreshSchemaUri() {
+    const std::string conninfo = FreshSchema();
+    const std::string schema = conninfo.substr(conninfo.rfind('=') + 1, std::string::npos);
+    std::string uri = "postgresql:///postgres?user=postgres&host=";
+    for (const char c : folder_.string()) {
+        if (c == '/') {
+            uri += "%2F";
+        } else {
+            uri += c;
+        }
+    }
+    uri.append("&options=-csearch_path%3D").append(schema.substr(0, schema.size() - 1));
+    return uri;
 }
 
 std::string TempPostgres::FreshSchema() {

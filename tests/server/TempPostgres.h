@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace grubtide::testing {
@@ -18,11 +19,17 @@ public:
     // server's log when it cannot be started.
     static TempPostgres& Shared();
 
+    // A server of the caller's own (for tests that kill it), stopped when destroyed.
+    [[nodiscard]] static std::unique_ptr<TempPostgres> Private();
+
     // A connection string on a schema of its own, made empty for the caller, so tests sharing
     // the server do not see each other's tables.
     [[nodiscard]] std::string FreshSchema();
+    // The same as a postgresql:// URI, as grubtide-server --db takes it.
+    [[nodiscard]] std::string FreshSchemaUri();
 
-    // SIGKILL to the server (and so every backend process), then a restart on the same data.
+    // SIGKILL to the server and all its processes, as a crash would stop them; Start() then
+    // recovers from the write-ahead log.
     void Kill();
     void Start();
 
