@@ -3,13 +3,7 @@
 // server when one does not answer; no load balancer). Killing one server with SIGKILL loses
 // no acknowledged write and the others keep answering; killing PostgreSQL itself turns
 // requests into 503 until it is back, and then nothing acknowledged is missing.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ServerProcess.h"
 #include "TempPostgres.h"
 
 namespace grubtide::server {
@@ -27,97 +22,13 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-struct Reply {
-    int status = 0;  // 0: no answer (refused, reset, or the server died)
-    std::string body;
-};
+using testing::ServerProcess;
+using Reply = testing::HttpReply;
 
-// One request on a fresh loopback connection.
 Reply Call(std::uint16_t port, const std::string& method, const std::string& target,
            const std::string& token, const std::string& body) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval guard{10, 0};  // against a hang, not a speed check
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    Reply reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = method + " " + target + " HTTP/1.1\r\nHost: x\r\n" +
-                              "Connection: close\r\nContent-Type: application/json\r\n";
-        if (!token.empty()) {
-            request += "Authorization: Bearer " + token + "\r\n";
-        }
-        request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string raw;
-        char buffer[4096];
-        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-            raw.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::size_t headEnd = raw.find("\r\n\r\n");
-        if (raw.rfind("HTTP/1.1 ", 0) == 0 && headEnd != std::string::npos) {
-            reply.status = std::stoi(raw.substr(9, 3));
-            reply.body = raw.substr(headEnd + 4);
-        }
-    }
-    close(fd);
-    return reply;
+    return testing::HttpCall(port, method, target, token, body);
 }
-
-// A grubtide-server process on `database`, with every limit off (the load is all from
-// loopback). Killed with SIGKILL when destroyed, if still running.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& database) {
-        int out[2] = {-1, -1};
-        if (pipe(out) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            setenv("GRUBTIDE_SERVER_SECRET", "one secret for every process of the test", 1);
-            execl(GRUBTIDE_SERVER_BINARY, GRUBTIDE_SERVER_BINARY, "--port", "0", "--db",
-                  database.c_str(), "--access-log", "off", "--address-rate", "0", "--identity-rate",
-                  "0", "--new-identities-per-hour", "0", "--connections-per-address", "0",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // "grubtide-server listening on http://127.0.0.1:PORT (...)"
-        std::string line;
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
-            throw std::runtime_error("grubtide-server did not start: " + line);
-        }
-        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-    ~ServerProcess() { Kill(); }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    [[nodiscard]] std::uint16_t Port() const { return port_; }
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
-};
 
 // Clients writing numbered children of their own device records, each write retried on the
 // next server until one acknowledges it; what was acknowledged is read back at the end.
@@ -218,7 +129,8 @@ TEST(MultiProcess, KillingOneOfThreeServersLosesNoAcknowledgedWrite) {
     const std::string database = postgres->FreshSchemaUri();
     std::vector<std::unique_ptr<ServerProcess>> servers;
     for (int i = 0; i < 3; ++i) {
-        servers.push_back(std::make_unique<ServerProcess>(database));
+        servers.push_back(std::make_unique<ServerProcess>(GRUBTIDE_SERVER_BINARY, database,
+                                                          ServerProcess::kNoLimits));
     }
     Load load({servers[0]->Port(), servers[1]->Port(), servers[2]->Port()});
     load.Run([&] { servers[1]->Kill(); });
@@ -231,8 +143,8 @@ TEST(MultiProcess, KillingOneOfThreeServersLosesNoAcknowledgedWrite) {
 TEST(MultiProcess, APostgresCrashGives503sThenNothingAcknowledgedIsMissing) {
     auto postgres = testing::TempPostgres::Private();
     const std::string database = postgres->FreshSchemaUri();
-    ServerProcess first(database);
-    ServerProcess second(database);
+    ServerProcess first(GRUBTIDE_SERVER_BINARY, database, ServerProcess::kNoLimits);
+    ServerProcess second(GRUBTIDE_SERVER_BINARY, database, ServerProcess::kNoLimits);
     Load load({first.Port(), second.Port()});
     load.Run([&] {
         postgres->Kill();

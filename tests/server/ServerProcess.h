@@ -1,0 +1,46 @@
+// A grubtide-server process of a test or benchmark, and plain loopback HTTP calls to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace grubtide::testing {
+
+struct HttpReply {
+    int status = 0;  // 0: no answer (refused, reset, or the server died)
+    std::string body;
+};
+
+// One request on a fresh loopback connection to `port` (from 127.0.0.1, or `source`, another
+// address of 127.0.0.0/8, so that one machine can play several clients).
+[[nodiscard]] HttpReply HttpCall(std::uint16_t port, const std::string& method,
+                                 const std::string& target, const std::string& token,
+                                 const std::string& body, const char* source = nullptr);
+
+class ServerProcess {
+public:
+    // Starts `binary` with --port 0 --db `database` and `arguments`, the secret key in the
+    // environment, and waits for its "listening" line. Throws std::runtime_error when it does
+    // not start.
+    ServerProcess(const std::string& binary, const std::string& database,
+                  const std::vector<std::string>& arguments);
+    // SIGKILL, if still running.
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    [[nodiscard]] std::uint16_t Port() const { return port_; }
+    void Kill();
+
+    // Every limit off: for loads that all come from loopback.
+    static const std::vector<std::string> kNoLimits;
+
+private:
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace grubtide::testing
