@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
             sent += static_cast<std::size_t>(n);
         }
     }
+
+    // Says the request is all there is, so the server does not wait for more.
+    void EndOfRequest() { shutdown(fd_, SHUT_WR); }
 
     // Everything the server sends until it closes the connection.
     [[nodiscard]] std::string ReadAll() {
@@ -410,6 +414,63 @@ TEST(HttpServerDeadlineTest, ClientsDrippingARequestAreCutOffAtTheDeadline) {
         other.Send("GET /v1/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(StatusOf(other.ReadAll()), 404) << c.name;
     }
+}
+
+// Seeded mutations of well-formed requests (bytes flipped, dropped, doubled, cut short): every
+// answer is well-formed (one JSON answer per request, or none), nothing crashes, and a
+// normal request is answered afterwards.
+TEST_F(HttpServerTest, MutatedRequestsGetWellFormedAnswersOrNone) {
+    const std::vector<std::string> seeds = {
+        Put(RecordPath() + "/score", R"({"value":5})"),
+        "PUT " + RecordPath() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+            "Authorization: Bearer " + token_ +
+            "\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n5\r\n{\"val\r\n10\r\nue\":{\"score\":1}}\r\n0\r\n\r\n",
+        "GET " + RecordPath() + "?a=b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+    };
+    std::mt19937 random(1604);
+    static constexpr char kInteresting[] = {'\r', '\n', ':', ' ', '0', '9', 'f', ',', '\0', '{'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes = seeds[random() % seeds.size()];
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+                case 0:
+                    bytes[at] = kInteresting[random() % sizeof kInteresting];
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 8);
+                    break;
+                case 2:
+                    bytes.insert(at, bytes.substr(at, 1 + random() % 16));
+                    break;
+                default:
+                    bytes.resize(at);
+                    break;
+            }
+            if (bytes.empty()) {
+                bytes.assign(1, 'x');  // assign: GCC 12 warns falsely on = "x"
+            }
+        }
+        RawConnection connection(server_.Port());
+        connection.Send(bytes);
+        connection.EndOfRequest();
+        const std::string reply = connection.ReadAll();
+        ASSERT_TRUE(connection.ClosedByServer()) << "round " << round;
+        if (!reply.empty()) {
+            // Answers of the backend (2xx to 4xx) and refusals alike start with a status line.
+            EXPECT_TRUE(reply.starts_with("HTTP/1.1 ")) << "round " << round << "\n" << reply;
+            if (StatusOf(reply) >= 400) {
+                const std::size_t second = reply.find("HTTP/1.1 ", 1);
+                EXPECT_EQ(OneJsonRefusal(reply.substr(0, second)), "") << "round " << round << "\n"
+                                                                       << reply;
+            }
+        }
+    }
+    EXPECT_EQ(Call("GET", RecordPath()).status, 200);
+    EXPECT_EQ(
+        StatusOf(Exchange("GET /v1/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
+        404);
 }
 
 TEST_F(HttpServerTest, RangeRequestsGetTheWholeAnswer) {
