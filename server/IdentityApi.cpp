@@ -33,6 +33,23 @@ Outcome<Credentials> ReadCredentials(const Json& body, std::string_view idField,
     return credentials;
 }
 
+// Whether `secret` matches `stored`; an old unsalted digest that matches is replaced with a
+// salted one through `upgrade`.
+template <typename Upgrade>
+bool SecretMatches(ApiContext& context, std::string_view stored, std::string_view secret,
+                   Upgrade&& upgrade) {
+    switch (context.secrets.MatchSecret(stored, secret)) {
+        case SecretHasher::Match::kNo:
+            return false;
+        case SecretHasher::Match::kYesButOld:
+            upgrade(context.secrets.SaltedDigest(secret));
+            return true;
+        case SecretHasher::Match::kYes:
+            return true;
+    }
+    return false;
+}
+
 Response Issued(ApiContext& context, std::string_view id, PrincipalKind kind, bool created,
                 Json extra) {
     const IssuedToken issued = IssueSession(context, id, kind);
@@ -76,16 +93,11 @@ Response DeviceSession(ApiContext& context, const Request& request) {
             }
         }
     }
-    if (!created) {
-        switch (context.secrets.MatchSecret(device->secretDigest, given.secret)) {
-            case SecretHasher::Match::kNo:
-                return ErrorResponse(401, "Wrong device secret");
-            case SecretHasher::Match::kYesButOld:
-                context.store.UpdateDeviceSecret(given.id, digest);
-                break;
-            case SecretHasher::Match::kYes:
-                break;
-        }
+    if (!created &&
+        !SecretMatches(context, device->secretDigest, given.secret, [&](const std::string& salted) {
+            context.store.UpdateDeviceSecret(given.id, salted);
+        })) {
+        return ErrorResponse(401, "Wrong device secret");
     }
     Json extra = Json::object();
     extra["deviceId"] = given.id;
@@ -129,14 +141,11 @@ Response PlayerSession(ApiContext& context, const Request& request) {
         }
     }
     if (!created) {
-        switch (context.secrets.MatchSecret(player->secretDigest, given.secret)) {
-            case SecretHasher::Match::kNo:
-                return ErrorResponse(401, "Wrong player secret");
-            case SecretHasher::Match::kYesButOld:
-                context.store.UpdatePlayerSecret(given.id, digest);
-                break;
-            case SecretHasher::Match::kYes:
-                break;
+        if (!SecretMatches(context, player->secretDigest, given.secret,
+                           [&](const std::string& salted) {
+                               context.store.UpdatePlayerSecret(given.id, salted);
+                           })) {
+            return ErrorResponse(401, "Wrong player secret");
         }
         if (player->displayName != name) {
             context.store.UpdatePlayerName(given.id, name);

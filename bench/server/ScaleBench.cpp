@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -179,17 +177,7 @@ void BM_NormalUseDuringFloods(benchmark::State& state) {
         // 600 idle sockets from one address, held for the whole phase.
         std::vector<int> idle;
         for (int i = 0; i < 600; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-            bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-            idle.push_back(fd);
+            idle.push_back(testing::OpenIdleConnection(port, "127.0.0.2"));
         }
         // 16 threads making identities with 60 KB records from another address.
         std::atomic<bool> attacking = true;
@@ -215,7 +203,7 @@ void BM_NormalUseDuringFloods(benchmark::State& state) {
         std::this_thread::sleep_for(kPhase);
         for (const int fd : idle) {
             char probe = 0;
-            socketsHeld += recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) < 0 ? 1 : 0;
+            socketsHeld += fd >= 0 && recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) < 0 ? 1 : 0;
         }
         stop = true;
         attacking = false;
@@ -226,7 +214,9 @@ void BM_NormalUseDuringFloods(benchmark::State& state) {
             thread.join();
         }
         for (const int fd : idle) {
-            close(fd);
+            if (fd >= 0) {
+                close(fd);
+            }
         }
     }
     state.counters["quiet_p99_ms"] = Quantile(quiet, 0.99);

@@ -1,14 +1,12 @@
 // Per-client limits: request rates per address and per identity, new identities per address,
 // the record quota, connections per address, and whose address counts behind a proxy.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "ServerProcess.h"
 #include "TestServer.h"
 
 namespace grubtide::server {
@@ -104,65 +102,34 @@ TEST(Limits, TheRecordQuotaRefusesAGrowingWriteAndKeepsTheRecord) {
     EXPECT_EQ(call("PUT", "/a", R"({"value":")" + std::string(150, 'z') + "\"}").status, 200);
 }
 
-// A loopback connection from `source` (127.0.0.x is all this machine), sending `bytes`.
-class Client {
-public:
-    Client(std::uint16_t port, const char* source) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &from.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval guard{10, 0};  // against a hang, not a speed check
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-        connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    ~Client() { close(fd_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    std::string Exchange(const std::string& bytes) {
-        (void)!send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        std::string reply;
-        char buffer[4096];
-        for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) {
-            reply.append(buffer, static_cast<std::size_t>(n));
-        }
-        return reply;
-    }
-
-private:
-    int fd_;
-};
-
-std::string Get(const std::string& target, const std::string& extra = {}) {
-    return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra + "\r\n";
-}
-
 TEST(Limits, ConnectionsPerAddressAreCappedAndOtherAddressesServed) {
     HttpServerOptions options;
     options.perAddressConnections = 3;
     testing::TestServer server(options);
-    std::vector<std::unique_ptr<Client>> idle;
+    std::vector<int> idle;
     for (int i = 0; i < 3; ++i) {
-        idle.push_back(std::make_unique<Client>(server.Port(), "127.0.0.2"));
+        idle.push_back(testing::OpenIdleConnection(server.Port(), "127.0.0.2"));
+        ASSERT_GE(idle.back(), 0);
     }
-    const std::string refused = Client(server.Port(), "127.0.0.2").Exchange(Get("/v1/none"));
-    EXPECT_TRUE(refused.starts_with("HTTP/1.1 429 ")) << refused;
-    EXPECT_NE(refused.find("Retry-After: 1\r\n"), std::string::npos) << refused;
-    EXPECT_TRUE(refused.ends_with(R"({"error":"Too many connections from your address"})"));
-    EXPECT_TRUE(
-        Client(server.Port(), "127.0.0.3").Exchange(Get("/v1/none")).starts_with("HTTP/1.1 404 "));
-    idle.pop_back();  // a slot comes free once the server has seen it close
-    std::string again;
-    for (int tries = 0; tries < 50 && !again.starts_with("HTTP/1.1 404 "); ++tries) {
+    const auto get = [&](const char* source) {
+        return testing::HttpCall(server.Port(), "GET", "/v1/none", "", "", source);
+    };
+    const testing::HttpReply refused = get("127.0.0.2");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.head.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refused.head;
+    EXPECT_EQ(refused.body, R"({"error":"Too many connections from your address"})");
+    EXPECT_EQ(get("127.0.0.3").status, 404);
+    close(idle.back());  // a slot comes free once the server has seen it close
+    idle.pop_back();
+    int again = 0;
+    for (int tries = 0; tries < 50 && again != 404; ++tries) {
         usleep(20000);
-        again = Client(server.Port(), "127.0.0.2").Exchange(Get("/v1/none"));
+        again = get("127.0.0.2").status;
     }
-    EXPECT_TRUE(again.starts_with("HTTP/1.1 404 ")) << again;
+    EXPECT_EQ(again, 404);
+    for (const int fd : idle) {
+        close(fd);
+    }
 }
 
 // X-Forwarded-For names the client only when the peer is a trusted proxy, and then only its
@@ -179,11 +146,9 @@ TEST(Limits, ForwardedAddressesCountOnlyFromTrustedProxies) {
     testing::TestServer proxied(config, trusting);
     testing::TestServer direct(config, HttpServerOptions{});
     const auto status = [](testing::TestServer& server, const char* forwarded) {
-        const std::string reply = Client(server.Port(), "127.0.0.1")
-                                      .Exchange(Get("/v1/none?limit=5&token=sEcReT",
-                                                    std::string("Authorization: Bearer t0ken\r\n") +
-                                                        "X-Forwarded-For: " + forwarded + "\r\n"));
-        return std::stoi(reply.substr(9, 3));
+        return testing::HttpCall(server.Port(), "GET", "/v1/none?limit=5&token=sEcReT", "t0ken", "",
+                                 "127.0.0.1", std::string("X-Forwarded-For: ") + forwarded + "\r\n")
+            .status;
     };
     // Through the proxy: each forwarded client has its own two requests a second; a spoofed
     // entry left of the real one changes nothing, a trusted hop right of it is skipped.

@@ -23,8 +23,10 @@ const std::vector<std::string> ServerProcess::kNoLimits = {"--access-log",
                                                            "--connections-per-address",
                                                            "0"};
 
-HttpReply HttpCall(std::uint16_t port, const std::string& method, const std::string& target,
-                   const std::string& token, const std::string& body, const char* source) {
+namespace {
+
+// A socket from `source` (or any local address), connected to 127.0.0.1:`port`; -1 on failure.
+int Connect(std::uint16_t port, const char* source) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (source != nullptr) {
         sockaddr_in from{};
@@ -38,13 +40,31 @@ HttpReply HttpCall(std::uint16_t port, const std::string& method, const std::str
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     timeval guard{10, 0};  // against a hang, not a speed check
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int OpenIdleConnection(std::uint16_t port, const char* source) {
+    return Connect(port, source);
+}
+
+HttpReply HttpCall(std::uint16_t port, const std::string& method, const std::string& target,
+                   const std::string& token, const std::string& body, const char* source,
+                   const std::string& extraHeaders) {
+    const int fd = Connect(port, source);
     HttpReply reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (fd >= 0) {
         std::string request = method + " " + target + " HTTP/1.1\r\nHost: x\r\n" +
                               "Connection: close\r\nContent-Type: application/json\r\n";
         if (!token.empty()) {
             request += "Authorization: Bearer " + token + "\r\n";
         }
+        request += extraHeaders;
         request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         std::string raw;
@@ -55,10 +75,11 @@ HttpReply HttpCall(std::uint16_t port, const std::string& method, const std::str
         const std::size_t headEnd = raw.find("\r\n\r\n");
         if (raw.rfind("HTTP/1.1 ", 0) == 0 && headEnd != std::string::npos) {
             reply.status = std::stoi(raw.substr(9, 3));
+            reply.head = raw.substr(0, headEnd + 2);
             reply.body = raw.substr(headEnd + 4);
         }
+        close(fd);
     }
-    close(fd);
     return reply;
 }
 

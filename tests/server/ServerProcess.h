@@ -10,15 +10,21 @@
 namespace grubtide::testing {
 
 struct HttpReply {
-    int status = 0;  // 0: no answer (refused, reset, or the server died)
+    int status = 0;    // 0: no answer (refused, reset, or the server died)
+    std::string head;  // status line and headers, each line ending in CRLF
     std::string body;
 };
 
 // One request on a fresh loopback connection to `port` (from 127.0.0.1, or `source`, another
-// address of 127.0.0.0/8, so that one machine can play several clients).
+// address of 127.0.0.0/8, so that one machine can play several clients). `extraHeaders` are
+// whole lines, each ending in CRLF.
 [[nodiscard]] HttpReply HttpCall(std::uint16_t port, const std::string& method,
                                  const std::string& target, const std::string& token,
-                                 const std::string& body, const char* source = nullptr);
+                                 const std::string& body, const char* source = nullptr,
+                                 const std::string& extraHeaders = {});
+
+// A connection to `port` from `source` that sends nothing; the caller closes the descriptor.
+[[nodiscard]] int OpenIdleConnection(std::uint16_t port, const char* source);
 
 class ServerProcess {
 public:
