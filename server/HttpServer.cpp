@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Hex.h"
+#include "base/Text.h"
 #include "base/WorkerQueue.h"
 
 namespace grubtide::server {
@@ -89,21 +91,11 @@ bool IsToken(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
 }
 
-std::string_view TrimSpace(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Whether a comma-separated header value lists `token` (compared without regard to case).
 bool ListsToken(std::string_view value, std::string_view token) {
     while (!value.empty()) {
         const std::size_t comma = value.find(',');
-        if (EqualsIgnoreCase(TrimSpace(value.substr(0, comma)), token)) {
+        if (EqualsIgnoreCase(base::TrimBlanks(value.substr(0, comma)), token)) {
             return true;
         }
         if (comma == std::string_view::npos) {
@@ -131,28 +123,15 @@ std::optional<std::uint64_t> ParseLength(std::string_view text) {
     return length;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A chunk-size line ("1a" or "1a;name=value"); saturates past 64 bits.
 std::optional<std::uint64_t> ParseChunkSize(std::string_view line) {
-    const std::string_view digits = TrimSpace(line.substr(0, line.find(';')));
+    const std::string_view digits = base::TrimBlanks(line.substr(0, line.find(';')));
     if (digits.empty()) {
         return std::nullopt;
     }
     std::uint64_t size = 0;
     for (const char c : digits) {
-        const int digit = HexDigit(c);
+        const int digit = base::HexValue(c);
         if (digit < 0) {
             return std::nullopt;
         }
@@ -647,7 +626,7 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
             return false;
         }
         const std::string_view name = field.substr(0, colon);
-        const std::string_view value = TrimSpace(field.substr(colon + 1));
+        const std::string_view value = base::TrimBlanks(field.substr(colon + 1));
         contentLengths += EqualsIgnoreCase(name, "Content-Length") ? 1 : 0;
         transferEncodings += EqualsIgnoreCase(name, "Transfer-Encoding") ? 1 : 0;
         request.headers.push_back({std::string(name), std::string(value)});
@@ -847,7 +826,7 @@ std::string HttpServer::Loop::ClientAddress(const Connection& connection) const 
         std::string_view value = header.value;
         while (!value.empty()) {
             const std::size_t comma = value.find(',');
-            hops.push_back(TrimSpace(value.substr(0, comma)));
+            hops.push_back(base::TrimBlanks(value.substr(0, comma)));
             if (comma == std::string_view::npos) {
                 break;
             }
@@ -865,9 +844,10 @@ std::string HttpServer::Loop::ClientAddress(const Connection& connection) const 
 void HttpServer::Loop::Dispatch(Connection& connection) {
     connection.state = Connection::State::kBackend;
     Unwatch(connection);  // nothing is read while the backend works
-    base::WorkerQueue& pool = Backend::HashesPassword(connection.request.method, connection.request.target)
-                           ? *passwordWorkers_
-                           : *workers_;
+    base::WorkerQueue& pool =
+        Backend::HashesPassword(connection.request.method, connection.request.target)
+            ? *passwordWorkers_
+            : *workers_;
     // Post refuses only once the queue shuts down, which waits for this loop to end first.
     (void)pool.Post([this, id = connection.id, request = std::move(connection.request)] {
         Response response = backend_.Handle(request);
