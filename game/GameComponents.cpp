@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
+#include "game/abilities/AbilityButtonLook.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
@@ -71,6 +72,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<OneWayColider>("OneWayColider");
     // abilities
     r.Register<Bomb_Controller>("Bomb_Controller");
+    r.Register<AbilityButtonLook>("AbilityButtonLook");
     r.Register<RandomAbility>("RandomAbility");
     r.Register<SpecialFoodUpgrade>("SpecialFoodUpgrade");
     // flow

@@ -90,6 +90,13 @@ void AddInterface(AssetSet& set) {
         Square(set, "icon_" + std::string(icon), kIconSize,
                [&](cairo_t* cr, double size) { DrawIcon(cr, icon, size); });
     }
+    // The abilities' buttons: greyed while charging, on a plate that glows when ready.
+    for (const std::string_view icon : {"tnt", "random", "upgrade"}) {
+        Square(set, "icon_" + std::string(icon) + "_grey", kIconSize,
+               [&](cairo_t* cr, double size) { DrawGreyIcon(cr, icon, size); });
+    }
+    Square(set, "ability_plate", kIconSize, DrawAbilityPlate);
+    Square(set, "ability_glow", 192, DrawAbilityGlow);
     Sprite(set, "white", 4, 4, DrawWhite);
     Square(set, "circle", kItemSize, DrawCircle);
 }

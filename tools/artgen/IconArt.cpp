@@ -377,3 +377,25 @@ void DrawIcon(cairo_t* cr, std::string_view name, double size) {
 }
 
 }  // namespace artgen
+
+namespace artgen {
+
+void DrawGreyIcon(cairo_t* cr, std::string_view name, double size) {
+    cairo_push_group(cr);
+    DrawIcon(cr, name, size);
+    cairo_pattern_t* icon = cairo_pop_group(cr);
+    cairo_save(cr);
+    cairo_set_source(cr, icon);
+    cairo_paint(cr);
+    // Only where the icon is: its saturation goes, then a light veil flattens it.
+    cairo_set_operator(cr, CAIRO_OPERATOR_HSL_SATURATION);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_mask(cr, icon);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0.93, 0.91, 0.89, 0.45);
+    cairo_mask(cr, icon);
+    cairo_restore(cr);
+    cairo_pattern_destroy(icon);
+}
+
+}  // namespace artgen

@@ -17,5 +17,7 @@ inline constexpr std::string_view kIconNames[] = {
 // with a dark outline, so it reads on any button colour; the ability icons are in colour.
 // Throws std::invalid_argument for an unknown name.
 void DrawIcon(cairo_t* cr, std::string_view name, double size);
+// The same icon with its colour taken out and lightened: a control that is not ready yet.
+void DrawGreyIcon(cairo_t* cr, std::string_view name, double size);
 
 }  // namespace artgen

@@ -1,6 +1,8 @@
 #include "UiArt.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "Colour.h"
 #include "Shapes.h"
@@ -221,6 +223,43 @@ void DrawNextBubble(cairo_t* cr, double size) {
     SetSource(cr, FromHex(0xC98A4B));
     cairo_set_line_width(cr, size * 0.045);
     cairo_stroke(cr);
+}
+
+void DrawAbilityPlate(cairo_t* cr, double size) {
+    const double c = size / 2.0;
+    const double r = size / 2.0 - 4.0;
+    CirclePath(cr, c, c + size * 0.03, r);
+    SetSource(cr, FromHex(0x7A4A22));
+    cairo_fill(cr);
+    CirclePath(cr, c, c, r);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, c - r, 0, c + r);
+    AddStop(fill, 0.0, FromHex(0xFFFBF2));
+    AddStop(fill, 1.0, FromHex(0xEAD7BC));
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    SetSource(cr, FromHex(0x9A6A3E));
+    cairo_set_line_width(cr, size * 0.035);
+    cairo_stroke(cr);
+}
+
+void DrawAbilityGlow(cairo_t* cr, double size) {
+    const double c = size / 2.0;
+    cairo_pattern_t* glow = cairo_pattern_create_radial(c, c, size * 0.3, c, c, size / 2.0);
+    AddStop(glow, 0.0, FromHex(0xFFD23A), 1.0);
+    AddStop(glow, 0.45, FromHex(0xFFC21A), 0.85);
+    AddStop(glow, 1.0, FromHex(0xFFB000), 0.0);
+    CirclePath(cr, c, c, size / 2.0);
+    cairo_set_source(cr, glow);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+    for (int i = 0; i < 8; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / 8.0;
+        StarPath(cr, c + size * 0.42 * std::cos(angle), c + size * 0.42 * std::sin(angle),
+                 size * 0.05, size * 0.02, 4, angle);
+        SetSource(cr, kWhite, 0.9);
+        cairo_fill(cr);
+    }
 }
 
 void DrawRing(cairo_t* cr, double size) {

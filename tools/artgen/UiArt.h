@@ -29,6 +29,9 @@ void DrawBadge(cairo_t* cr, double width, double height);
 void DrawFamilyPicture(cairo_t* cr, Family family, double size);
 // The round bubble the next food shows in: a light disc with a warm rim.
 void DrawNextBubble(cairo_t* cr, double size);
+// An ability button's round plate, and the golden glow behind it while the ability is ready.
+void DrawAbilityPlate(cairo_t* cr, double size);
+void DrawAbilityGlow(cairo_t* cr, double size);
 // A golden ring that frames one cell of the tier strip.
 void DrawRing(cairo_t* cr, double size);
 // Plain white fill and a white antialiased disc, for tinted rectangles and circles.

@@ -165,16 +165,44 @@ def ability_bar(back_name, bar_name, x):
              "fillOrigin": 0, "fillAmount": 0, "raycastTarget": False}]}]}
 
 
-def ability_button(name, icon, x, holder, component):
-    """A button tagged "Button" (a tap on it never drops) that pulses while its bar is full."""
+# What each ability does, in one line, shown on its first press in a run.
+ABILITY_TIPS = {
+    "TNTButton": "Bomb: your next drop blasts the food around it",
+    "RandomButton": "Shuffle: clears four foods from the box at random",
+    "UpgradeButton": "Upgrade: your next drop turns a food into the next one",
+}
+ABILITY_TIP_Y = 470
+
+
+def ability_button(name, icon, x, holder, component, bar):
+    """A button tagged "Button" (a tap on it never drops): a plate with the ability's icon,
+    greyed while its bar fills; once full, a glow behind the plate and a pulse."""
     return {"name": name, "tag": "Button", "position": [x, ABILITY_BUTTON_Y], "components": [
-        {"type": "Image", "sprite": icon, "size": [100, 100]},
-        {"type": "Button", "onClick": [
+        # The glow: the button's own picture, drawn first; AbilityButtonLook shows it when ready.
+        {"type": "Image", "sprite": "ability_glow", "size": [164, 164], "color": [1, 1, 1, 0]},
+        {"type": "Button", "targetImage": f"{name} Plate", "onClick": [
             {"object": holder, "component": component, "method": "OnSliderFull"}]},
         {"type": "AnimClip", "name": "ready", "kind": "pulse", "duration": 0.8, "loop": True,
-         "pingPong": True, "ease": "inOut", "from": 1, "to": 1.12},
+         "pingPong": True, "ease": "inOut", "from": 1, "to": 1.15},
         {"type": "Animator", "parameters": ["BarFull"], "whenTrue": ["ready"],
-         "whenFalse": [""]}]}
+         "whenFalse": [""]},
+        {"type": "AbilityButtonLook", "bar": bar, "icon": f"{name} Icon",
+         "glow": name, "readySprite": icon, "chargingSprite": f"{icon}_grey",
+         "tip": "Ability Tip", "tipBox": "Ability Tip Box", "tipText": ABILITY_TIPS[name]}],
+        "children": [
+            ui(f"{name} Plate", 0, 0, {"type": "Image", "sprite": "ability_plate",
+                                       "size": [118, 118], "raycastTarget": False}),
+            ui(f"{name} Icon", 0, 2, {"type": "Image", "sprite": f"{icon}_grey",
+                                      "size": [84, 84], "raycastTarget": False})]}
+
+
+def ability_tip():
+    """The one line an ability's first press shows, on a dark pill over the box's bottom."""
+    return ui("Ability Tip Box", 540, ABILITY_TIP_Y,
+              {"type": "Image", "sprite": "button", "size": [940, 76], "sliceBorder": 30,
+               "color": "#4a2a12e6", "raycastTarget": False},
+              children=[ui("Ability Tip", 0, 2, text("", 900, 60, size=32, color="#ffffff"))],
+              active=False)
 
 
 def ability_objects(suffix):
@@ -200,11 +228,12 @@ def ability_objects(suffix):
         ability_bar("Random Bar Back", "RandomBar", ABILITY_XS["random"]),
         ability_bar("Upgrade Bar Back", "UpgradeBar", ABILITY_XS["upgrade"]),
         ability_button("TNTButton", "icon_tnt", ABILITY_XS["tnt"], "BombManager",
-                       "Bomb_Controller"),
+                       "Bomb_Controller", "Bar"),
         ability_button("RandomButton", "icon_random", ABILITY_XS["random"], "RandomAbility",
-                       "RandomAbility"),
+                       "RandomAbility", "RandomBar"),
         ability_button("UpgradeButton", "icon_upgrade", ABILITY_XS["upgrade"],
-                       "SpecialUpgradeManager", "SpecialFoodUpgrade"),
+                       "SpecialUpgradeManager", "SpecialFoodUpgrade", "UpgradeBar"),
+        ability_tip(),
     ]
 
 # Advertising. The game ids and ad unit ids are the ad service account's settings; these are
