@@ -30,16 +30,6 @@ std::string FirstExistingDir(const std::vector<std::string>& dirs) {
     return {};
 }
 
-// Closes the log file however Run ends, after the engine (and its destroy hooks) are gone.
-struct LogFileGuard {
-    bool open = false;
-    ~LogFileGuard() {
-        if (open) {
-            Log::CloseFile();
-        }
-    }
-};
-
 RunResult Failed(const AppIdentity& app, const std::string& message) {
     return {kExitFailed, app.name + ": " + message};
 }
@@ -98,28 +88,64 @@ bool LoadStart(Engine& engine, const RunnerOptions& options, const RunnerSetup& 
 
 }  // namespace
 
+namespace {
+
+// One pass of the frame loop; false (no frame run) when the platform reports the window closed.
+bool OneFrame(Engine& engine, Platform& platform, const std::function<void(Engine&)>& afterFrame) {
+    if (!platform.PollEvents(engine)) {
+        return false;
+    }
+    engine.Frame(platform.FrameTime(engine));
+    platform.EndFrame(engine);
+    if (afterFrame) {
+        afterFrame(engine);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::int64_t RunFrames(Engine& engine, Platform& platform, std::optional<std::int64_t> maxFrames,
                        const std::function<void(Engine&)>& afterFrame) {
     std::int64_t done = 0;
     while (!engine.QuitRequested() && (!maxFrames || done < *maxFrames)) {
-        if (!platform.PollEvents(engine)) {
+        if (!OneFrame(engine, platform, afterFrame)) {
             break;  // the window closed: end as a quit does
         }
-        engine.Frame(platform.FrameTime(engine));
-        platform.EndFrame(engine);
         ++done;
-        if (afterFrame) {
-            afterFrame(engine);
-        }
     }
     return done;
 }
 
-RunResult Run(RunnerOptions options, const RunnerSetup& setup) {
-    std::string error;
-    const auto Failed = [&setup](const std::string& message) {
-        return engine::Failed(setup.app, message);
+struct RunSession::State {
+    RunnerOptions options;
+    RunnerSetup setup;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Engine> engine;
+    bool logFileOpen = false;
+    bool started = false;  // Start got through: Finish writes the outputs and quits the game
+    bool over = false;
+    std::int64_t framesRun = 0;
+};
+
+RunSession::RunSession() : state_(std::make_unique<State>()) {}
+
+RunSession::~RunSession() {
+    if (state_ != nullptr) {
+        (void)Finish();
+    }
+}
+
+std::unique_ptr<RunSession> RunSession::Start(RunnerOptions options, const RunnerSetup& setup,
+                                              RunResult* failure) {
+    std::unique_ptr<RunSession> session(new RunSession());
+    State& s = *session->state_;
+    s.setup = setup;
+    const auto fail = [&](const std::string& message) {
+        *failure = Failed(setup.app, message);
+        return nullptr;
     };
+    std::string error;
     if (options.prefDir.empty()) {
         options.prefDir = PreferenceDir(setup.app);
     }
@@ -127,89 +153,115 @@ RunResult Run(RunnerOptions options, const RunnerSetup& setup) {
     if (options.assetsDir.empty()) {
         options.assetsDir = FirstExistingDir(setup.assetsDirs);
     }
-    std::unique_ptr<Platform> platform;
     if (options.headless) {
         InputScript script;
         if (!options.scriptPath.empty()) {
             auto loaded = InputScript::Load(options.scriptPath, &error);
             if (!loaded) {
-                return Failed("script " + error);
+                return fail("script " + error);
             }
             script = std::move(*loaded);
         }
-        platform = std::make_unique<HeadlessPlatform>(std::move(script));
+        s.platform = std::make_unique<HeadlessPlatform>(std::move(script));
     } else {
         if (!setup.windowPlatform) {
-            return Failed("this build has no window support; use --headless");
+            return fail("this build has no window support; use --headless");
         }
-        platform = setup.windowPlatform(options, &error);
-        if (!platform) {
-            return Failed(error);
+        s.platform = setup.windowPlatform(options, &error);
+        if (!s.platform) {
+            return fail(error);
         }
     }
-    LogFileGuard logGuard;
     if (!options.logPath.empty()) {
         if (!Log::OpenFile(options.logPath)) {
-            return Failed("cannot write the log file \"" + options.logPath + "\"");
+            return fail("cannot write the log file \"" + options.logPath + "\"");
         }
-        logGuard.open = true;
+        s.logFileOpen = true;
     }
+    s.options = std::move(options);
 
     EngineConfig config;
     config.app = setup.app;
-    config.seed = options.seed;
-    config.prefDir = options.prefDir;
-    auto engine = std::make_unique<Engine>(config);
+    config.seed = s.options.seed;
+    config.prefDir = s.options.prefDir;
+    s.engine = std::make_unique<Engine>(config);
     if (setup.registerComponents) {
-        setup.registerComponents(engine->Registry());
+        setup.registerComponents(s.engine->Registry());
     }
     if (setup.onEngineCreated) {
-        setup.onEngineCreated(*engine, options);
+        setup.onEngineCreated(*s.engine, s.options);
     }
-    // Declared after the engine, so an early return runs it before the engine goes too.
-    struct DestroyingHook {
-        const RunnerSetup& setup;
-        Engine& engine;
-        bool ran = false;
-        void Run() {
-            if (!ran && setup.onEngineDestroying) {
-                setup.onEngineDestroying(engine);
-            }
-            ran = true;
-        }
-        ~DestroyingHook() { Run(); }
-    } destroyingHook{setup, *engine};
-    if (!LoadStart(*engine, options, setup, &error)) {
-        return Failed(error);
+    // From here a failure still runs the destroying hook (Finish, from the destructor).
+    if (!LoadStart(*s.engine, s.options, setup, &error) || !s.platform->Start(*s.engine, &error)) {
+        return fail(error);
     }
-    if (!platform->Start(*engine, &error)) {
-        return Failed(error);
-    }
-    if (auto* headless = dynamic_cast<HeadlessPlatform*>(platform.get());
-        headless != nullptr && options.frames &&
-        headless->GetScript().LastFrame() > *options.frames) {
-        Log::Warning("Script events after frame " + std::to_string(*options.frames) +
+    if (auto* headless = dynamic_cast<HeadlessPlatform*>(s.platform.get());
+        headless != nullptr && s.options.frames &&
+        headless->GetScript().LastFrame() > *s.options.frames) {
+        Log::Warning("Script events after frame " + std::to_string(*s.options.frames) +
                      " are never applied (the last is at frame " +
                      std::to_string(headless->GetScript().LastFrame()) + ")");
     }
+    s.started = true;
+    return session;
+}
 
-    (void)RunFrames(*engine, *platform, options.frames, setup.afterFrame);
+bool RunSession::Frame() {
+    State& s = *state_;
+    if (s.over || s.engine->QuitRequested() ||
+        (s.options.frames && s.framesRun >= *s.options.frames)) {
+        s.over = true;
+        return false;
+    }
+    if (!OneFrame(*s.engine, *s.platform, s.setup.afterFrame)) {
+        s.over = true;  // the window closed: end as a quit does
+        return false;
+    }
+    ++s.framesRun;
+    return true;
+}
 
-    // Outputs describe the last frame, before the quit hooks run.
+Engine& RunSession::GetEngine() {
+    return *state_->engine;
+}
+
+RunResult RunSession::Finish() {
+    std::unique_ptr<State> s = std::move(state_);
     std::string failures;
-    if (!options.dumpPath.empty() && !WriteStateDump(*engine, options.dumpPath, &error)) {
-        failures = error;
+    std::string error;
+    if (s->started) {
+        // Outputs describe the last frame, before the quit hooks run.
+        if (!s->options.dumpPath.empty() &&
+            !WriteStateDump(*s->engine, s->options.dumpPath, &error)) {
+            failures = error;
+        }
+        if (!s->options.screenshotPath.empty() &&
+            !s->platform->Screenshot(*s->engine, s->options.screenshotPath, &error)) {
+            failures += (failures.empty() ? "" : "; ") + error;
+        }
+        s->engine->Shutdown();
     }
-    if (!options.screenshotPath.empty() &&
-        !platform->Screenshot(*engine, options.screenshotPath, &error)) {
-        failures += (failures.empty() ? "" : "; ") + error;
-    }
-    engine->Shutdown();
     // The platform unhooks its renderer and sound from the engine, so it goes first.
-    platform.reset();
-    destroyingHook.Run();
-    engine.reset();
-    return failures.empty() ? RunResult{} : Failed(failures);
+    s->platform.reset();
+    if (s->engine != nullptr && s->setup.onEngineDestroying) {
+        s->setup.onEngineDestroying(*s->engine);
+    }
+    s->engine.reset();
+    if (s->logFileOpen) {
+        Log::CloseFile();  // after the engine and its destroy hooks are gone
+    }
+    return failures.empty() ? RunResult{} : Failed(s->setup.app, failures);
+}
+
+RunResult Run(RunnerOptions options, const RunnerSetup& setup) {
+    RunResult failure;
+    std::unique_ptr<RunSession> session = RunSession::Start(std::move(options), setup, &failure);
+    if (session == nullptr) {
+        return failure;
+    }
+    while (session->Frame()) {
+    }
+    return session->Finish();
 }
 
 std::string ExecutableDir() {

@@ -79,6 +79,37 @@ inline constexpr std::int64_t kMaxFrames = 1'000'000'000'000;
 // Sets up and runs. See the top of this file for the exit codes.
 [[nodiscard]] RunResult Run(RunnerOptions options, const RunnerSetup& setup);
 
+// One run taken frame by frame, for a loop that is not the runner's to block (the browser
+// calls a frame per animation frame and returns to the page in between). Run is Start, Frame
+// until it returns false, then Finish. Main thread only; one session at a time, as for Run.
+class RunSession {
+public:
+    // Sets up the run as Run does (the setup is copied). Null with *failure holding the result
+    // Run would return when the run cannot start.
+    [[nodiscard]] static std::unique_ptr<RunSession> Start(RunnerOptions options,
+                                                           const RunnerSetup& setup,
+                                                           RunResult* failure);
+    // Finishes the run if Finish has not been called.
+    ~RunSession();
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    // Runs one frame as RunFrames does. False, with no frame run, once the run is over: the
+    // frame limit is reached, the game asked to quit or the platform reports the window closed.
+    [[nodiscard]] bool Frame();
+
+    // Writes the outputs (describing the last frame), runs the quit hooks and tears the run
+    // down: the result Run would return. Call once; no other call may follow.
+    [[nodiscard]] RunResult Finish();
+
+    [[nodiscard]] Engine& GetEngine();
+
+private:
+    RunSession();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The frame loop: poll events, run a frame, present it, then call afterFrame (if any); stops
 // after maxFrames frames (none: no limit), when the game asked to quit, or when the platform
 // reports the window closed. Returns the number of frames run. The caller then calls

@@ -232,6 +232,40 @@ TEST_F(RunnerTest, TheRunEndsWhenTheGameQuits) {
     }
 }
 
+TEST_F(RunnerTest, ASessionTakenFrameByFrameIsTheSameRun) {
+    ASSERT_EQ(Headless("whole", {"--frames", "30", "--seed", "4"}).exitCode, engine::kExitOk);
+    // The browser's way: start, one frame per call from outside, finish.
+    const std::string out = dir + "/stepped";
+    std::filesystem::create_directories(out);
+    engine::RunResult failure;
+    auto session = engine::RunSession::Start(
+        Options({"--headless", "--script", dir + "/input.txt", "--dump", out + "/dump.json",
+                 "--log", out + "/log.txt", "--pref-dir", out + "/prefs", "--frames", "30",
+                 "--seed", "4"}),
+        setup, &failure);
+    ASSERT_NE(session, nullptr) << failure.message;
+    int frames = 0;
+    while (session->Frame()) {
+        ++frames;
+        EXPECT_EQ(session->GetEngine().GetTime().FrameCount(), static_cast<std::uint64_t>(frames));
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_FALSE(session->Frame());  // over stays over
+    const engine::RunResult result = session->Finish();
+    EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    EXPECT_EQ(Read(out + "/dump.json"), Read(dir + "/whole/dump.json"));
+    EXPECT_EQ(Read(out + "/log.txt"), Read(dir + "/whole/log.txt"));
+    EXPECT_EQ(engine::Settings(out + "/prefs", kApp).GetInt("quit frame"), 30);
+
+    // A run that cannot start says why, as Run does, and leaves nothing behind to finish.
+    failure = {};
+    EXPECT_EQ(engine::RunSession::Start(Options({"--headless", "--script", dir + "/none.txt"}),
+                                        setup, &failure),
+              nullptr);
+    EXPECT_EQ(failure.exitCode, engine::kExitFailed);
+    EXPECT_NE(failure.message.find("none.txt"), std::string::npos) << failure.message;
+}
+
 TEST_F(RunnerTest, FramesZeroDumpsTheLoadedWorld) {
     const auto result = Headless("z", {"--frames", "0"});
     ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
