@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runner/Runner.h"
+#include "engine/sdl/OffscreenCapture.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "game/AppSetup.h"
 
@@ -95,7 +96,8 @@ std::string Usage() {
            "                     left; frames count from 1; '#' starts a comment)\n"
            "  --log FILE         also write the device log to FILE\n"
            "  --dump FILE        write the final state to FILE as JSON\n"
-           "  --screenshot FILE  write the last frame to FILE as PNG\n"
+           "  --screenshot FILE  write the last frame to FILE as PNG (headless runs draw it\n"
+           "                     with SDL's software renderer, no window needed)\n"
            "  --backend URL      use grubtide-server at URL (http:// or https://) instead of\n"
            "                     the embedded offline services\n"
            "  --content DIR      content folder (scenes, templates)\n"
@@ -154,6 +156,12 @@ engine::RunResult RunGame(std::span<const std::string> args,
         window.title = title;
         window.assetsDir = run.assetsDir;
         return engine::CreateSdlPlatform(window);
+    };
+    setup.headlessCapture = [](engine::Engine& engine, const engine::RunnerOptions& run,
+                               const std::string& path, std::string* error) {
+        engine::CaptureOptions capture;
+        capture.assetsDir = run.assetsDir;
+        return engine::CaptureOffscreen(engine, capture, path, error);
     };
     // Installed next to the binary first; a build tree falls back to the source tree.
     const std::string exeDir = engine::ExecutableDir();

@@ -162,7 +162,15 @@ std::unique_ptr<RunSession> RunSession::Start(RunnerOptions options, const Runne
             }
             script = std::move(*loaded);
         }
-        s.platform = std::make_unique<HeadlessPlatform>(std::move(script));
+        HeadlessPlatform::CaptureFn capture;
+        if (s.setup.headlessCapture) {
+            // The session keeps its own copy of the setup, so the capture may hold on to it.
+            capture = [setup = &s.setup, options](Engine& engine, const std::string& path,
+                                                  std::string* why) {
+                return setup->headlessCapture(engine, options, path, why);
+            };
+        }
+        s.platform = std::make_unique<HeadlessPlatform>(std::move(script), std::move(capture));
     } else {
         if (!setup.windowPlatform) {
             return fail("this build has no window support; use --headless");

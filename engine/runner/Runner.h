@@ -47,6 +47,10 @@ struct RunnerSetup {
     // None: a window run fails with "this build has no window support; use --headless".
     std::function<std::unique_ptr<Platform>(const RunnerOptions&, std::string* error)>
         windowPlatform;
+    // Draws a headless run's last frame into a PNG (engine/sdl/OffscreenCapture.h's
+    // CaptureOffscreen, say). None: --screenshot in a headless run fails with a message.
+    std::function<bool(Engine&, const RunnerOptions&, const std::string& path, std::string* error)>
+        headlessCapture;
     // Registers the application's components (the game's RegisterGameComponents).
     std::function<void(ComponentRegistry&)> registerComponents;
     // Runs once the engine exists, before the scene loads: set up services (options.prefDir is

@@ -1,0 +1,63 @@
+#include "ScreenRun.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "GameCommandLine.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/accounts/AccountServices.h"
+
+namespace screens {
+
+namespace fs = std::filesystem;
+
+Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error) {
+    const fs::path dir = fs::path(workDir) / moment.name;
+    fs::create_directories(dir);
+    const std::string script = (dir / "script.txt").string();
+    std::ofstream(script) << moment.script;
+    const std::string shot = (dir / "shot.png").string();
+    std::vector<std::string> args = {"--headless",
+                                     "--frames",
+                                     std::to_string(moment.frames),
+                                     "--script",
+                                     script,
+                                     "--screenshot",
+                                     shot,
+                                     "--pref-dir",
+                                     (dir / "prefs").string(),
+                                     "--content",
+                                     GRUBTIDE_SOURCE_CONTENT_DIR,
+                                     "--assets",
+                                     GRUBTIDE_BUILD_ASSETS_DIR,
+                                     "--log",
+                                     (dir / "log.txt").string()};
+    if (!moment.scene.empty()) {
+        args.insert(args.end(), {"--scene", moment.scene});
+    }
+    args.insert(args.end(), moment.extraArgs.begin(), moment.extraArgs.end());
+    engine::Log::SetStderr(false);
+    const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
+        // Service answers come on other threads; waiting for them after every frame puts each
+        // one in the same frame on every machine, so the pictures do not depend on timing.
+        auto before = setup.afterFrame;
+        setup.afterFrame = [before](engine::Engine& e) {
+            if (before) {
+                before(e);
+            }
+            if (auto* services = grubtide::AccountServices::Of(e)) {
+                (void)services->WaitIdle(std::chrono::seconds(10));
+            }
+        };
+    });
+    if (result.exitCode != engine::kExitOk) {
+        *error = "the run of \"" + moment.name + "\" failed: " + result.message;
+        return {};
+    }
+    auto picture = LoadPng(shot, error);
+    return picture ? *picture : Picture{};
+}
+
+}  // namespace screens

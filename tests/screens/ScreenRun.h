@@ -1,0 +1,24 @@
+// Runs the game headless through its own command line and takes the picture of its last frame:
+// the moments the golden and accessibility tests look at.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Picture.h"
+
+namespace screens {
+
+struct Moment {
+    std::string name;    // also the golden file's name
+    std::string scene;   // empty: the menu (build index 0)
+    std::string script;  // input script text
+    int frames = 10;
+    std::vector<std::string> extraArgs;
+};
+
+// Plays the moment in a fresh preference folder under `workDir` and returns the full-size
+// picture (540 x 960); on failure an empty picture and *error.
+[[nodiscard]] Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error);
+
+}  // namespace screens
