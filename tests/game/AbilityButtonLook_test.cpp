@@ -47,7 +47,7 @@ TEST_F(AbilityButtonLookTest, TheFirstPressOfEachAbilityInARunExplainsIt) {
     EXPECT_EQ(Tip(), "") << "hidden until a press";
     Press("RandomButton");  // not full: the press does nothing else, but still explains
     Frames(1);
-    EXPECT_EQ(Tip(), "Shuffle: clears four foods from the box at random");
+    EXPECT_EQ(Tip(), "Shuffle: clears four random foods");
     Frames(200);  // a few seconds of real time
     EXPECT_EQ(Tip(), "");
     Press("RandomButton");
@@ -59,7 +59,7 @@ TEST_F(AbilityButtonLookTest, TheFirstPressOfEachAbilityInARunExplainsIt) {
     Press("TNTButton");
     EXPECT_EQ(bomb->currentTntScore, 0.0f);
     Frames(1);
-    EXPECT_EQ(Tip(), "Bomb: your next drop blasts the food around it");
+    EXPECT_EQ(Tip(), "Bomb: your next drop blasts nearby food");
     // A new game of the same run remembers what it has explained.
     (void)eng->LoadScene("TestScene");
     Frames(2);

@@ -124,8 +124,8 @@ def merge_effect(tier, suffix):
                 {"type": "Animator", "playOnStart": "burst"}]},
             {"name": "Points", "components": [
                 {"type": "Text", "text": f"+{points}", "size": [0, 0], "fontSize": font,
-                 "color": "#ffffff", "bold": True, "outlineWidth": 5,
-                 "outlineColor": "#4a2a12", "raycastTarget": False},
+                 "color": "#4a2a12", "bold": True, "outlineWidth": 5,
+                 "outlineColor": "#ffffff", "raycastTarget": False},
                 {"type": "AnimClip", "name": "rise", "kind": "slide", "duration": 0.85,
                  "ease": "out", "offsetFrom": [0, 10], "offsetTo": [0, 150]},
                 {"type": "AnimClip", "name": "rise", "kind": "fade", "delay": 0.45,
@@ -167,9 +167,9 @@ def ability_bar(back_name, bar_name, x):
 
 # What each ability does, in one line, shown on its first press in a run.
 ABILITY_TIPS = {
-    "TNTButton": "Bomb: your next drop blasts the food around it",
-    "RandomButton": "Shuffle: clears four foods from the box at random",
-    "UpgradeButton": "Upgrade: your next drop turns a food into the next one",
+    "TNTButton": "Bomb: your next drop blasts nearby food",
+    "RandomButton": "Shuffle: clears four random foods",
+    "UpgradeButton": "Upgrade: your next drop lifts a food a tier",
 }
 ABILITY_TIP_Y = 470
 
@@ -199,9 +199,10 @@ def ability_button(name, icon, x, holder, component, bar):
 def ability_tip():
     """The one line an ability's first press shows, on a dark pill over the box's bottom."""
     return ui("Ability Tip Box", 540, ABILITY_TIP_Y,
-              {"type": "Image", "sprite": "button", "size": [940, 76], "sliceBorder": 30,
+              {"type": "Canvas", "sortingOrder": 5},  # over merge points floating by
+              {"type": "Image", "sprite": "button", "size": [860, 76], "sliceBorder": 30,
                "color": "#4a2a12e6", "raycastTarget": False},
-              children=[ui("Ability Tip", 0, 2, text("", 900, 60, size=32, color="#ffffff"))],
+              children=[ui("Ability Tip", 0, 2, text("", 820, 60, size=32, color="#ffffff"))],
               active=False)
 
 
@@ -250,9 +251,9 @@ def ad_panel_buttons(y, xs, w):
     return [
         button("Watch Ad Button", watch_x, y, "Short ad", [
             {"object": "Watch Ad Button", "component": "WatchAdButton", "method": "WatchAd"}],
-               w=w, h=110, icon="icon_ad", size=40, components_after=[{"type": "WatchAdButton"}]),
+               w=w, h=110, icon="icon_ad", size=36, components_after=[{"type": "WatchAdButton"}]),
         button("Rewarded Ad Button", rewarded_x, y, "Video", [], w=w, h=110, icon="icon_video",
-               size=40, interactable=False,
+               size=36, interactable=False,
                components_after=[{"type": "RewardedAdsButton",
                                   "_showAdButton": "Rewarded Ad Button",
                                   "_androidAdUnitId": "Rewarded_Android",
@@ -317,7 +318,7 @@ def play_scene(scene, suffix):
         # The danger line's glow, on the line (the warning flashes its alpha).
         {"name": "Height Limit", "position": [mid, DANGER_Y], "components": [
             {"type": "SpriteRenderer", "sprite": "height_limit", "size": [inner + 20, 120],
-             "color": [1, 1, 1, 0], "sortingOrder": 44}]},
+             "color": [1, 1, 1, 0], "sortingOrder": 8}]},
         {"name": "Capsule", "position": [540, DROPPER_Y], "components": [
             {"type": "FoodDrop", "listSize": 3, "smoothSpeed": 0.1,
              "dropObjects": [template_name(t, suffix) for t in range(1, 6)],
@@ -383,7 +384,7 @@ def play_scene(scene, suffix):
 # ----- loss, flow and menu objects -----------------------------------------------------------
 
 TEXT_DARK = "#4a2a12"
-TEXT_GOLD = "#e8a317"
+TEXT_GOLD = "#a35d00"  # a deep amber: 4.5:1 on the cream background, under a gold rim
 SPEECHES = [
     "Ag shame, don't stop now, my skat!",
     "Have a rusk and a cup of tea, then back to it.",
@@ -657,8 +658,9 @@ def loss_objects(suffix):
             # The one danger line: it glows (the "Height Limit" behind it) while a food is above
             # it, and flashes and shakes when the lid ends the game.
             children=[{"name": "Lid Line", "position": [0, DANGER_Y - lid_y], "components": [
+                # Behind the foods, so one crossing it keeps its face.
                 {"type": "SpriteRenderer", "sprite": "danger_line", "size": [inner, 26],
-                 "sortingOrder": 45},
+                 "sortingOrder": 9},
                 {"type": "Animator", "parameters": ["Height Limit"], "whenTrue": ["Lose"],
                  "whenFalse": [""]},
                 # Time stands still on the end panel, so the lose animation runs on real time;
@@ -748,7 +750,7 @@ def menu_scene():
         {"name": menu, "components": [
             {"type": "MainMenu", "panel": "Play Panel", "creditsMenu": "Credits Panel"}]},
         ui("Title", 540, 1790, text("Grubtide", 700, 160, size=120, color=TEXT_GOLD,
-                                    outlineWidth=6, outlineColor=TEXT_DARK)),
+                                    outlineWidth=6, outlineColor="#ffd45a")),
         ui("Subtitle", 540, 1690, text("drop, merge, feast", 900, 70, size=44, bold=False)),
         button("Play Button", 540, 1540, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
                h=140, icon="icon_play", face=BUTTON_MAIN, size=56),
