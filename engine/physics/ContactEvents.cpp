@@ -198,7 +198,9 @@ void ContactEvents::Dispatch(const Event& e) {
         case Kind::None:
             return;
         case Kind::Contact: {
-            if (!e.a || !e.b || !W::Participates(*e.a) || !W::Participates(*e.b)) {
+            // What the step reported stands: a collider switched off by an earlier callback of
+            // this delivery still gets, and still gives, its contacts of the step.
+            if (!e.a || !e.b) {
                 return;
             }
             const Ref<GameObject> objectA(e.a->GetGameObject());

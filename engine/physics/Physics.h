@@ -16,8 +16,12 @@
 //   - OnContact once when two colliders start touching, each side seeing the contact from its side
 //   - OnTriggerEnter on both sides when a trigger (sensor) and another collider start to overlap,
 //     OnTriggerStay in every later step while they overlap, OnTriggerExit when they stop
-//   - an event is delivered when both colliders are still alive and switched on as its delivery
-//     begins; once begun both sides get it, even if the first side switches the other off
+//   - a contact reaches both sides as the step reported it, while both colliders are alive: a
+//     callback that switches a collider off takes back none of that step's other contacts, so
+//     a third body touching one of two that a callback just switched off still hears of it
+//   - a trigger event is delivered when both colliders are still alive and switched on as its
+//     delivery begins; once begun both sides get it, even if the first side switches the other
+//     off
 //   - switching a collider off, deactivating its object, removing or destroying it ends its
 //     overlaps: OnTriggerExit reaches the other side at the next delivery point, which is the
 //     next DeliverEvents or, for a collider about to be deleted at the end of the frame, just

@@ -95,13 +95,19 @@ void HideSprite(GameObject& o) {
 
 void Food1Controller::OnContact(const engine::Contact& contact) {
     GameObject* other = contact.otherObject.Get();
-    // A food used by a merge (as performer or partner) ignores every later contact.
-    if (isMerged_ || IsUsed() || other == nullptr) {
+    // A food that performed a merge ignores every later contact.
+    if (isMerged_ || other == nullptr) {
         return;
     }
+    // Logged before any merge test, so a merge partner and a food touching a merged one log
+    // theirs too.
     if (!firstContact_ && !other->CompareTag(Tags::kHeightLimiter)) {
         firstContact_ = true;
         Log::Info("First contact with: ", other->name);
+    }
+    // A merge partner takes part in no further merge.
+    if (IsUsed()) {
+        return;
     }
     GameObject& self = GetGameObject();
     if (other->tag != self.tag) {

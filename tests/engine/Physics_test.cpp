@@ -119,10 +119,10 @@ TEST_F(PhysicsEventsTest, ContactReachesBothSidesSeenFromEachSide) {
     EXPECT_LT(f.relativeVelocity.y, -100.0f);
 }
 
-TEST_F(PhysicsEventsTest, ASwitchedOffColliderTakesPartInNoLaterEventOfTheDelivery) {
+TEST_F(PhysicsEventsTest, ContactsOfAStepReachBothSidesThoughACallbackSwitchesOneOff) {
     // Three touching balls, all beginning in one step. Each switches off the other side's
-    // collider, as a merge does. Pair (a,b) reaches both sides; (a,c) and (b,c) then involve a
-    // switched-off collider and are dropped.
+    // collider, as a merge does. Every pair the step reported still reaches both sides, in pair
+    // order; the next step reports nothing more.
     GameObject& a = Ball("a", {500, 500}, 30);
     GameObject& b = Ball("b", {540, 500}, 30);
     GameObject& c = Ball("c", {520, 530}, 30);
@@ -132,8 +132,10 @@ TEST_F(PhysicsEventsTest, ASwitchedOffColliderTakesPartInNoLaterEventOfTheDelive
             contact.otherCollider->SetEnabled(false);
         };
     }
-    Steps(2);
-    EXPECT_EQ(Only("Contact"), (std::vector<std::string>{"a.Contact(b)", "b.Contact(a)"}));
+    Steps(3);
+    EXPECT_EQ(Only("Contact"),
+              (std::vector<std::string>{"a.Contact(b)", "b.Contact(a)", "a.Contact(c)",
+                                        "c.Contact(a)", "b.Contact(c)", "c.Contact(b)"}));
 }
 
 TEST_F(PhysicsEventsTest, CallbacksMayDestroyCreateAndAddSafely) {

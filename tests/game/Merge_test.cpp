@@ -1,5 +1,7 @@
 // Merges, the score, the grow-in, charges, the tier ring, the aim line and effect clean-up.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "GameFixture.h"
 #include "engine/audio/Audio.h"
@@ -88,6 +90,34 @@ TEST_F(MergeTest, ThreeTouchingFoodsGiveOneMergeAndTheThirdStays) {
         left += f ? 1 : 0;
     }
     EXPECT_EQ(left, 1);
+}
+
+TEST_F(MergeTest, FirstContactIsLoggedByEveryFoodOfAContactBeforeTheIdentityTest) {
+    // A and B merge in their first step; C, a bystander, touches only B in that same step.
+    // Regression: the partner B and the bystander C logged nothing.
+    auto hover = [&](const std::string& templ, float x, float y) {
+        engine::GameObject* f = Spawn(templ, x, y);
+        f->GetComponent<engine::Rigidbody2D>()->SetGravityScale(0.0f);
+        return f;
+    };
+    engine::GameObject* a = hover("Food 2", 400, 800);
+    const float r2 = RadiusOf(a);
+    engine::GameObject* b = hover("Food 2", 400 + 2 * r2 - 1, 800);
+    engine::GameObject* c = hover("Food 1", b->GetTransform().Position().x, 800);
+    c->GetTransform().SetPosition({b->GetTransform().Position().x, 800 + r2 + RadiusOf(c) - 1, 0});
+    ASSERT_LT(a->Id(), b->Id());
+    ASSERT_LT(b->Id(), c->Id());
+    engine::LogCapture log;
+    FramesUntilStep();
+    ASSERT_EQ(Count("Food 3"), 1);
+    // A names B and B names A (the same text); C names B.
+    EXPECT_EQ(log.Count("First contact with: Food 2(Clone)"), 3);
+    const auto& texts = log.Texts();
+    const auto merge = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.starts_with("new food scale: ");
+    });
+    ASSERT_NE(merge, texts.end());
+    EXPECT_EQ(*std::prev(merge), "First contact with: Food 2(Clone)") << "A logs, then merges";
 }
 
 TEST_F(MergeTest, TopTierNeverMerges) {
