@@ -46,6 +46,7 @@ void FoodDrop::WriteState(nlohmann::json& state) const {
     state["queue"] = queue;
     state["canDrop"] = canDrop;
     state["foodRange"] = randomFoodRange_;
+    state["drops"] = drops_;
 }
 
 void FoodDrop::OnLoad() {
@@ -270,6 +271,7 @@ void FoodDrop::DropFood(engine::TemplateRef food) {
     }
     const engine::Vec3 p = GetTransform().Position();
     GetEngine().Instantiate(food, {p.x, p.y, 0.0f});
+    ++drops_;
     if (audioManager && audioManager->audioSource) {
         audioManager->audioSource->PlayOneShot(audioManager->drop);
     }
@@ -290,6 +292,8 @@ void FoodDrop::DestroyFoods() {
     engine::Engine& e = GetEngine();
     const int foodLayer = e.NameToLayer(Layers::kFood);
     std::vector<GameObject*> foods = e.FindAllInLayer(foodLayer);
+    // A food already on its way out (blasted, cleared, taken by the lid) would be no removal.
+    std::erase_if(foods, [](const GameObject* o) { return o->IsDestroying(); });
     const size_t n = std::min<size_t>(5, foods.size());
     for (size_t i = 0; i < n; ++i) {
         const int pick = e.GetRandom().Range(0, static_cast<int>(foods.size()));
@@ -300,14 +304,20 @@ void FoodDrop::DestroyFoods() {
 
 Routine FoodDrop::DelayedAction() {
     co_await engine::BindTo{this};
+    ++coolings_;
     co_await engine::WaitSeconds{1.5};
+    --coolings_;
     canDrop = true;
 }
 
 Routine FoodDrop::ResumeWait() {
     co_await engine::BindTo{this};
     co_await engine::WaitSeconds{0.1};
-    canDrop = true;
+    // A press of an ability button (or a pause) during the cooling must not shorten it: the
+    // cooling's own end opens dropping then.
+    if (coolings_ == 0) {
+        canDrop = true;
+    }
     if (bounds_) {
         bounds_->canClick = true;
     }

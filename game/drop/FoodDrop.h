@@ -43,12 +43,15 @@ public:
     void DeleteNextFoods();
     // Removes up to five random foods (objects of the layer "Food").
     void DestroyFoods();
-    // Waits 0.1 s of game time, then opens dropping and the input gate. The caller starts it on
-    // its own component, so it ends early if the caller goes away.
+    // Waits 0.1 s of game time, then opens the input gate, and dropping too unless a drop's 1.5 s
+    // cooling is still running: dropping then comes back when the cooling ends, never sooner.
+    // The caller starts it on its own component, so it ends early if the caller goes away.
     engine::Routine ResumeWait();
     void UnloadUnusedAssets();
 
     [[nodiscard]] int RandomFoodRange() const { return randomFoodRange_; }
+    // Foods dropped since load (templates copied into play).
+    [[nodiscard]] int Drops() const { return drops_; }
     [[nodiscard]] engine::GameObject* CurrentFirstFood() const { return currentFirstFood_.Get(); }
     [[nodiscard]] engine::GameObject* CurrentThirdFood() const { return currentThirdFood_.Get(); }
 
@@ -68,6 +71,8 @@ private:
 
     engine::Vec3 targetPosition_;
     int randomFoodRange_ = 1;
+    int drops_ = 0;
+    int coolings_ = 0;  // DelayedAction routines running (a fixed-family reopen allows overlap)
     bool secondFoodActivate_ = false;
     bool thirdFoodActivate_ = false;
     bool fourthFoodActivate_ = false;

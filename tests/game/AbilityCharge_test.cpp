@@ -1,8 +1,11 @@
 // What the three abilities share: the charge and its maximum, the bar written before the clamp,
 // the button's full look, firing at or above the maximum, and the short input block.
+#include <functional>
+
 #include "AbilityFixture.h"
 #include "engine/anim/Animator.h"
 #include "game/SceneContract.h"
+#include "game/flow/PauseMenu.h"
 
 using gametest::AbilityTest;
 using gametest::kMidX;
@@ -154,6 +157,58 @@ TEST_F(AbilityChargeTest, InputIsBlockedForATenthOfASecondWhereTheAbilityBlocks)
             }
             Frames(1);
         }
+    }
+}
+
+TEST_F(AbilityChargeTest, APressDuringTheDropCoolingNeverOpensDroppingSooner) {
+    // Regression: the press's 0.1 s block re-opened dropping, so a player could drop every
+    // 0.1 s by tapping an ability button between drops. Dropping now comes back when the 1.5 s
+    // cooling ends; the block itself still ends after 0.1 s.
+    struct Case {
+        std::string name;
+        std::function<void()> press;
+    };
+    std::vector<Case> cases;
+    for (const AbilityInfo& a : kAbilities) {
+        for (const bool full : {false, true}) {
+            cases.push_back({std::string(a.name) + (full ? " full" : " not full"), [this, a, full] {
+                                 Charge(a.kind) = full ? a.max : a.max - 10.0f;
+                                 Press(a.button);
+                             }});
+        }
+    }
+    cases.push_back({"pause and resume", [this] {
+                         drop->pauseMenu->PauseGame();
+                         drop->pauseMenu->ResumeGame();
+                     }});
+    const float dropperX = eng->Find("Capsule")->GetTransform().Position().x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto food = Prepare();
+        drop->foodList[0] = Template("Food 1");
+        ASSERT_TRUE(InputOpen());
+        const int drops = drop->Drops();
+        eng->GetInput().PointerDown(0, Screen(dropperX, 1200));
+        Frames(3);
+        eng->GetInput().PointerUp(0);
+        for (int i = 0; i < 5 && drop->Drops() == drops; ++i) {
+            Frames(1);
+        }
+        ASSERT_EQ(drop->Drops(), drops + 1);
+        const double droppedAt = eng->GetTime().ScaledTime();
+        Seconds(0.3);
+        c.press();
+        Seconds(0.2);
+        EXPECT_TRUE(bounds->canClick) << "the block is over";
+        EXPECT_FALSE(drop->canDrop) << "the cooling is not";
+        while (!drop->canDrop && eng->GetTime().ScaledTime() - droppedAt < 3.0) {
+            Frames(1);
+        }
+        EXPECT_NEAR(eng->GetTime().ScaledTime() - droppedAt, 1.5, 2.0 / 60.0);
+        if (food) {
+            eng->Destroy(*food);
+        }
+        Frames(1);
     }
 }
 
