@@ -85,6 +85,9 @@ std::optional<std::string> GameManager::HighScoreKey(std::string_view sceneName)
 
 void GameManager::OnLoad() {
     engine::Engine& e = GetEngine();
+    // Every scene has a game manager, so every load starts here: a scene left from a frozen end
+    // panel (time scale 0) must not start frozen too.
+    e.GetTime().SetTimeScale(1.0);
     if (!instance) {
         instance = this;
         e.DontDestroyOnLoad(GetGameObject());

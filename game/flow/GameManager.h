@@ -34,6 +34,8 @@ public:
     engine::Ref<BackendInit> backendInit;
     engine::Ref<engine::GameObject> loginAndSignUpPanel;
 
+    // Runs for every scene's copy, the surviving one and each later one: sets the time scale to
+    // 1, so no scene starts frozen, then reads the scene's high score.
     void OnLoad() override;
     void OnStart() override;
     void OnQuit() override;

@@ -380,6 +380,26 @@ TEST_F(FlowTest, PausePanelChartsAllElevenTiersOfTheScenesFamily) {
     }
 }
 
+TEST_F(FlowTest, EverySceneLeftFromAFrozenEndPanelRunsAtTimeScaleOne) {
+    // Regression: the end panel's exit left the menu at time scale 0, so nothing in it that
+    // waits game time ever went on.
+    for (const char* button : {"Lose Exit Button", "Lose Retry Button"}) {
+        SCOPED_TRACE(button);
+        TearDown();
+        SetUp();
+        Load("TestScene");
+        Frames(1);
+        Get<grubtide::Bounds>("Bounds")->ShowPanel();
+        ASSERT_EQ(eng->GetTime().TimeScale(), 0.0);
+        Click(button);
+        Frames(1);
+        EXPECT_EQ(eng->GetTime().TimeScale(), 1.0) << eng->ActiveScene().name;
+        const double before = eng->GetTime().ScaledTime();
+        Frames(2);
+        EXPECT_GT(eng->GetTime().ScaledTime(), before);
+    }
+}
+
 TEST_F(FlowTest, TextChangeWithNoLinesShowsNothing) {
     Load("TestScene");
     Frames(1);
