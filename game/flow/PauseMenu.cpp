@@ -64,6 +64,7 @@ void PauseMenu::PauseGame() {
         bounds->canClick = false;
     }
     isPaused = true;
+    panelOpen_ = true;
     if (animator) {
         animator->SetBool(kIsPaused, true);
     }
@@ -71,6 +72,7 @@ void PauseMenu::PauseGame() {
 
 void PauseMenu::ResumeGame() {
     isPaused = false;
+    panelOpen_ = false;
     if (foodDrop) {
         foodDrop->SetEnabled(true);
     }

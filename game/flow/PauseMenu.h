@@ -43,8 +43,14 @@ public:
     // Stores a beaten high score and reloads the active scene.
     void RestartGame();
 
+    // Whether the pause panel is up: paused by PauseGame and not resumed since. (isPaused is also
+    // set by the end panel, so it cannot tell.)
+    [[nodiscard]] bool PanelOpen() const { return panelOpen_; }
+
 private:
     engine::Routine Wait();
+
+    bool panelOpen_ = false;
 };
 
 }  // namespace grubtide

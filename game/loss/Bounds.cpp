@@ -19,6 +19,7 @@
 #include "game/drop/Score.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/PauseMenu.h"
+#include "game/loss/OneWayColider.h"
 
 namespace grubtide {
 
@@ -173,6 +174,13 @@ void Bounds::Resume() {
         if (GameManager::instance) {
             GameManager::instance->LoseHeart();
         }
+        // Pausing leaves time running, so a game can end under the pause panel: continuing
+        // closes that panel too, as its resume does. The gate still opens in 0.1 s (Wait).
+        if (PauseMenu* pause = foodDrop ? foodDrop->pauseMenu.Get() : nullptr;
+            pause != nullptr && pause->PanelOpen()) {
+            pause->ResumeGame();
+            canClick = false;
+        }
         SetPaused(foodDrop, false);
         StartRoutine(Wait());
         GetEngine().GetTime().SetTimeScale(1.0);
@@ -180,6 +188,11 @@ void Bounds::Resume() {
             if (InterstitialAd* ad = Ad()) {
                 ad->watchedAd = false;
             }
+        }
+        // A lid that ended the game first takes away the foods inside it, which would end the
+        // game again in the next step; the random removal then picks among the rest.
+        for (OneWayColider* lid : GetEngine().FindObjectsOfType<OneWayColider>()) {
+            lid->ClearForContinue();
         }
         if (foodDrop) {
             foodDrop->DestroyFoods();

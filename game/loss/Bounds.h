@@ -49,8 +49,9 @@ public:
     // score of the scene and fills the labels. Safe to call again; it repeats the same writes.
     void ShowPanel();
     // Continues: in hearts mode without hearts only disables the button; otherwise hides the
-    // panel, spends a heart (hearts mode), unfreezes, removes up to five foods and opens the
-    // gate 0.1 s of game time later.
+    // panel, spends a heart (hearts mode), closes a pause panel left open, unfreezes, lets a lid
+    // that ended the game take the foods inside it, removes up to five foods and opens the gate
+    // 0.1 s of game time later.
     void Resume();
     // Hides the panel only: time stays frozen and the gate stays as it is.
     void HideLosePanel();

@@ -39,6 +39,7 @@ void OneWayColider::Reflect(engine::Fields& f) {
 
 void OneWayColider::OnLoad() {
     colliderTimers.reserve(16);
+    inside_.reserve(16);
     if (animator) {
         animator->SetBool(kHeightLimitParameter, false);
     }
@@ -59,6 +60,7 @@ const OneWayColider::Timer* OneWayColider::TimerOf(const engine::Collider2D& col
 void OneWayColider::OnPhysicsStep() {
     // A destroyed collider's exit normally clears its timer; drop any left over all the same.
     std::erase_if(colliderTimers, [](const Timer& t) { return !t.collider; });
+    std::erase_if(inside_, [](const Timer& t) { return !t.collider; });
 }
 
 void OneWayColider::OnContact(const engine::Contact& contact) {
@@ -69,6 +71,12 @@ void OneWayColider::OnContact(const engine::Contact& contact) {
     if (other != nullptr && otherCollider != nullptr && platformCollider &&
         other->GetComponent<FoodHeightMarker>() != nullptr) {
         GetEngine().GetPhysics().IgnoreCollision(*otherCollider, *platformCollider, false);
+    }
+}
+
+void OneWayColider::OnTriggerEnter(engine::Collider2D& other) {
+    if (FindTimer(inside_, other.ColliderId()) == nullptr) {
+        inside_.push_back(Timer{other.ColliderId(), &other, 0.0f});
     }
 }
 
@@ -87,6 +95,7 @@ void OneWayColider::OnTriggerStay(engine::Collider2D& other) {
 void OneWayColider::OnTriggerExit(engine::Collider2D& other) {
     const std::uint64_t id = other.ColliderId();
     std::erase_if(colliderTimers, [id](const Timer& t) { return t.colliderId == id; });
+    std::erase_if(inside_, [id](const Timer& t) { return t.colliderId == id; });
     engine::GameObject& o = other.GetGameObject();
     if (auto* marker = o.GetComponent<FoodHeightMarker>()) {
         o.RemoveComponent(*marker);
@@ -94,6 +103,7 @@ void OneWayColider::OnTriggerExit(engine::Collider2D& other) {
 }
 
 void OneWayColider::GameOver() {
+    endedGame_ = true;
     if (animator) {
         animator->SetBool(kHeightLimitParameter, true);
     }
@@ -101,6 +111,24 @@ void OneWayColider::GameOver() {
         bounds->ShowPanel();
     }
     engine::Log::Info("Game over - Height limit ");
+}
+
+void OneWayColider::ClearForContinue() {
+    if (!endedGame_) {
+        return;
+    }
+    endedGame_ = false;
+    engine::Engine& e = GetEngine();
+    const int foodLayer = e.NameToLayer(Layers::kFood);
+    for (const Timer& occupant : inside_) {
+        if (engine::Collider2D* c = occupant.collider.Get()) {
+            engine::GameObject& o = c->GetGameObject();
+            if (o.Layer() == foodLayer && !o.IsDestroying()) {
+                e.Destroy(o);
+            }
+        }
+    }
+    colliderTimers.clear();
 }
 
 }  // namespace grubtide

@@ -5,8 +5,11 @@
 //
 // Timers are keyed by the collider's id, which the engine never reuses, and dropped when the
 // collider leaves or is destroyed, so a new food never inherits an old one's time. The lid
-// itself is only a trigger: foods pass it without any one-way collision trickery. Main thread
-// only.
+// itself is only a trigger: foods pass it without any one-way collision trickery.
+//
+// Continuing a game that the lid ended (Bounds::Resume calls ClearForContinue) removes the foods
+// inside the volume and starts the timers again from 0; otherwise the food that ended the game
+// would end it again in the next step. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -46,12 +49,16 @@ public:
     void OnLoad() override;
     void OnPhysicsStep() override;
     void OnContact(const engine::Contact& contact) override;
+    void OnTriggerEnter(engine::Collider2D& other) override;
     void OnTriggerStay(engine::Collider2D& other) override;
     void OnTriggerExit(engine::Collider2D& other) override;
     void Reflect(engine::Fields& f) override;
 
     // Switches the lose animation on, ends the game and logs "Game over - Height limit ".
     void GameOver();
+    // After GameOver, when the player continues: destroys every food inside the volume (at the
+    // end of the frame) and clears the timers. Does nothing if this lid did not end the game.
+    void ClearForContinue();
 
     [[nodiscard]] float RequiredTime() const { return requiredTime_; }
     // The time a collider has spent inside, or none when it has no timer.
@@ -59,6 +66,10 @@ public:
 
 private:
     float requiredTime_ = 1.0f;  // fixed: the scene cannot change it
+    // The colliders inside the volume now (entered, not left); seconds unused. Unlike the timers
+    // it also holds a collider that entered in the step that ended the game.
+    std::vector<Timer> inside_;
+    bool endedGame_ = false;  // GameOver ran and no continue has cleared the volume since
 };
 
 }  // namespace grubtide

@@ -354,6 +354,34 @@ TEST_F(LossTest, ContinueRemovesUpToFiveFoods) {
     }
 }
 
+TEST_F(LossTest, AGameLostWhilePausedContinuesUnpausedWithThePausePanelClosed) {
+    // Pausing leaves time running, so a food can end the game under the pause panel. Regression:
+    // continuing then left the pause panel up and dropping closed for good.
+    Start();
+    auto* drop = Get<grubtide::FoodDrop>("Capsule");
+    grubtide::PauseMenu* pause = drop->pauseMenu.Get();
+    pause->PauseGame();
+    Frames(5);
+    bounds->ShowPanel();  // as a food entering the boundary would
+    bounds->Resume();
+    EXPECT_FALSE(pause->isPaused);
+    EXPECT_FALSE(pause->PanelOpen());
+    EXPECT_FALSE(pause->animator->GetBool("IsPaused")) << "the panel slides away";
+    EXPECT_FALSE(bounds->canClick) << "the gate still waits its tenth of a second";
+    Frames(8);
+    EXPECT_TRUE(bounds->canClick);
+    EXPECT_TRUE(drop->canDrop);
+    const int drops = drop->Drops();
+    const float x = eng->Find("Capsule")->GetTransform().Position().x;
+    eng->GetInput().PointerDown(0, Screen(x, 1000));
+    Frames(3);
+    eng->GetInput().PointerUp(0);
+    Frames(2);
+    EXPECT_EQ(drop->Drops(), drops + 1) << "play goes on";
+    Frames(30);
+    EXPECT_TRUE(eng->GetUi().HitTest(Screen(540, 920)).empty()) << "nothing of the panel is left";
+}
+
 // ----- the lid -----
 
 TEST_F(LossTest, LidEndsTheGameOnTheStepItsTimerReachesOneSecond) {
@@ -410,6 +438,43 @@ TEST_F(LossTest, LidTimersArePerColliderResetOnLeavingAndDroppedWithTheirCollide
     EXPECT_TRUE(std::none_of(lid->colliderTimers.begin(), lid->colliderTimers.end(),
                              [idB](const auto& t) { return t.colliderId == idB; }));
     EXPECT_EQ(lid->colliderTimers.size(), 1u);
+}
+
+TEST_F(LossTest, ContinueAfterALidGameOverTakesTheFoodsInTheLidBeforeTheRandomFive) {
+    // Regression: the food resting in the lid could survive the random removal and end the game
+    // again in the next step, a heart spent for nothing.
+    Start();
+    auto* lid = Get<grubtide::OneWayColider>("Lid");
+    auto* drop = Get<grubtide::FoodDrop>("Capsule");
+    std::vector<engine::Ref<engine::GameObject>> below;
+    for (int i = 0; i < 8; ++i) {
+        below.emplace_back(Hover("Food 1", 240.0f + 75 * i, 600));
+    }
+    const engine::Ref<engine::GameObject> inLid(Hover("Food 2", kMid, kLidY));
+    for (int i = 0; i < 60 && !PanelShown(); ++i) {
+        Step();
+    }
+    ASSERT_TRUE(PanelShown());
+    ASSERT_FALSE(lid->colliderTimers.empty());
+    // The previews are no part of this: already on their way out, the removal passes them by.
+    for (auto* preview :
+         {drop->CurrentFirstFood(), drop->CurrentThirdFood(), drop->currentSecondFood.Get()}) {
+        if (preview != nullptr) {
+            eng->Destroy(*preview);
+        }
+    }
+    bounds->Resume();
+    EXPECT_TRUE(inLid->IsDestroying());
+    EXPECT_TRUE(lid->colliderTimers.empty()) << "the timers start again from 0";
+    int going = 0;
+    for (auto& f : below) {
+        going += f->IsDestroying() ? 1 : 0;
+    }
+    EXPECT_EQ(going, 5) << "the random removal still takes five of the others";
+    engine::LogCapture log;
+    Step(80);
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ(log.Count("Game over - Height limit "), 0);
 }
 
 // ----- the height warning -----
