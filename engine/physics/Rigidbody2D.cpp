@@ -54,6 +54,7 @@ void Rigidbody2D::Reflect(Fields& fields) {
     fields.Field("linearDrag", linearDrag_);
     fields.Field("angularDrag", angularDrag_);
     fields.Field("fixedRotation", fixedRotation_);
+    fields.Field("angularVelocity", pendingAngularVelocity_);
 }
 
 void Rigidbody2D::OnLoad() {
@@ -87,6 +88,7 @@ void Rigidbody2D::CreateBody() {
     def.position = ToMetres(t.Position().XY());
     def.angle = t.Rotation() * kDegToRad;
     def.linearVelocity = ToMetres(pendingVelocity_);
+    def.angularVelocity = pendingAngularVelocity_ * kDegToRad;
     def.linearDamping = linearDrag_;
     def.angularDamping = angularDrag_;
     def.gravityScale = gravityScale_;
@@ -223,12 +225,14 @@ void Rigidbody2D::SetVelocity(Vec2 velocity) {
 }
 
 float Rigidbody2D::AngularVelocity() const {
-    return body_ != nullptr ? body_->GetAngularVelocity() / kDegToRad : 0.0f;
+    return body_ != nullptr ? body_->GetAngularVelocity() / kDegToRad : pendingAngularVelocity_;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     if (body_ != nullptr) {
         body_->SetAngularVelocity(degreesPerSecond * kDegToRad);
+    } else {
+        pendingAngularVelocity_ = degreesPerSecond;
     }
 }
 

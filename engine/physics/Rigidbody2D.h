@@ -2,13 +2,15 @@
 // move under physics.
 //
 // Content fields: bodyType ("Dynamic", "Kinematic" or "Static"), simulated, mass, useAutoMass,
-// gravityScale, linearDrag, angularDrag, fixedRotation. With useAutoMass false (the default) the
-// body has exactly `mass` kilograms whatever its colliders' size; with true the mass follows the
-// colliders' area and density. Change values at run time through the setters, which apply at once.
-// The Box2D body exists from OnEnable until the component is destroyed; while the component is
-// switched off, its object inactive or simulated false, the body is out of the world: it does not
-// move, touch anything or show up in queries. Units: world units, seconds, degrees, kilograms.
-// Main thread only; not during the Box2D step (no game code runs there).
+// gravityScale, linearDrag, angularDrag, fixedRotation, angularVelocity (degrees per second at
+// the start; a kinematic body keeps it, so content can make a turning roller). With useAutoMass
+// false (the default) the body has exactly `mass` kilograms whatever its colliders' size; with
+// true the mass follows the colliders' area and density. Change values at run time through the
+// setters, which apply at once. The Box2D body exists from OnEnable until the component is
+// destroyed; while the component is switched off, its object inactive or simulated false, the body
+// is out of the world: it does not move, touch anything or show up in queries. Units: world units,
+// seconds, degrees, kilograms. Main thread only; not during the Box2D step (no game code runs
+// there).
 #pragma once
 
 #include <cstdint>
@@ -86,7 +88,8 @@ private:
     float linearDrag_ = 0.0f;
     float angularDrag_ = 0.05f;
     bool fixedRotation_ = false;
-    Vec2 pendingVelocity_;  // kept while there is no body yet
+    Vec2 pendingVelocity_;                 // kept while there is no body yet
+    float pendingAngularVelocity_ = 0.0f;  // degrees per second, likewise
 
     b2Body* body_ = nullptr;
     std::uint64_t syncedVersion_ = 0;  // transform version the body matches

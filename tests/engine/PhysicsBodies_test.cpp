@@ -173,6 +173,36 @@ TEST_F(PhysicsBodiesTest, KinematicMovePositionArrivesInOneStepAndPushes) {
     EXPECT_GT(At(ball).y, 585.0f) << "pushed up by the paddle";
 }
 
+TEST_F(PhysicsBodiesTest, AKinematicBodyKeepsTheTurnItStartsWithAndShedsWhatLandsOnIt) {
+    // A round cap turning clockwise from its first step (content's angularVelocity, set before
+    // the body exists), and a ball dropped dead over its middle: a still cap would hold it there.
+    for (const float turn : {0.0f, -180.0f}) {
+        SCOPED_TRACE(turn);
+        GameObject& cap = eng->CreateObject("cap");
+        cap.GetTransform().SetPosition({500, 300, 0});
+        auto body = std::make_unique<engine::Rigidbody2D>();
+        body->SetBodyType(engine::Rigidbody2D::BodyType::Kinematic);
+        body->SetAngularVelocity(turn);
+        cap.AddComponent(std::move(body));
+        auto* round = cap.AddComponent<engine::CircleCollider2D>();
+        round->SetRadius(20);
+        round->SetFriction(1.0f);
+        GameObject& ball = Ball("ball", {500, 380}, 30);
+        Steps(150);
+        EXPECT_NEAR(Body(cap).AngularVelocity(), turn, 0.01f);
+        if (turn == 0.0f) {
+            EXPECT_NEAR(At(ball).x, 500.0f, 0.01f) << "balanced on the top";
+            EXPECT_GT(At(ball).y, 340.0f);
+        } else {
+            EXPECT_LT(At(ball).y, 300.0f) << "shed";
+            EXPECT_GT(At(ball).x, 500.0f) << "to the side the top turns to";
+        }
+        eng->Destroy(cap);
+        eng->Destroy(ball);
+        Steps(1);
+    }
+}
+
 TEST_F(PhysicsBodiesTest, ChildCollidersRideTheParentBody) {
     // A parent body with a circle on a child offset 100 to the right: the pair falls as one and
     // the child's circle lands on a ledge that only it can reach.
