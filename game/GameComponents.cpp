@@ -21,6 +21,7 @@
 #include "game/ads/WatchAdButton.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
+#include "game/drop/DropperLimits.h"
 #include "game/drop/FixedTierController.h"
 #include "game/drop/Food11Controller.h"
 #include "game/drop/Food1Controller.h"
@@ -53,6 +54,7 @@ namespace grubtide {
 void RegisterGameComponents(engine::ComponentRegistry& r) {
     // drop and merge
     r.Register<FoodDrop>("FoodDrop");
+    r.Register<DropperLimits>("DropperLimits");
     r.Register<Food1Controller>("Food1Controller");
     // "Food2Controller" .. "Food10Controller": one fixed-tier rule, bound to its tier.
     for (int tier = 2; tier <= 10; ++tier) {

@@ -1,0 +1,32 @@
+// Keeps the drop point over the container's inside. It sits beside the drop controller on
+// "Capsule" and, every physics step, puts the dropper's x back within the container's inner span
+// less the held food's half width, so a finger past a wall still drops into the container. The
+// drop controller's own steering is left as it is: the limits are content, set per scene.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Fields.h"
+
+namespace grubtide {
+
+class FoodDrop;
+
+class DropperLimits : public engine::Component {
+public:
+    float left = 0.0f;   // world x of the container's inner left face (scene value)
+    float right = 0.0f;  // world x of its inner right face (scene value)
+    engine::Ref<FoodDrop> foodDrop;
+
+    void OnPhysicsStep() override;
+    void Reflect(engine::Fields& f) override;
+
+    struct Span {
+        float min = 0.0f;
+        float max = 0.0f;
+    };
+    // Where the dropper may stand with the food it holds now: [left + r, right - r], or the
+    // middle when the food is wider than the container.
+    [[nodiscard]] Span AllowedSpan() const;
+};
+
+}  // namespace grubtide
