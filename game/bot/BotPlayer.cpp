@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/settings/Settings.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -17,21 +18,20 @@
 #include "game/SceneContract.h"
 #include "game/accounts/AccountServices.h"
 #include "game/ads/TestAdView.h"
+#include "game/drop/DropperLimits.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/PauseMenu.h"
 #include "game/loss/Bounds.h"
+#include "game/loss/OneWayColider.h"
 
 namespace grubtide {
 
 namespace {
 
-// The container's inside, in world x; aims (all but careless misses) stay clear of the walls.
-constexpr float kAimMinX = 200.0f;
-constexpr float kAimMaxX = 880.0f;
-// Foods below this world y are in the container, not on the dropper or in the previews.
-constexpr float kRestingBelowY = 1400.0f;
+// Aims (all but careless misses) stay this far clear of the container's inner walls.
+constexpr float kAimMargin = 20.0f;
 // Where the finger goes down: inside the play field, clear of every control (screen y).
 constexpr float kTouchScreenY = 900.0f;
 // A game is counted this many frames after its scene loaded, once the copies that a load
@@ -62,6 +62,28 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Where the bot aims and what it counts as resting in the container, read from the scene: the
+// dropper's limits give the inside, the lid's volume its top.
+struct Container {
+    float minX = 200.0f;
+    float maxX = 880.0f;
+    float restingBelowY = 1400.0f;  // below it a food is in the container, not on the dropper
+};
+
+Container ContainerOf(engine::Engine& e) {
+    Container c;
+    if (const auto* limits = FindComponent<DropperLimits>(e, Objects::kCapsule)) {
+        c.minX = limits->left + kAimMargin;
+        c.maxX = std::max(c.minX, limits->right - kAimMargin);
+    }
+    if (const auto* lid = e.FindObjectOfType<OneWayColider>()) {
+        if (const auto* box = lid->GetGameObject().GetComponent<engine::BoxCollider2D>()) {
+            c.restingBelowY = lid->GetTransform().Position().y - box->Size().y * 0.5f;
+        }
+    }
+    return c;
+}
+
 bool IsPlayScene(std::string_view name) {
     return name == Scenes::kEndless || name == Scenes::kPizza || name == Scenes::kBraai;
 }
@@ -83,9 +105,12 @@ bool Reachable(const engine::Engine& e, const engine::GameObject& object) {
 
 }  // namespace
 
-BotPlayer::BotPlayer(std::uint64_t seed)
+BotPlayer::BotPlayer(std::uint64_t seed) : BotPlayer(seed, Options{}) {}
+
+BotPlayer::BotPlayer(std::uint64_t seed, Options options)
     // Its own stream, so the bot's choices never shift the game's random numbers.
-    : random_(seed ^ 0x9e3779b97f4a7c15ULL),
+    : options_(options),
+      random_(seed ^ 0x9e3779b97f4a7c15ULL),
       email_("bot" + std::to_string(seed) + "@grubtide.test") {}
 
 bool BotPlayer::Chance(float p) {
@@ -149,12 +174,20 @@ void BotPlayer::Observe(engine::Engine& e) {
         sceneHandle_ = scene.handle;
         sceneName_ = scene.name;
         countAt_ = IsPlayScene(scene.name) ? frame_ + kCountDelayFrames : -1;
-        // Each game gets a style: aimed merges, scattered drops, or careless drops that now and
-        // then miss the container and end the game (so the end panel, continues and ads come
-        // round often, too).
+        // Each game gets a style: aimed merges, scattered drops, or careless, hasty drops that
+        // fill the container soonest (so the end panel, continues and ads come round, too).
         const float style = random_.Value();
-        style_ = style < 0.4f ? Style::Aim : style < 0.7f ? Style::Scatter : Style::Careless;
+        style_ = options_.style ? *options_.style
+                 : style < 0.4f ? Style::Aim
+                 : style < 0.7f ? Style::Scatter
+                                : Style::Careless;
         closeAdAt_ = -1;
+        // Careless games are played fast to their end; in most of the others the bot leaves
+        // after a few dozen drops, so a run sees many games although one played out lasts
+        // minutes.
+        patience_ = style_ == Style::Careless || Chance(0.3f) ? -1 : random_.Range(5, 40);
+        gameDrops_ = 0;
+        leaving_ = false;
         if (touching_) {
             e.GetInput().PointerUp(0);
             touching_ = false;
@@ -273,6 +306,15 @@ void BotPlayer::ActInPlay(engine::Engine& e) {
             return;
         }
     }
+    if (!options_.sideTrips) {
+        StartDrop(e);
+        return;
+    }
+    if (patience_ >= 0 && gameDrops_ >= patience_ && Click(e, Objects::kPauseBtn)) {
+        leaving_ = true;
+        Wait(20, 90);
+        return;
+    }
     if (Chance(0.05f)) {
         (void)Click(e, Objects::kPauseBtn);
         Wait(20, 90);
@@ -308,6 +350,10 @@ void BotPlayer::ActOnEndPanel(engine::Engine& e) {
 
 void BotPlayer::ActWhilePaused(engine::Engine& e) {
     Wait(20, 60);
+    if (leaving_) {
+        (void)Click(e, Chance(0.5f) ? "Pause Restart Button" : "Pause Menu Button");
+        return;
+    }
     const float pick = random_.Value();
     if (pick < 0.5f) {
         (void)Click(e, "Pause Resume Button");
@@ -321,10 +367,12 @@ void BotPlayer::ActWhilePaused(engine::Engine& e) {
 }
 
 float BotPlayer::AimX(engine::Engine& e) {
+    const Container box = ContainerOf(e);
     const auto* drop = FindComponent<FoodDrop>(e, Objects::kCapsule);
     const engine::GameObject* first = drop != nullptr ? drop->CurrentFirstFood() : nullptr;
     if (style_ == Style::Careless && Chance(0.2f)) {
-        // Over a wall's outside edge: the food falls past the container.
+        // Over a wall's outside edge: where the dropper is let go, the food falls past the
+        // container; the play scenes stop the dropper at the wall.
         return Chance(0.5f) ? random_.Range(20.0f, 120.0f) : random_.Range(960.0f, 1060.0f);
     }
     if (style_ == Style::Aim && first != nullptr && TierOfTag(first->tag) > 0 && Chance(0.8f)) {
@@ -332,17 +380,17 @@ float BotPlayer::AimX(engine::Engine& e) {
         const engine::GameObject* target = nullptr;
         for (const engine::GameObject* o : e.FindAllWithTag(first->tag)) {
             const engine::Vec3 p = o->GetTransform().Position();
-            if (o != first && p.y < kRestingBelowY &&
+            if (o != first && p.y < box.restingBelowY &&
                 (target == nullptr || p.y > target->GetTransform().Position().y)) {
                 target = o;
             }
         }
         if (target != nullptr) {
             const float jitter = random_.Range(-10.0f, 10.0f);
-            return std::clamp(target->GetTransform().Position().x + jitter, kAimMinX, kAimMaxX);
+            return std::clamp(target->GetTransform().Position().x + jitter, box.minX, box.maxX);
         }
     }
-    return random_.Range(kAimMinX, kAimMaxX);
+    return random_.Range(box.minX, box.maxX);
 }
 
 void BotPlayer::StartDrop(engine::Engine& e) {
@@ -350,13 +398,15 @@ void BotPlayer::StartDrop(engine::Engine& e) {
     e.GetInput().PointerDown(0, {touchX_, kTouchScreenY});
     touching_ = true;
     // The dropper eases toward the finger; most drops wait for it, a few are hasty.
-    releaseFrame_ = frame_ + (Chance(0.1f) ? random_.Range(1, 10) : random_.Range(30, 60));
+    const bool hasty = style_ == Style::Careless || Chance(0.1f);
+    releaseFrame_ = frame_ + (hasty ? random_.Range(1, 10) : random_.Range(30, 60));
 }
 
 void BotPlayer::StepTouch(engine::Engine& e) {
     if (frame_ >= releaseFrame_ || e.Holder() != nullptr) {
         e.GetInput().PointerUp(0);
         touching_ = false;
+        ++gameDrops_;
         Wait(5, 30);
         return;
     }

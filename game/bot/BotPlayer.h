@@ -4,10 +4,13 @@
 //         the sound; then opens the play panel and picks a mode.
 //   play: aims over a resting food of the dropper's tier (else at random inside the container),
 //         holds the touch until the dropper is there and releases; fires an ability whose bar is
-//         full; sometimes pauses, then resumes, restarts or goes to the menu; shows the banner.
+//         full; sometimes pauses, then resumes, restarts or goes to the menu; shows the banner;
+//         in half the games leaves through the pause panel after a few dozen drops.
 //   end panel: watches an ad, continues, retries or goes to the menu.
 //   full-screen ad: closes it after a while (early: skipped, late: watched).
-// Every choice comes from its own generator seeded by the run's seed, and the bot waits a number
+// Options fix the style and leave out the pauses and banner taps, for measuring the length of
+// games (tools/gamelength). Every choice comes from its own generator seeded by the run's seed,
+// and the bot waits a number
 // of frames, never real time; between frames it also waits until the services (accounts,
 // records, leaderboard) have finished their work, so their completions land in the same frame
 // every time. The same seed replays the same run.
@@ -25,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +43,16 @@ namespace grubtide {
 
 class BotPlayer {
 public:
+    // How a game is played: aimed merges, scattered drops, or careless, hasty drops, now and
+    // then aimed past a wall (where the dropper stops at the wall).
+    enum class Style { Aim, Scatter, Careless };
+    struct Options {
+        std::optional<Style> style;  // every game in this style; none: drawn per game
+        bool sideTrips = true;       // pauses and banner taps between drops
+    };
+
     explicit BotPlayer(std::uint64_t seed);
+    BotPlayer(std::uint64_t seed, Options options);
 
     // Looks at the frame that just ran and queues the next input (RunnerSetup::afterFrame).
     void AfterFrame(engine::Engine& engine);
@@ -70,8 +83,7 @@ private:
     void Wait(int minFrames, int maxFrames);
     [[nodiscard]] bool Chance(float p);
 
-    enum class Style { Aim, Scatter, Careless };
-
+    Options options_;
     engine::Random random_;
     Style style_ = Style::Aim;
     std::string email_;
@@ -84,6 +96,10 @@ private:
     // Scene tracking: the handle of the last seen load and when the game there is counted.
     int sceneHandle_ = 0;
     std::int64_t countAt_ = -1;
+    // Drops (releases) in this game, and after how many the bot leaves it (-1: never).
+    int gameDrops_ = 0;
+    int patience_ = -1;
+    bool leaving_ = false;  // paused to restart or go to the menu
     std::string sceneName_;
     int games_ = 0;
     // A full-screen ad is closed at this frame (set when it is first seen).
