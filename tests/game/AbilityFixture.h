@@ -56,12 +56,20 @@ protected:
         return o;
     }
     // Merges touching pairs of tier-1 foods above the container until the charge reaches
-    // target; every general merge adds 10 to each charge. False if it never got there.
+    // target; every general merge adds 10 to each charge. Then lets the pile settle until no
+    // merge has happened for two seconds, so no later merge adds charge. False if it never got
+    // there.
     bool FillByMerges(const float& charge, float target) {
         for (int i = 0; i < 200 && charge < target; ++i) {
             Spawn("Food 1", kMidX - 24, 1000);
             Spawn("Food 1", kMidX + 23, 1000);
             Frames(8);  // they merge, and the new food falls clear of the next pair
+        }
+        int lastScore = score->score;
+        for (int quiet = 0, i = 0; quiet < 120 && i < 1200; ++i) {
+            Frames(1);
+            quiet = score->score == lastScore ? quiet + 1 : 0;
+            lastScore = score->score;
         }
         return charge >= target;
     }

@@ -93,7 +93,8 @@ TEST_F(BombTest, AnUnarmedBombBlastsNothingAndExplodesOnTheFloor) {
     auto food = OnFloor("Food 5", 600);
     Frames(3);
     engine::LogCapture log;
-    engine::Ref<engine::GameObject> b = Spawn("Bomb", 700, 600);
+    // Beside the food, clear of it on the way down.
+    engine::Ref<engine::GameObject> b = Spawn("Bomb", 600 + RadiusOf(food) + 50, 600);
     for (int i = 0; i < 120 && b; ++i) {
         Frames(1);
     }

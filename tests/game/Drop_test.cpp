@@ -1,11 +1,15 @@
 // The drop controller: queue, unlocks, aiming, dropping, cooling, the pointer test and
 // DestroyFoods, in the shipped endless scene.
+#include <algorithm>
+#include <string>
+
 #include "GameFixture.h"
 #include "engine/content/Content.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
+#include "game/drop/DropperLimits.h"
 #include "game/drop/FixedTierController.h"
 #include "game/drop/FoodDrop.h"
 
@@ -101,6 +105,33 @@ TEST_F(DropTest, DropperFollowsTheFirstFingerSidewaysOnly) {
     eng->GetInput().PointerUp(1);
     Frames(3);
     EXPECT_EQ(FallingFoods(), 1);
+}
+
+TEST_F(DropTest, TheDropPointStaysInsideTheContainerWhereverTheFingerGoes) {
+    // Regression: a finger past a wall moved the dropper there and the food fell outside, which
+    // ended the game at once. The scene's limits keep it over the inside, less the held food's
+    // radius; elsewhere it follows the finger.
+    for (int x = 0; x <= 1080; x += 20) {
+        SCOPED_TRACE("finger at x " + std::to_string(x));
+        SetUp();
+        auto* limits = Get<grubtide::DropperLimits>("Capsule");
+        ASSERT_NE(limits, nullptr);
+        const float r =
+            drop->CurrentFirstFood()->GetComponent<engine::CircleCollider2D>()->Radius();
+        const Dropped d = DropWithFingerAt(static_cast<float>(x));
+        EXPECT_GE(d.dropperX, limits->left + r - 0.01f);
+        EXPECT_LE(d.dropperX, limits->right - r + 0.01f);
+        EXPECT_NEAR(d.dropperX,
+                    std::clamp(static_cast<float>(x), limits->left + r, limits->right - r), 1.0f);
+        ASSERT_TRUE(d.food);
+        Frames(150);
+        const engine::Vec3 at = d.food->GetTransform().Position();
+        EXPECT_GT(at.x, limits->left);
+        EXPECT_LT(at.x, limits->right);
+        EXPECT_LT(at.y, 380.0f + 2 * r + 1) << "resting on the floor of the container";
+        EXPECT_EQ(eng->Find("Lose Panel"), nullptr) << "the game goes on";
+        TearDown();
+    }
 }
 
 TEST_F(DropTest, ReleaseOverAButtonTaggedControlDropsNothing) {

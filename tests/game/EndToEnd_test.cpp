@@ -1,5 +1,5 @@
 // One whole session through the game's runner, as the executable runs it headless: the menu, a
-// mode, a lost game, continue, a second loss, retry; then what the device kept.
+// mode, a game played to its end, continue, a second loss, retry; then what the device kept.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -48,24 +48,25 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     const base::TempDir temp("e2e");
     const fs::path& dir = temp.Path();
 
-    // Frames are 1/60 s; the touch is held long enough for the dropper to get there.
+    // Frames are 1/60 s. A careless drop every 100 frames, the touch held 30, fills the box
+    // until a game over (about 130 drops); the drops after it, on the frozen end panel, do
+    // nothing: the finger goes down high above the container, clear of the panel's buttons. A
+    // continue, and the box, nearly full, overflows again soon.
     std::ostringstream script;
     script << "5 click Play Button\n"
-              "10 click Endless Button\n"
-              "# the first food, held beside the container, falls into the lose boundary\n"
-              "40 down 20 900\n"
-              "160 up\n"
-              "400 click Lose Continue Button\n"
-              "# some play inside the container, for a score\n";
+              "10 click Endless Button\n";
     const int xs[] = {300, 540, 780, 420, 660, 360, 720};
-    int frame = 460;
-    for (int i = 0; i < 40; ++i, frame += 60) {
-        script << frame << " down " << xs[i % 7] << " 900\n" << frame + 30 << " up\n";
-    }
-    script << "# then out over the other wall, and retry\n"
-           << frame + 100 << " down 1060 900\n"
-           << frame + 220 << " up\n"
-           << frame + 500 << " click Lose Retry Button\n";
+    int frame = 40;
+    auto drops = [&](int n) {
+        for (int i = 0; i < n; ++i, frame += 100) {
+            script << frame << " down " << xs[i % 7] << " 300\n" << frame + 30 << " up\n";
+        }
+    };
+    drops(200);
+    script << frame << " click Lose Continue Button\n";
+    frame += 100;
+    drops(60);
+    script << frame + 500 << " click Lose Retry Button\n";
     const int frames = frame + 600;
     { std::ofstream(dir / "script.txt") << script.str(); }
 
@@ -93,23 +94,35 @@ TEST(EndToEndTest, MenuModeLoseContinueLoseAgainRetryKeepsTheHighScore) {
     for (const std::string& line : log) {
         EXPECT_FALSE(line.starts_with("warning:") || line.starts_with("error:")) << line;
     }
-    // First loss: a tier-1 food, nothing scored yet; the continue is free.
-    const int firstLoss = Find(log, "info: You Lose");
+    // A game over is logged right after the final score: by the lid, or by the boundary.
+    auto lossAfter = [&](int from) {
+        int first = -1;
+        for (const char* line :
+             {"info: Game over - Height limit ", "info: You Lose", "info: You Win"}) {
+            if (const int at = Find(log, line, from); at > 0 && (first < 0 || at < first)) {
+                first = at;
+            }
+        }
+        return first;
+    };
+    auto scoreBefore = [&](int loss) {
+        const std::string line = log[static_cast<size_t>(loss - 1)];
+        EXPECT_TRUE(line.starts_with("info: ")) << line;
+        return std::stoi(line.substr(6));
+    };
+    const int firstLoss = lossAfter(0);
     ASSERT_GT(firstLoss, 0);
-    EXPECT_EQ(log[static_cast<size_t>(firstLoss - 1)], "info: 0");
-    const int resumed = Find(log, "info: score: 0", firstLoss);
+    const int firstScore = scoreBefore(firstLoss);
+    EXPECT_GT(firstScore, 0);
+    // The continue is free, and the game goes on with its score.
+    const int resumed = Find(log, "info: score: " + std::to_string(firstScore), firstLoss);
     ASSERT_GT(resumed, firstLoss);
 
     // Second loss: the line before it is the final score.
-    int secondLoss = Find(log, "info: You Lose", resumed);
-    if (const int win = Find(log, "info: You Win", resumed); win > 0) {
-        secondLoss = secondLoss < 0 ? win : std::min(secondLoss, win);
-    }
+    const int secondLoss = lossAfter(resumed);
     ASSERT_GT(secondLoss, resumed);
-    const std::string scoreLine = log[static_cast<size_t>(secondLoss - 1)];
-    ASSERT_TRUE(scoreLine.starts_with("info: ")) << scoreLine;
-    const int finalScore = std::stoi(scoreLine.substr(6));
-    EXPECT_GT(finalScore, 0);
+    const int finalScore = scoreBefore(secondLoss);
+    EXPECT_GE(finalScore, firstScore);
 
     // Retry rebuilt the scene (a fresh queue), and quitting reported what was stored.
     EXPECT_GT(Find(log, "info: Adding food at index: 0", secondLoss), secondLoss);

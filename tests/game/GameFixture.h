@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TempDir.h"
 #include "engine/content/Content.h"
@@ -15,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/AppSetup.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "game/GameComponents.h"
 #include "game/SceneContract.h"
 
@@ -77,6 +80,31 @@ protected:
     }
     int CountTagged(std::string_view tag) const {
         return static_cast<int>(eng->FindAllWithTag(tag).size());
+    }
+    // A drop as a player makes it: the finger held at screen x until the dropper has followed,
+    // then lifted. Returns the dropper's x at the release and the food it dropped (none if it
+    // dropped nothing).
+    struct Dropped {
+        float dropperX = 0.0f;
+        engine::Ref<engine::GameObject> food;
+    };
+    Dropped DropWithFingerAt(float x, int holdFrames = 90) {
+        engine::GameObject* capsule = eng->Find(grubtide::Objects::kCapsule);
+        std::vector<engine::GameObject*> before = eng->FindAllInLayer(eng->NameToLayer("Food"));
+        eng->GetInput().PointerDown(0, {x, 900.0f});
+        Frames(holdFrames);
+        Dropped d;
+        d.dropperX = capsule->GetTransform().Position().x;
+        eng->GetInput().PointerUp(0);
+        Frames(3);
+        for (engine::GameObject* o : eng->FindAllInLayer(eng->NameToLayer("Food"))) {
+            auto* body = o->GetComponent<engine::Rigidbody2D>();
+            if (body != nullptr && body->Simulated() &&
+                std::find(before.begin(), before.end(), o) == before.end()) {
+                d.food = o;
+            }
+        }
+        return d;
     }
 
     std::string prefDir;

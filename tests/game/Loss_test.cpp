@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "game/AppSetup.h"
 #include "game/abilities/Bomb_Controller.h"
+#include "game/drop/DropperLimits.h"
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
 #include "game/flow/GameManager.h"
@@ -405,6 +406,41 @@ TEST_F(LossTest, LidEndsTheGameOnTheStepItsTimerReachesOneSecond) {
     EXPECT_EQ(eng->GetTime().TimeScale(), 0.0);
     EXPECT_TRUE(lid->animator->GetBool("Height Limit"));
     EXPECT_EQ(log.Count("Game over - Height limit "), 1);
+}
+
+TEST_F(LossTest, NothingRestsOnAWallTopAndOnlyTheInsideIsUnderTheLid) {
+    // Regression: a food dropped over a wall (finger at x 160, 170 or 920) settled on its top,
+    // inside the lid's edge, and ended the game with an empty container; at 150 or 930 it stayed
+    // perched outside for good. With the dropper let past the walls, every x: the food ends in
+    // the container with the game going on, or falls outside, which ends it at the boundary as
+    // ever; it never rests on a wall top, and the lid never ends the game.
+    for (int x = 0; x <= 1080; x += 10) {
+        SCOPED_TRACE("dropped at x " + std::to_string(x));
+        TearDown();
+        SetUp();
+        Start();
+        eng->Find("Capsule")->GetComponent<grubtide::DropperLimits>()->SetEnabled(false);
+        const auto* left = eng->Find("Left Wall")->GetComponent<engine::BoxCollider2D>();
+        const auto* right = eng->Find("Right Wall")->GetComponent<engine::BoxCollider2D>();
+        const float leftOuter =
+            left->GetTransform().Position().x - left->Size().x / 2;  // the walls' outer faces
+        const float rightOuter = right->GetTransform().Position().x + right->Size().x / 2;
+        const float wallTop = left->GetTransform().Position().y + left->Size().y / 2;
+        engine::LogCapture log;
+        const Dropped d = DropWithFingerAt(static_cast<float>(x));
+        ASSERT_TRUE(d.food);
+        const auto* collider = d.food->GetComponent<engine::Collider2D>();
+        Frames(300);
+        EXPECT_EQ(log.Count("Game over - Height limit "), 0);
+        const engine::Vec3 at = d.food->GetTransform().Position();
+        EXPECT_LT(at.y, wallTop) << "not on a wall top, at x " << at.x;
+        const bool outside = at.x < leftOuter || at.x > rightOuter;
+        EXPECT_EQ(PanelShown(), outside) << "food at x " << at.x << ", y " << at.y;
+        if (outside) {
+            EXPECT_EQ(log.Count("You Lose"), 1);
+        }
+        EXPECT_EQ(Get<grubtide::OneWayColider>("Lid")->TimerOf(*collider), nullptr);
+    }
 }
 
 TEST_F(LossTest, LidTimersArePerColliderResetOnLeavingAndDroppedWithTheirCollider) {

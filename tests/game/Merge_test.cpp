@@ -14,6 +14,7 @@
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
 #include "game/drop/AimLine.h"
+#include "game/drop/DropperLimits.h"
 #include "game/drop/FixedTierController.h"
 #include "game/drop/Food1Controller.h"
 #include "game/drop/FoodDrop.h"
@@ -246,7 +247,9 @@ TEST_F(MergeTest, AimLineEndsOnTheFirstHitOrAtMaxDistance) {
     ASSERT_EQ(line->points.size(), 2u);
     EXPECT_EQ(line->points[0], capsule->GetTransform().Position());
     EXPECT_NEAR(line->points[1].y, kFloorTop, 0.5f);  // down to the floor
-    // Nothing below: the line is exactly maxDistance long, at the drop point's depth.
+    // Nothing below: the line is exactly maxDistance long, at the drop point's depth. (The
+    // scene keeps the dropper over the container; let it go past the wall here.)
+    capsule->GetComponent<grubtide::DropperLimits>()->SetEnabled(false);
     capsule->GetTransform().SetPosition({1060, 1640, 0});
     Frames(1);
     EXPECT_EQ(line->points[1], (engine::Vec3{1060, 1640 - aim->maxDistance, 0}));

@@ -1,4 +1,4 @@
-// The short soak: the bot plays 20 000 frames (about five and a half minutes of game time) from
+// The short soak: the bot plays 30 000 frames (about eight minutes of game time) from
 // the menu through the modes, as `grubtide --headless --bot` does, twice with one seed. The long
 // one, a million frames under the sanitizers, is tools/soak/soak.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFrames = 20'000;
+constexpr int kFrames = 30'000;
 constexpr const char* kSeed = "7";
 
 std::string ReadAll(const fs::path& path) {

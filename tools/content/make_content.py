@@ -27,9 +27,12 @@ TEST_CONTENT = "../tests/game/content/scenes"
 FAMILIES = [("TestScene", ""), ("TestScene 1", "p"), ("TestScene 2", "b")]
 TIERS = 11
 
-# Feel: radii grow by about a fifth per tier so the top tier spans about half the container's
-# 720 units; heavy foods that barely bounce settle within a second.
-TOP_RADIUS = 175.0
+# Feel: radii grow by about a fifth per tier, from tier 1 at a tenth of the container's 720 units
+# to the top tier at nearly three quarters; heavy foods that barely bounce settle within a second.
+# Sized so that games are short enough to play again: measured with tools/gamelength (README), a
+# careless game (a drop every 100 frames at the centre) ends after about 120 drops and the bot's
+# aimed play lasts about 8 minutes at the median, with six tiers in play within the first minute.
+TOP_RADIUS = 260.0
 GROWTH = 1.22
 DENSITY = 1.0
 FRICTION = 0.5
@@ -283,6 +286,30 @@ def ads_menu_objects():
          "_androidAdUnitId": "Banner_Android", "_iOSAdUnitId": "Banner_iOS"}]}]
 
 
+def inner_span():
+    """World x of the container's inner faces, left and right."""
+    return WALL_LEFT_X + WALL_THICKNESS / 2, WALL_RIGHT_X - WALL_THICKNESS / 2
+
+
+# The wall tops shed foods: each carries a round cap that turns slowly, its top moving into the
+# container, so nothing rests on a wall, not even a food dropped dead over its middle.
+WALL_CAP_TURN = 180  # degrees per second
+
+
+def wall(name, x, y, h):
+    """A container wall; its round end is drawn by the sprite and felt through its cap."""
+    return box(name, x, y, WALL_THICKNESS, h, layer="Walls", components=[
+        {"type": "SpriteRenderer", "sprite": "wall", "size": [WALL_THICKNESS, h],
+         "sortingOrder": -40}])
+
+
+def wall_cap(name, x, inward):
+    """The turning cap on a wall's top; inward is +1 for the left wall, -1 for the right."""
+    return {"name": name, "position": [x, CONTAINER_TOP], "layer": "Walls", "components": [
+        {"type": "Rigidbody2D", "bodyType": "Kinematic", "angularVelocity": -inward * WALL_CAP_TURN},
+        {"type": "CircleCollider2D", "radius": WALL_THICKNESS / 2, "friction": 1.0}]}
+
+
 def play_scene(scene, suffix):
     mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
     inner = WALL_RIGHT_X - WALL_LEFT_X - WALL_THICKNESS
@@ -304,12 +331,10 @@ def play_scene(scene, suffix):
         box("Floor", mid, FLOOR_TOP - 20, inner + 2 * WALL_THICKNESS, 40, layer="Ground",
             components=[{"type": "SpriteRenderer", "sprite": "wall",
                          "size": [inner + 2 * WALL_THICKNESS, 40], "sortingOrder": -40}]),
-        box("Left Wall", WALL_LEFT_X, wall_y, WALL_THICKNESS, wall_h, layer="Walls",
-            components=[{"type": "SpriteRenderer", "sprite": "wall",
-                         "size": [WALL_THICKNESS, wall_h], "sortingOrder": -40}]),
-        box("Right Wall", WALL_RIGHT_X, wall_y, WALL_THICKNESS, wall_h, layer="Walls",
-            components=[{"type": "SpriteRenderer", "sprite": "wall",
-                         "size": [WALL_THICKNESS, wall_h], "sortingOrder": -40}]),
+        wall("Left Wall", WALL_LEFT_X, wall_y, wall_h),
+        wall("Right Wall", WALL_RIGHT_X, wall_y, wall_h),
+        wall_cap("Left Wall Cap", WALL_LEFT_X, 1),
+        wall_cap("Right Wall Cap", WALL_RIGHT_X, -1),
         # Foods that spill over a wall land here, inside the lose boundary, and stay put.
         box("Outer Floor", 540, -200, 1600, 40, layer="Ground"),
         box("Container Top", mid, CONTAINER_TOP - CONTAINER_TOP_DEPTH / 2, inner,
@@ -325,6 +350,9 @@ def play_scene(scene, suffix):
              "spawnFirst": "Spawn First", "spawnSecond": "Spawn Second",
              "spawnThird": "Spawn Third", "spawnSecondSprite": "Next Preview",
              "bounds": "Bounds"},
+            # A finger past a wall still drops into the container.
+            {"type": "DropperLimits", "left": inner_span()[0], "right": inner_span()[1],
+             "foodDrop": "Capsule"},
             # The drop point's dot sits behind the held food, never over its face.
             {"type": "SpriteRenderer", "sprite": "circle", "size": [24, 24],
              "color": "#ffffffaa", "sortingOrder": 5}],
