@@ -1,5 +1,7 @@
 // What a bomb exploding in a full container costs: the frame in which an armed bomb lands in a
-// settled pile of 300 foods, blasts four of them and explodes on the wall, against a plain frame
+// settled pile of tier-1 foods filling the container to near its top (as many as their size
+// allows; the counter "bodies" says how many), blasts four of them and explodes on the wall,
+// against a plain frame
 // of the same pile. Both frames hold exactly one physics step, so the plain frame stands for one
 // step; the target is an extra cost (bomb frame minus plain frame) of at most one step.
 // Counters: medians and p99 in microseconds, the extra cost in steps, bodies.
@@ -20,6 +22,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "game/AppSetup.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "game/GameComponents.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/drop/MergeRule.h"
@@ -28,7 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFoods = 300;
 constexpr int kSamples = 200;
 constexpr int kRefillFrames = 40;  // the four new foods settle between samples
 constexpr double kStep = engine::Time::kFixedStep;
@@ -45,12 +47,14 @@ double TimeFrame(engine::Engine& eng) {
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
-// A tier-1 food that never merges, so the pile stays at its size.
-void AddFood(engine::Engine& eng, float x, float y) {
+// A tier-1 food that never merges, so the pile stays at its size. Returns its radius.
+float AddFood(engine::Engine& eng, float x, float y) {
     engine::GameObject* f = eng.Instantiate("Food 1", {x, y, 0.0f});
     if (auto* rule = grubtide::MergeRule::Of(*f)) {
         rule->MarkUsed();
     }
+    const auto* circle = f->GetComponent<engine::CircleCollider2D>();
+    return circle != nullptr ? circle->Radius() : 24.0f;
 }
 
 void BM_BombInFullContainer(benchmark::State& state) {
@@ -73,11 +77,16 @@ void BM_BombInFullContainer(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // 14 staggered columns across the 720-unit container, rows of 50 from the floor up.
-    for (int i = 0; i < kFoods; ++i) {
-        const int row = i / 14;
-        const float x = 205.0f + 52.0f * static_cast<float>(i % 14) + (row % 2 == 0 ? 0 : 24);
-        AddFood(eng, x, 410.0f + 50.0f * static_cast<float>(row));
+    // Staggered rows across the container's 720 inner units, from the floor (380) to near its
+    // top (1440), spaced by the foods' own size.
+    const float r = AddFood(eng, 540.0f, 1300.0f);
+    const float pitch = 2.0f * r + 2.0f;
+    const int columns = static_cast<int>((720.0f - r) / pitch);
+    for (float y = 380.0f + r + 2.0f; y < 1300.0f; y += pitch) {
+        const bool odd = static_cast<int>((y - 380.0f) / pitch) % 2 == 1;
+        for (int c = 0; c < columns; ++c) {
+            AddFood(eng, 180.0f + r + 2.0f + pitch * static_cast<float>(c) + (odd ? r : 0.0f), y);
+        }
     }
     for (int i = 0; i < 400; ++i) {
         eng.Frame(kStep);
