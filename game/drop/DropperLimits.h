@@ -4,8 +4,8 @@
 // drop controller's own steering is left as it is: the limits are content, set per scene.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 
 namespace grubtide {
 

@@ -16,8 +16,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/AppSetup.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/SceneContract.h"
 

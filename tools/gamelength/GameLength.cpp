@@ -1,19 +1,19 @@
 #include "GameLength.h"
 
-#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
-#include "engine/Content.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "base/TempDir.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
@@ -37,26 +37,6 @@ constexpr float kBandMax = 580.0f;
 constexpr float kTouchScreenY = 900.0f;
 // How often the tiers in play are looked at: twice a second is close enough.
 constexpr int kTierLookEvery = 30;
-
-// A preference folder of its own for one game, gone afterwards.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag)
-        : path_(std::filesystem::temp_directory_path() /
-                ("grubtide-game-length-" + std::to_string(::getpid()) + "-" + tag)) {
-        std::filesystem::remove_all(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 bool GameOver(engine::Engine& e) {
     const auto* bounds = FindComponent<Bounds>(e, Objects::kBounds);
@@ -96,10 +76,11 @@ const char* PolicyName(Policy policy) {
 
 GameFigures PlayGame(const GameSpec& spec) {
     engine::Log::SetStderr(false);
-    const TempDir pref(std::to_string(spec.seed) + PolicyName(spec.policy));
+    const base::TempDir pref("game-length");  // a preference folder of its own, gone after
     engine::EngineConfig config;
+    config.app = GameIdentity();
     config.seed = spec.seed;
-    config.prefDir = pref.Path();
+    config.prefDir = pref.Path().string();
     engine::Engine e(config);
     RegisterGameComponents(e.Registry());
     std::string error;
