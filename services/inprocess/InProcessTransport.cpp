@@ -25,6 +25,10 @@ InProcessTransport::InProcessTransport(InProcessOptions options) {
     if (options.clock) {
         config.clock = std::move(options.clock);
     }
+    // The game is the only client of its own backend: a limit meant for strangers would only
+    // hold back a headless bot that plays as fast as the machine allows. (Address limits never
+    // apply in-process; requests carry no address.)
+    config.identityRate = {};
     store_ = std::make_unique<server::SqliteStore>(options.databaseFile);
     backend_ = std::make_unique<server::Backend>(*store_, std::move(config));
 }
