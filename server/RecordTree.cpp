@@ -50,6 +50,19 @@ void RemoveNode(RecordRows& rows, std::span<const std::string> keys) {
     }
 }
 
+// A key as a JSON string. Keys hold no control characters and no backslash (CheckKey), so a
+// quote is the only character to escape; no JSON value is built for it.
+void AppendQuotedKey(std::string& out, std::string_view key) {
+    out += '"';
+    for (const char c : key) {
+        if (c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
 void AppendJson(std::string& out, std::span<const RecordNode> nodes,
                 const std::vector<std::vector<std::size_t>>& children, std::size_t index) {
     const RecordNode& node = nodes[index];
@@ -64,7 +77,7 @@ void AppendJson(std::string& out, std::span<const RecordNode> nodes,
             out += ',';
         }
         first = false;
-        out += Json(std::string(KeyOf(nodes[child].path))).dump();
+        AppendQuotedKey(out, KeyOf(nodes[child].path));
         out += ':';
         AppendJson(out, nodes, children, child);
     }

@@ -82,6 +82,11 @@ TEST_P(RecordTreeTest, NestedMapsReadBackInTheirOrderAtEveryLevel) {
     // A sibling whose name extends another's is not below it.
     Edit([](RecordRows& rows) { SetNode(rows, Path{"z-"}, 1); });
     EXPECT_EQ(Read(Path{"z"}), R"({"b":{"k":1},"a":{"y":"t","x":2.5,"w":7}})");
+    // Keys come back as JSON strings, quotes escaped, other text as it was.
+    Edit([](RecordRows& rows) { SetNode(rows, Path{"q\"k \xc3\xa9"}, Parse(R"({"\"":"\"\\"})")); });
+    EXPECT_EQ(Read(Path{"q\"k \xc3\xa9"}), R"({"\"":"\"\\"})");
+    EXPECT_TRUE(Read().ends_with(std::string(",\"q\\\"k \xc3\xa9\":") + R"({"\"":"\"\\"}})"))
+        << Read();
 }
 
 TEST_P(RecordTreeTest, RemovingPrunesEmptyMapsAndTheSizeFollows) {
