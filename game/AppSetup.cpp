@@ -1,5 +1,6 @@
 #include "game/AppSetup.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +12,25 @@
 #include "game/bot/BotPlayer.h"
 
 namespace grubtide {
+
+namespace {
+
+// Longer than any request may take (the HTTP transport gives up after 10 s), so only a service
+// that hangs for good is left behind.
+constexpr std::chrono::milliseconds kServiceWait{60'000};
+
+// Every completion of this frame's service work lands in the next frame, however long the
+// password hash or the server takes: a scripted account flow runs the same on every machine.
+void WaitForServices(const engine::Engine& engine) {
+    if (AccountServices* services = AccountServices::Of(engine);
+        services != nullptr && !services->WaitIdle(kServiceWait)) {
+        engine::Log::Warning("The services are still busy after " +
+                             std::to_string(kServiceWait.count()) +
+                             " ms; the headless run goes on without waiting for them");
+    }
+}
+
+}  // namespace
 
 engine::AppIdentity GameIdentity() {
     engine::AppIdentity app;
@@ -28,11 +48,14 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
     auto services = std::make_shared<std::shared_ptr<AccountServices>>();
     // The --bot player of the run, if asked for.
     auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
-    setup.onEngineCreated = [services, bot, choices](engine::Engine& engine,
-                                                     const engine::RunnerOptions& options) {
+    // A headless run waits for the services between frames (the bot does so on its own).
+    auto waitForServices = std::make_shared<bool>(false);
+    setup.onEngineCreated = [services, bot, choices, waitForServices](
+                                engine::Engine& engine, const engine::RunnerOptions& options) {
         if (choices.bot) {
             *bot = std::make_unique<BotPlayer>(options.seed);
         }
+        *waitForServices = options.headless && !choices.bot;
         AccountServicesOptions o;
         o.backendUrl = choices.backendUrl;
         o.prefDir = options.prefDir;  // filled in by the runner
@@ -47,9 +70,11 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         (*services)->Gate()->Attach(engine);
         engine.SetService(*services);
     };
-    setup.afterFrame = [bot](engine::Engine& engine) {
+    setup.afterFrame = [bot, waitForServices](engine::Engine& engine) {
         if (*bot != nullptr) {
             (*bot)->AfterFrame(engine);
+        } else if (*waitForServices) {
+            WaitForServices(engine);
         }
     };
     setup.onEngineDestroying = [services, bot](engine::Engine& engine) {

@@ -1,8 +1,10 @@
 // What the game adds to the engine's runner: its name, its components, and the account, record
 // and game services of the run (grubtide-server at backendUrl, else the same server logic
 // in-process on a SQLite file in the preference folder), and with `bot` the bot player
-// (game/bot/BotPlayer.h) after every frame. The app (app/grubtide) and the end-to-end tests
-// share it; the command line that fills GameRunChoices is the app's.
+// (game/bot/BotPlayer.h) after every frame. A headless run waits for the services between
+// frames, as the bot does, so their completions land in the same frame on every machine. The
+// app (app/grubtide) and the end-to-end tests share it; the command line that fills
+// GameRunChoices is the app's.
 #pragma once
 
 #include <string>

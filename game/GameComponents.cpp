@@ -8,6 +8,7 @@
 #include "game/abilities/Bomb_Controller.h"
 #include "game/abilities/RandomAbility.h"
 #include "game/abilities/SpecialFoodUpgrade.h"
+#include "game/accounts/AccountPanel.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/BackendInit.h"
 #include "game/accounts/Leaderboard.h"
@@ -95,6 +96,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<FPSLimiter>("FPSLimiter");
     // accounts
     r.Register<BackendInit>("BackendInit");
+    r.Register<AccountPanel>("AccountPanel");
     r.Register<SavePlayerData>("SavePlayerData");
     r.Register<Auth>("Auth");
     r.Register<Leaderboard>("Leaderboard");

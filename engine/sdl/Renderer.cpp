@@ -25,6 +25,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Utf8.h"
 
 namespace engine {
 
@@ -589,10 +590,27 @@ void Renderer::Impl::DrawField(const Item& item, const Engine& engine) {
     const std::string& str = placeholder ? field->placeholder : shown;
     const Color color =
         Shade(placeholder ? field->placeholderColor : field->textColor, item.look, kWhite);
-    const float caretX =
-        placeholder ? 0.0f
-                    : static_cast<float>(text.Measure(field->DisplayTextBeforeCaret(), px, false));
-    const float scroll = std::max(0.0f, caretX - innerW);  // keep the caret in view
+    const std::string beforeCaret = placeholder ? std::string() : field->DisplayTextBeforeCaret();
+    const float caretX = static_cast<float>(text.Measure(beforeCaret, px, false));
+    const float caretW = std::max(2.0f, px * 0.06f);
+    // Keep the caret in view: when the text up to it is wider than the field, hide whole
+    // characters at the left (the fewest that let it fit), so no letter is cut in half there.
+    float scroll = 0.0f;
+    if (caretX + caretW > innerW) {
+        std::size_t lo = 0;  // characters hidden: too few
+        std::size_t hi = utf8::Length(beforeCaret);
+        while (lo + 1 < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            const std::string rest = beforeCaret.substr(utf8::OffsetOf(beforeCaret, mid));
+            if (static_cast<float>(text.Measure(rest, px, false)) + caretW <= innerW) {
+                hi = mid;
+            } else {
+                lo = mid;
+            }
+        }
+        scroll = static_cast<float>(
+            text.Measure(beforeCaret.substr(0, utf8::OffsetOf(beforeCaret, hi)), px, false));
+    }
 
     batch.Flush();
     const SDL_Rect clip{static_cast<int>(std::floor(innerX0)), static_cast<int>(std::floor(r.y0)),
@@ -609,7 +627,7 @@ void Renderer::Impl::DrawField(const Item& item, const Engine& engine) {
     if (focused && blinkOn) {
         const float lineH = static_cast<float>(text.LineHeight(px, false));
         const float cx = innerX0 + caretX - scroll;
-        const float cw = std::max(2.0f, px * 0.06f);
+        const float cw = caretW;
         const float cy = (r.y0 + r.y1 - lineH) * 0.5f;
         RectQuad(batch, nullptr, cx, cy, cx + cw, cy + lineH, 0.0f, 0.0f, 0.0f, 0.0f,
                  ToSdl(Shade(field->textColor, item.look, kWhite)));

@@ -35,6 +35,14 @@ constexpr std::string_view kUsernameInput = "Username Input";
 constexpr std::string_view kPasswordInput = "Password Input";
 constexpr std::string_view kCPasswordInput = "CPassword Input";
 
+constexpr const char* kUnavailable = "Backend is not available";
+
+void Tell(const BackendInit::AccountDone& done, const Status& status) {
+    if (done) {
+        done(status);
+    }
+}
+
 bool DiableAd() {
     const GameManager* gm = GameManager::instance.Get();
     return gm != nullptr && gm->diableAd;
@@ -64,10 +72,7 @@ void BackendInit::OnLoad() {
         displayName = FindComponent<Text>(GetEngine(), Objects::kDisplayName);
         // The surviving instance's label went with the previous menu: give it this one.
         if (first != nullptr && first != this && displayName) {
-            first->displayName = displayName;
-            if (!first->username.empty()) {
-                displayName->text = first->username;
-            }
+            first->AdoptDisplayName(*displayName);
         }
     }
     AccountServices* services = AccountServices::Of(GetEngine());
@@ -90,6 +95,13 @@ void BackendInit::OnLoad() {
     });
 }
 
+void BackendInit::AdoptDisplayName(Text& label) {
+    displayName = &label;
+    if (!username.empty()) {
+        label.text = username;
+    }
+}
+
 void BackendInit::OnDestroy() {
     if (DiableAd()) {
         return;
@@ -101,22 +113,24 @@ void BackendInit::OnDestroy() {
     auth_.reset();
 }
 
-void BackendInit::Login() {
+void BackendInit::Login(AccountDone done) {
     emailLogin = FindComponent<InputField>(GetEngine(), kEmailLoginInput);
     passwordLogin = FindComponent<InputField>(GetEngine(), kPasswordLoginInput);
     if (!emailLogin || !passwordLogin) {
         return;
     }
     if (auth_ == nullptr) {
-        Log::Error("Email sign-in encountered an error: Backend is not available");
+        const Status unavailable = Status::Failed(kUnavailable);
+        Log::Error("Email sign-in encountered an error: " + unavailable.Error());
+        Tell(done, unavailable);
         return;
     }
     auth_->SignIn(
         emailLogin->text, passwordLogin->text,
         AccountServices::OnMain<BackendInit, Result<UserPtr>>(
-            *this, [](BackendInit& self, const Result<UserPtr>& signIn) {
+            *this, [done](BackendInit& self, const Result<UserPtr>& signIn) {
                 if (signIn.status.IsCancelled()) {
-                    Log::Error("Email sign-in was canceled.");
+                    Log::Error("Email sign-in was canceled: " + signIn.status.Error());
                 } else if (signIn.status.IsFailed()) {
                     Log::Error("Email sign-in encountered an error: " + signIn.status.Error());
                 } else if (signIn.value != nullptr) {
@@ -125,6 +139,7 @@ void BackendInit::Login() {
                     self.InitializeBackend();
                     self.LoginDetails();
                 }
+                Tell(done, signIn.status);
             }));
     user = auth_->CurrentUser();  // the user signed in before this attempt, if any
 }
@@ -177,7 +192,7 @@ void BackendInit::LoginDetails() {
     databaseReference_.Child("users")
         .Child(current->uid)
         .GetValueOnce(AccountServices::OnMain<BackendInit, Result<DataSnapshot>>(
-            *this, [](BackendInit& self, const Result<DataSnapshot>& read) {
+            *this, [uid = current->uid](BackendInit& self, const Result<DataSnapshot>& read) {
                 if (!read.status.IsOk()) {
                     Log::Error("Error fetching user data: " + read.status.Error());
                     return;
@@ -193,6 +208,7 @@ void BackendInit::LoginDetails() {
                     return;
                 }
                 self.username = name.GetValue().ToText();
+                self.usernameOwner_ = uid;
                 const std::optional<int> heartsValue =
                     ParseRecordInt(read.value.Child("hearts").GetValue());
                 if (!heartsValue) {
@@ -225,7 +241,7 @@ Text* BackendInit::DisplayNameLabel() {
     return displayName.Get();
 }
 
-void BackendInit::SignUp() {
+void BackendInit::SignUp(AccountDone done) {
     emailSignUp = FindComponent<InputField>(GetEngine(), kEmailInput);
     usernameSignUp = FindComponent<InputField>(GetEngine(), kUsernameInput);
     passwordSignUp = FindComponent<InputField>(GetEngine(), kPasswordInput);
@@ -241,10 +257,13 @@ void BackendInit::SignUp() {
     const std::string password = passwordSignUp->text;
     if (password != cPasswordSignUp->text) {
         Log::Error("Password mismatch");
+        Tell(done, Status::Failed("Password mismatch"));
         return;
     }
     if (auth_ == nullptr) {
-        Log::Error("Account creation encountered an error: Backend is not available");
+        const Status unavailable = Status::Failed(kUnavailable);
+        Log::Error("Account creation encountered an error: " + unavailable.Error());
+        Tell(done, unavailable);
         return;
     }
     // Touches no component: the new account's record is written even if this one is gone.
@@ -252,15 +271,21 @@ void BackendInit::SignUp() {
     auth_->CreateUser(
         email, password, name.empty() ? std::nullopt : std::optional<std::string>(name),
         AccountServices::OnMainAlways<Result<UserPtr>>(
-            GetEngine(), [users, name](const Result<UserPtr>& created) {
+            GetEngine(), [users, name, done](const Result<UserPtr>& created) {
                 if (created.status.IsCancelled()) {
-                    Log::Error("Account creation was canceled.");
+                    Log::Error("Account creation was canceled: " + created.status.Error());
+                    Tell(done, created.status);
                     return;
                 }
                 if (created.status.IsFailed() || created.value == nullptr) {
-                    Log::Error("Account creation encountered an error: " + created.status.Error());
+                    const Status failed = created.status.IsFailed()
+                                              ? created.status
+                                              : Status::Failed("Bad answer from the server");
+                    Log::Error("Account creation encountered an error: " + failed.Error());
+                    Tell(done, failed);
                     return;
                 }
+                Tell(done, created.status);
                 users.Child(created.value->uid)
                     .SetValue(Value::MapOf({{"username", name}, {"hearts", 5}, {"score", 0}}),
                               [](const Status& written) {

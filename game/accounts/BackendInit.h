@@ -6,12 +6,15 @@
 // is clear becomes `instance` and survives scene loads; later copies destroy their own object
 // (a copy loaded in "MenuScene" first hands its fresh "Display Name" label to the instance, so
 // the label is never used after the menu unloads). While diableAd is set it does nothing.
+// The menu's controls reach the instance through the menu's AccountPanel, never through the
+// copy that a reloaded menu brings, which is gone by the end of its first frame.
 //
 // Handlers that touch fields, labels or the game manager run on the main thread and are dropped
 // once this component is gone; the sign-up's record write and the record writes of
 // SaveDataBackend run regardless and only log. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +35,12 @@ class AccountServices;
 
 class BackendInit : public engine::Component {
 public:
+    // Told how a login or sign-up ended: ok, or failed with the same text the log line gives
+    // ("Password mismatch", the server's message, "Network error: ..."). Usually on the main
+    // thread, but a sign-up cut off by quitting may tell it on a service's thread: pass a
+    // handler made with AccountServices::OnMain.
+    using AccountDone = std::function<void(const services::Status&)>;
+
     static engine::Ref<BackendInit> instance;
 
     int hearts = 0;
@@ -53,10 +62,12 @@ public:
     void Reflect(engine::Fields& f) override;
 
     // Signs in with the texts of "Email Login Input" and "Password Login Input", as they are.
-    void Login();
+    // `done` (optional) hears how it ended; it is not called when the fields are missing.
+    void Login(AccountDone done = {});
     // Creates an account from "Email Input", "Username Input", "Password Input" and
     // "CPassword Input" and writes its default record {"username", "hearts": 5, "score": 0}.
-    void SignUp();
+    // `done` (optional) hears whether the account was created.
+    void SignUp(AccountDone done = {});
     // Signs out of the account service; `user` follows through the state-changed handler.
     void LogOut();
     // Sets "username", "hearts" and "score" of the user's record and keeps its other children.
@@ -72,11 +83,18 @@ public:
     // The state-changed handler; called on the main thread.
     void AuthStateChanged();
 
+    // Takes `label` as the menu's "Display Name" label and shows the user name already read on
+    // it: for a menu whose label sat in a closed panel when the menu loaded.
+    void AdoptDisplayName(engine::Text& label);
+    // The uid whose record the last login-details read brought into `username`; empty before.
+    [[nodiscard]] const std::string& UsernameOwner() const { return usernameOwner_; }
+
 private:
     void InitializeBackend();
     void LoginDetails();
     [[nodiscard]] engine::Text* DisplayNameLabel();
 
+    std::string usernameOwner_;
     services::DatabaseReference databaseReference_;
     std::shared_ptr<services::AccountService> auth_;
     AccountServices* app_ = nullptr;  // recorded when the dependency check succeeds

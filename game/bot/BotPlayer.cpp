@@ -264,6 +264,11 @@ void BotPlayer::ActInMenu(engine::Engine& e) {
 
 void BotPlayer::AccountAction(engine::Engine& e) {
     const std::string password = "bot-password-1";
+    // The forms live in the account panel that the menu's account button opens.
+    if (!Active(e, "Account Panel")) {
+        (void)Click(e, "Account Button");
+    }
+    (void)Click(e, !signedUp_ ? "SignUp Tab Button" : "Login Tab Button");
     if (!signedUp_) {
         SetText(e, "Email Input", email_);
         SetText(e, "Username Input", "Bot");
@@ -277,6 +282,10 @@ void BotPlayer::AccountAction(engine::Engine& e) {
         SetText(e, "Email Login Input", email_);
         SetText(e, "Password Login Input", Chance(0.15f) ? "wrong" : password);
         signedIn_ = Click(e, "Login Button");
+    }
+    // The panel closes by itself after a login that worked; otherwise the bot closes it.
+    if (Active(e, "Account Panel")) {
+        (void)Click(e, "Close Account Button");
     }
     // The account work completes on the services' threads; give it time before moving on.
     Wait(60, 120);

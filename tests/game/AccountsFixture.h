@@ -212,6 +212,40 @@ protected:
         engine::GameObject* o = eng->Find(name);
         return o != nullptr ? o->GetComponent<T>() : nullptr;
     }
+    // The object of that name, shown or not (Find sees only shown ones).
+    engine::GameObject* FindAny(std::string_view name) {
+        for (const auto& o : eng->Objects()) {
+            if (o->name == name && !o->IsDestroying()) {
+                return o.get();
+            }
+        }
+        return nullptr;
+    }
+    // Opens the menu's account panel (if closed) on its log-in or sign-up form.
+    void OpenAccountPanel(bool signUp) {
+        engine::GameObject* panel = FindAny("Account Panel");
+        ASSERT_NE(panel, nullptr);
+        if (!panel->ActiveSelf()) {
+            Click("Account Button");
+        }
+        Click(signUp ? "SignUp Tab Button" : "Login Tab Button");
+    }
+    // The two forms of the account panel, filled in and sent.
+    void SignUpThroughPanel(const std::string& email, const std::string& name,
+                            const std::string& password, const std::string& confirm) {
+        OpenAccountPanel(true);
+        Type("Email Input", email);
+        Type("Username Input", name);
+        Type("Password Input", password);
+        Type("CPassword Input", confirm);
+        Click("SignUp Button");
+    }
+    void LoginThroughPanel(const std::string& email, const std::string& password) {
+        OpenAccountPanel(false);
+        Type("Email Login Input", email);
+        Type("Password Login Input", password);
+        Click("Login Button");
+    }
     void Type(std::string_view field, const std::string& text) {
         auto* input = Get<engine::InputField>(field);
         ASSERT_NE(input, nullptr) << field;

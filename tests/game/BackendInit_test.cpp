@@ -12,21 +12,11 @@ using grubtide::GameManager;
 
 class BackendInitTest : public AccountsTest {
 public:  // the case tables call these
-    void SignUpThroughPanel(const std::string& email, const std::string& name,
-                            const std::string& password, const std::string& confirm) {
-        Type("Email Input", email);
-        Type("Username Input", name);
-        Type("Password Input", password);
-        Type("CPassword Input", confirm);
-        Click("SignUp Button");
-    }
-    void LoginThroughPanel(const std::string& email, const std::string& password) {
-        Type("Email Login Input", email);
-        Type("Password Login Input", password);
-        Click("Login Button");
-    }
+    using AccountsTest::LoginThroughPanel;
+    using AccountsTest::SignUpThroughPanel;
     std::string LabelText() {
-        auto* label = Get<engine::Text>(grubtide::Objects::kDisplayName);
+        engine::GameObject* o = FindAny(grubtide::Objects::kDisplayName);
+        auto* label = o != nullptr ? o->GetComponent<engine::Text>() : nullptr;
         return label != nullptr ? label->text : "<no label>";
     }
     // Lines in `expected` appear in this order (others may come between).
@@ -88,6 +78,7 @@ TEST_P(BackendInitTest, EachStateChangeIsHandledOnce) {
     EXPECT_EQ(log.Count("True"), 2);
     EXPECT_EQ(log.Count("Signed in " + uid), 1);
     log.Clear();
+    OpenAccountPanel(false);
     Click("LogOut Button");
     WaitForLine("Signed out " + uid);
     Settle();
@@ -188,7 +179,8 @@ TEST_P(BackendInitTest, ALaterCopyKeepsTheFirstAndHandsOverTheNewLabel) {
     }
     EXPECT_EQ(backends, 1);
     ASSERT_NE(first->displayName.Get(), nullptr);  // the old label went with the old menu
-    EXPECT_EQ(first->displayName.Get(), Get<engine::Text>(grubtide::Objects::kDisplayName));
+    EXPECT_EQ(first->displayName.Get(),
+              FindAny(grubtide::Objects::kDisplayName)->GetComponent<engine::Text>());
     EXPECT_EQ(LabelText(), "Ann");
 }
 
@@ -197,6 +189,7 @@ TEST_P(BackendInitTest, ALaterCopyKeepsTheFirstAndHandsOverTheNewLabel) {
 TEST_P(BackendInitTest, HandlersOfADestroyedComponentAreDropped) {
     OwnAccount("ann@example.com");
     LoadMenu();
+    OpenAccountPanel(false);
     Type("Email Login Input", "ann@example.com");
     Type("Password Login Input", kPassword);
     transport_->Hold();

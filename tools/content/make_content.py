@@ -825,38 +825,91 @@ def with_components(obj, *components):
     return obj
 
 
-def input_field(name, x, y, placeholder, password=False):
+def input_field(name, x, y, placeholder, password=False, w=440, h=84, size=36):
     return {"name": name, "position": [x, y], "components": [
-        {"type": "InputField", "size": [440, 84], "fontSize": 36, "placeholder": placeholder,
+        {"type": "InputField", "size": [w, h], "fontSize": size, "placeholder": placeholder,
          "password": password, "characterLimit": 128, "sprite": "", "color": "#fffaf0",
          "textColor": "#4a2a12", "placeholderColor": "#a08a78"}]}
 
 
+ERROR_RED = "#b3261e"
+FORM_W = 680
+
+
+def field_note(name, y):
+    """The line under a field or button where its error (or a button's progress) shows."""
+    return ui(name, 0, y, text("", FORM_W, 44, size=28, color=ERROR_RED, bold=False,
+                               align="MiddleLeft"))
+
+
+def account_panel():
+    """The account panel the menu's account button opens: who is signed in with "Log out",
+    then a tab each for the log-in and the sign-up form, every field with its error line."""
+    owner = "Login And SignUp Panel"
+
+    def press(name, x, y, w, caption, method, h=96):
+        return account_button(name, x, y, w, h, caption, owner, "AccountPanel", method)
+
+    login = ui("Login Form", 0, 0, children=[
+        input_field("Email Login Input", 0, 170, "E-mail", w=FORM_W),
+        field_note("Email Login Error", 108),
+        input_field("Password Login Input", 0, 40, "Password", password=True, w=FORM_W),
+        field_note("Password Login Error", -22),
+        press("Login Button", 0, -110, 440, "Log in", "Login"),
+        field_note("Login Error", -182),
+    ])
+    signup = ui("SignUp Form", 0, 0, active=False, children=[
+        input_field("Email Input", 0, 170, "E-mail", w=FORM_W),
+        field_note("Email Error", 110),
+        input_field("Username Input", 0, 50, "Player name", w=FORM_W),
+        field_note("Username Error", -10),
+        input_field("Password Input", 0, -70, "Password (8 or more characters)", password=True,
+                    w=FORM_W),
+        field_note("Password Error", -130),
+        input_field("CPassword Input", 0, -190, "Confirm password", password=True, w=FORM_W),
+        field_note("CPassword Error", -250),
+        press("SignUp Button", 0, -340, 440, "Sign up", "SignUp"),
+        field_note("SignUp Error", -410),
+    ])
+    tab_mark = {"type": "Image", "sprite": "white", "size": [300, 10], "color": TEXT_GOLD,
+                "raycastTarget": False}
+    return modal("Account Panel", 12, (1300, 0), active=False, children=[
+        ui("Account Title", 0, 570, text("Account", 760, 100, size=72,
+                                         outlineWidth=2, outlineColor="#ffffff")),
+        ui("Account Status", -120, 470, text("Not signed in", 500, 50, size=34, bold=False,
+                                             align="MiddleLeft")),
+        label("Display Name", -120, 410, 500, 70, "", size=48),
+        press("LogOut Button", 250, 440, 280, "Log out", "LogOut", h=90),
+        press("Login Tab Button", -165, 300, 320, "Log in", "ShowLogin", h=90),
+        press("SignUp Tab Button", 165, 300, 320, "Sign up", "ShowSignUp", h=90),
+        ui("Login Tab Mark", -165, 245, tab_mark),
+        ui("SignUp Tab Mark", 165, 245, tab_mark, active=False),
+        login,
+        signup,
+        press("Close Account Button", 0, -560, 360, "Close", "Close"),
+    ])
+
+
 def account_menu_objects():
-    """The menu's account objects: "Backend" with BackendInit, the login and sign-up panel with
-    the inputs and the "Display Name" label, and the leaderboard buttons and screen."""
-    login_x, signup_x = 290, 790
-    panel = {"name": "Login And SignUp Panel", "position": [540, 620], "components": [
-        {"type": "Image", "sprite": "panel", "size": [1040, 900], "color": "#ffffffdd",
-         "sliceBorder": 24, "raycastTarget": False}],
-        "children": [
-            label("Display Name", 0, 390, 900, 70, "", size=48),
-            label("Login Heading", login_x - 540, 300, 440, 60, "Log in", size=40),
-            input_field("Email Login Input", login_x - 540, 200, "E-mail"),
-            input_field("Password Login Input", login_x - 540, 100, "Password", password=True),
-            account_button("Login Button", login_x - 540, -10, 440, 96, "Log in", "Backend",
-                   "BackendInit", "Login"),
-            account_button("LogOut Button", login_x - 540, -130, 440, 96, "Log out", "Backend",
-                   "BackendInit", "LogOut"),
-            label("SignUp Heading", signup_x - 540, 300, 440, 60, "Sign up", size=40),
-            input_field("Email Input", signup_x - 540, 200, "E-mail"),
-            input_field("Username Input", signup_x - 540, 100, "Player name"),
-            input_field("Password Input", signup_x - 540, 0, "Password", password=True),
-            input_field("CPassword Input", signup_x - 540, -100, "Confirm password",
-                        password=True),
-            account_button("SignUp Button", signup_x - 540, -210, 440, 96, "Sign up", "Backend",
-                   "BackendInit", "SignUp"),
-        ]}
+    """The menu's account objects: "Backend" with BackendInit, the account button with its
+    panel (the login and sign-up forms and the "Display Name" label), and the leaderboard
+    buttons and screen. Every account control calls the menu's AccountPanel, which passes it
+    on to the BackendInit that survives scene loads."""
+    panel_fields = {
+        "type": "AccountPanel", "panel": "Account Panel", "caption": "Account Button Text",
+        "status": "Account Status", "displayName": "Display Name",
+        "logOutButton": "LogOut Button", "loginForm": "Login Form", "signUpForm": "SignUp Form",
+        "loginTab": "Login Tab Mark", "signUpTab": "SignUp Tab Mark",
+        "loginEmailError": "Email Login Error", "loginPasswordError": "Password Login Error",
+        "loginError": "Login Error", "signUpEmailError": "Email Error",
+        "signUpUsernameError": "Username Error", "signUpPasswordError": "Password Error",
+        "signUpConfirmError": "CPassword Error", "signUpError": "SignUp Error"}
+    # The game manager hides this whole object in hearts mode.
+    accounts = ui("Login And SignUp Panel", 0, 0, panel_fields, children=[
+        account_button("Account Button", 540, 1080, 820, 110, "Log in / Sign up",
+                       "Login And SignUp Panel", "AccountPanel", "Open"),
+        account_panel(),
+    ])
     screen = {"name": "Leaderboard Screen", "position": [540, 1000], "components": [
         {"type": "LeaderboardScreen", "panel": "Leaderboard Panel", "rows": "Leaderboard Rows"}],
         "children": [{"name": "Leaderboard Panel", "active": False, "components": [
@@ -874,7 +927,7 @@ def account_menu_objects():
             ]}]}
     return [
         {"name": "Backend", "components": [{"type": "BackendInit"}]},
-        panel,
+        accounts,
         {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
         account_button("Leaderboard Button", 540, 1235, 400, 96, "Leaderboard", "Leaderboard",
                "Leaderboard", "ShowLeaderboardUI"),

@@ -1,0 +1,299 @@
+#include "game/accounts/AccountPanel.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Utf8.h"
+#include "game/Lookup.h"
+#include "game/accounts/AccountServices.h"
+#include "game/accounts/BackendInit.h"
+
+namespace grubtide {
+
+using engine::InputField;
+using engine::Text;
+using services::Status;
+
+namespace {
+
+// A name on the menu button stays short enough for the button.
+constexpr std::size_t kCaptionNameCharacters = 18;
+
+constexpr std::string_view kLoginPasswordInput = "Password Login Input";
+constexpr std::string_view kPasswordInput = "Password Input";
+constexpr std::string_view kCPasswordInput = "CPassword Input";
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void SetText(const engine::Ref<Text>& label, const std::string& text) {
+    if (Text* t = label.Get()) {
+        t->text = text;
+    }
+}
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* o = object.Get(); o != nullptr && o->ActiveSelf() != active) {
+        o->SetActive(active);
+    }
+}
+
+}  // namespace
+
+void AccountPanel::Reflect(engine::Fields& f) {
+    f.Field("panel", panel);
+    f.Field("caption", caption);
+    f.Field("status", status);
+    f.Field("displayName", displayName);
+    f.Field("logOutButton", logOutButton);
+    f.Field("loginForm", loginForm);
+    f.Field("signUpForm", signUpForm);
+    f.Field("loginTab", loginTab);
+    f.Field("signUpTab", signUpTab);
+    f.Field("loginEmailError", loginEmailError);
+    f.Field("loginPasswordError", loginPasswordError);
+    f.Field("loginError", loginError);
+    f.Field("signUpEmailError", signUpEmailError);
+    f.Field("signUpUsernameError", signUpUsernameError);
+    f.Field("signUpPasswordError", signUpPasswordError);
+    f.Field("signUpConfirmError", signUpConfirmError);
+    f.Field("signUpError", signUpError);
+    f.Method("Open", [this] { Open(); });
+    f.Method("Close", [this] { Close(); });
+    f.Method("ShowLogin", [this] { ShowLogin(); });
+    f.Method("ShowSignUp", [this] { ShowSignUp(); });
+    f.Method("Login", [this] { Login(); });
+    f.Method("SignUp", [this] { SignUp(); });
+    f.Method("LogOut", [this] { LogOut(); });
+}
+
+void AccountPanel::OnLoad() {
+    // Loaded after "Backend" (file order), so the instance of the run exists by now.
+    if (BackendInit* backend = BackendInit::instance.Get(); backend != nullptr && displayName) {
+        backend->AdoptDisplayName(*displayName);
+    }
+    ShowLogin();
+    Refresh();
+}
+
+void AccountPanel::OnFrame() {
+    Refresh();
+}
+
+void AccountPanel::Open() {
+    SetActive(panel, true);
+    Refresh();
+}
+
+void AccountPanel::Close() {
+    SetActive(panel, false);
+}
+
+void AccountPanel::ShowLogin() {
+    signUpShown_ = false;
+    SetActive(loginForm, true);
+    SetActive(signUpForm, false);
+    Refresh();
+}
+
+void AccountPanel::ShowSignUp() {
+    signUpShown_ = true;
+    SetActive(loginForm, false);
+    SetActive(signUpForm, true);
+    Refresh();
+}
+
+void AccountPanel::Refresh() {
+    const BackendInit* backend = BackendInit::instance.Get();
+    const AccountServices* services = AccountServices::Of(GetEngine());
+    const services::UserPtr user =
+        services != nullptr ? services->Accounts()->CurrentUser() : services::UserPtr();
+    const bool signedIn = backend != nullptr && user != nullptr && user->IsValid();
+    SetText(caption, signedIn ? "Signed in: " + CaptionFor(user->displayName, user->email)
+                              : std::string("Log in / Sign up"));
+    // The label holds the user name of the last record read; it speaks for this user only when
+    // that record was this user's (a sign-up signs in without reading one).
+    const bool labelSpeaks = signedIn && backend->UsernameOwner() == user->uid;
+    if (Text* label = displayName.Get()) {
+        if (label->Enabled() != labelSpeaks) {
+            label->SetEnabled(labelSpeaks);
+        }
+    }
+    SetText(status, !signedIn     ? std::string("Not signed in")
+                    : labelSpeaks ? std::string("Signed in as")
+                                  : "Signed in as " + CaptionFor(user->displayName, user->email));
+    SetActive(logOutButton, signedIn);
+    SetActive(loginTab, !signUpShown_);
+    SetActive(signUpTab, signUpShown_);
+}
+
+std::string AccountPanel::CaptionFor(std::string_view name, std::string_view email) {
+    std::string_view shown = !name.empty() ? name : email;
+    if (shown.empty()) {
+        return "Player";
+    }
+    std::string out;
+    for (const char c : engine::utf8::Truncate(shown, kCaptionNameCharacters)) {
+        out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);  // one line, always
+    }
+    if (engine::utf8::Length(shown) > kCaptionNameCharacters) {
+        out += "\u2026";
+    }
+    return out;
+}
+
+Text* AccountPanel::Label(Form form, Spot spot) const {
+    const bool login = form == Form::kLogin;
+    switch (spot) {
+        case Spot::kEmail:
+            return (login ? loginEmailError : signUpEmailError).Get();
+        case Spot::kUsername:
+            return login ? loginError.Get() : signUpUsernameError.Get();
+        case Spot::kPassword:
+            return (login ? loginPasswordError : signUpPasswordError).Get();
+        case Spot::kConfirm:
+            return login ? loginError.Get() : signUpConfirmError.Get();
+        case Spot::kButton:
+            break;
+    }
+    return (login ? loginError : signUpError).Get();
+}
+
+void AccountPanel::ClearMessages(Form form) {
+    for (const Spot spot :
+         {Spot::kEmail, Spot::kUsername, Spot::kPassword, Spot::kConfirm, Spot::kButton}) {
+        if (Text* label = Label(form, spot)) {
+            label->text.clear();
+        }
+    }
+}
+
+void AccountPanel::Show(Form form, const Message& message) {
+    ClearMessages(form);
+    if (Text* label = Label(form, message.spot)) {
+        label->text = message.words;
+    }
+}
+
+void AccountPanel::ClearPasswords(Form form) {
+    const std::string_view names[] = {kLoginPasswordInput, kPasswordInput, kCPasswordInput};
+    for (const std::string_view name : names) {
+        const bool ofLogin = name == kLoginPasswordInput;
+        if (ofLogin != (form == Form::kLogin)) {
+            continue;
+        }
+        if (auto* field = FindComponent<InputField>(GetEngine(), name)) {
+            field->SetText("");
+        }
+    }
+}
+
+AccountPanel::Message AccountPanel::Explain(Form form, const Status& failure) {
+    const std::string& why = failure.Error();
+    const bool signUp = form == Form::kSignUp;
+    if (failure.IsCancelled()) {
+        return {Spot::kButton, "The game closed before the server answered. Try again."};
+    }
+    if (why == "Password mismatch") {
+        return {Spot::kConfirm, "The two passwords are not the same."};
+    }
+    if (why == "Invalid e-mail address") {
+        return {Spot::kEmail, "Enter an e-mail address like name@example.com."};
+    }
+    if (why == "An account with this e-mail address already exists") {
+        return {Spot::kEmail, "This e-mail already has an account. Log in instead."};
+    }
+    if (StartsWith(why, "Password must be at least")) {
+        return {Spot::kPassword, "Use at least 8 characters."};
+    }
+    if (StartsWith(why, "Password must be at most") || why == "Password is too long") {
+        return {Spot::kPassword, "That password is too long."};
+    }
+    if (StartsWith(why, "Password is not valid")) {
+        return {Spot::kPassword, "That password has characters the game cannot read."};
+    }
+    if (signUp && StartsWith(why, "Display name must be at most")) {
+        return {Spot::kUsername, "Use a name of at most 40 characters."};
+    }
+    if (signUp && StartsWith(why, "Display name")) {
+        return {Spot::kUsername, "Use letters, digits and spaces for your name."};
+    }
+    if (why == "Wrong e-mail or password") {
+        return {Spot::kButton, "Wrong e-mail or password."};
+    }
+    if (StartsWith(why, "Too many failed sign-in attempts")) {
+        const std::size_t in = why.find(" in ");
+        return {Spot::kButton, "Too many tries. Wait" +
+                                   (in != std::string::npos ? why.substr(in + 3) : std::string()) +
+                                   " and try again."};
+    }
+    if (why == "Backend is not available") {
+        return {Spot::kButton, "Accounts are not available right now."};
+    }
+    if (StartsWith(why, "Network error")) {
+        return {Spot::kButton, "Cannot reach the game server. Check your connection."};
+    }
+    return {Spot::kButton, "Something went wrong. Please try again."};
+}
+
+void AccountPanel::Login() {
+    ClearMessages(Form::kLogin);
+    ClearMessages(Form::kSignUp);
+    BackendInit* backend = BackendInit::instance.Get();
+    if (backend == nullptr) {
+        // Hearts mode or no services: nothing to pass the press to.
+        engine::Log::Warning("Log in pressed, but the account component is not running");
+        Show(Form::kLogin, Explain(Form::kLogin, Status::Failed("Backend is not available")));
+        ClearPasswords(Form::kLogin);
+        return;
+    }
+    SetText(loginError, "Logging in\u2026");
+    backend->Login(AccountServices::OnMain<AccountPanel, Status>(
+        *this, [](AccountPanel& self, const Status& outcome) {
+            if (outcome.IsOk()) {
+                self.ClearMessages(Form::kLogin);
+                self.Close();  // signed in: back to the menu, whose button shows the name
+            } else {
+                self.Show(Form::kLogin, Explain(Form::kLogin, outcome));
+            }
+        }));
+    ClearPasswords(Form::kLogin);  // the attempt has read them
+}
+
+void AccountPanel::SignUp() {
+    ClearMessages(Form::kLogin);
+    ClearMessages(Form::kSignUp);
+    BackendInit* backend = BackendInit::instance.Get();
+    if (backend == nullptr) {
+        engine::Log::Warning("Sign up pressed, but the account component is not running");
+        Show(Form::kSignUp, Explain(Form::kSignUp, Status::Failed("Backend is not available")));
+        ClearPasswords(Form::kSignUp);
+        return;
+    }
+    SetText(signUpError, "Creating your account\u2026");
+    backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(
+        *this, [](AccountPanel& self, const Status& outcome) {
+            if (outcome.IsOk()) {
+                self.Show(Form::kSignUp, {Spot::kButton, "Account created. You are signed in."});
+            } else {
+                self.Show(Form::kSignUp, Explain(Form::kSignUp, outcome));
+            }
+        }));
+    ClearPasswords(Form::kSignUp);
+}
+
+void AccountPanel::LogOut() {
+    if (BackendInit* backend = BackendInit::instance.Get()) {
+        backend->LogOut();
+    } else {
+        engine::Log::Warning("Log out pressed, but the account component is not running");
+    }
+    ClearMessages(Form::kLogin);
+    ClearMessages(Form::kSignUp);
+    Refresh();
+}
+
+}  // namespace grubtide

@@ -1,0 +1,87 @@
+// The menu's account panel: one menu button that shows who is signed in and opens a panel with
+// the log-in and sign-up forms, "Log out" while someone is signed in, and each account error
+// beside the field or button it belongs to, in a player's words (the log keeps its lines).
+//
+// The panel's buttons call this component, which passes each press on to the surviving
+// BackendInit::instance; a reloaded menu's own copy of BackendInit is gone after its first
+// frame, so nothing may be bound to it. On load it hands the instance this menu's "Display
+// Name" label, which sits in the closed panel where a lookup by name cannot find it.
+//
+// Password fields are cleared after every attempt, whatever its outcome. Main thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "services/Status.h"
+
+namespace engine {
+class GameObject;
+class InputField;
+class Text;
+}  // namespace engine
+
+namespace grubtide {
+
+class AccountPanel : public engine::Component {
+public:
+    // Which form a message belongs to.
+    enum class Form { kLogin, kSignUp };
+    // Where a message is shown.
+    enum class Spot { kEmail, kUsername, kPassword, kConfirm, kButton };
+    struct Message {
+        Spot spot = Spot::kButton;
+        std::string words;
+    };
+
+    engine::Ref<engine::GameObject> panel;  // the panel the menu button opens
+    engine::Ref<engine::Text> caption;      // the menu button's text: who is signed in
+    engine::Ref<engine::Text> status;       // "Signed in as" / "Not signed in"
+    engine::Ref<engine::Text> displayName;  // the "Display Name" label (BackendInit's)
+    engine::Ref<engine::GameObject> logOutButton;
+    engine::Ref<engine::GameObject> loginForm;
+    engine::Ref<engine::GameObject> signUpForm;
+    engine::Ref<engine::GameObject> loginTab;  // drawn raised while its form shows
+    engine::Ref<engine::GameObject> signUpTab;
+    // The message labels under each field and button.
+    engine::Ref<engine::Text> loginEmailError;
+    engine::Ref<engine::Text> loginPasswordError;
+    engine::Ref<engine::Text> loginError;
+    engine::Ref<engine::Text> signUpEmailError;
+    engine::Ref<engine::Text> signUpUsernameError;
+    engine::Ref<engine::Text> signUpPasswordError;
+    engine::Ref<engine::Text> signUpConfirmError;
+    engine::Ref<engine::Text> signUpError;
+
+    void OnLoad() override;
+    void OnFrame() override;
+    void Reflect(engine::Fields& f) override;
+
+    void Open();
+    void Close();
+    void ShowLogin();
+    void ShowSignUp();
+    // Pass the press on to BackendInit::instance (a message says so when there is none).
+    void Login();
+    void SignUp();
+    void LogOut();
+
+    // What a player reads for a failed login or sign-up: the spot and the words. Texts the
+    // game does not know get a plain "try again" at the button.
+    [[nodiscard]] static Message Explain(Form form, const services::Status& failure);
+    // The menu button's text for a signed-in user's name and e-mail ("" when signed out).
+    [[nodiscard]] static std::string CaptionFor(std::string_view name, std::string_view email);
+
+private:
+    void ClearMessages(Form form);
+    void Show(Form form, const Message& message);
+    void Refresh();
+    void ClearPasswords(Form form);
+    [[nodiscard]] engine::Text* Label(Form form, Spot spot) const;
+
+    bool signUpShown_ = false;
+};
+
+}  // namespace grubtide

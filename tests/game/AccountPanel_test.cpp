@@ -1,0 +1,166 @@
+// The menu's account panel: errors beside their field in a player's words, password fields
+// cleared after every attempt, "Log out" only while someone is signed in, and the menu button
+// that says who is.
+#include "game/accounts/AccountPanel.h"
+
+#include "AccountsFixture.h"
+#include "game/SceneContract.h"
+
+namespace accountstest {
+namespace {
+
+using grubtide::AccountPanel;
+using Spot = AccountPanel::Spot;
+using Form = AccountPanel::Form;
+
+class AccountPanelTest : public AccountsTest {
+protected:
+    std::string TextOf(std::string_view name) {
+        engine::GameObject* o = FindAny(name);
+        if (o == nullptr) {
+            return "<missing " + std::string(name) + ">";
+        }
+        if (auto* field = o->GetComponent<engine::InputField>()) {
+            return field->text;
+        }
+        auto* label = o->GetComponent<engine::Text>();
+        return label != nullptr ? label->text : "<no text>";
+    }
+    bool Shown(std::string_view name) {
+        engine::GameObject* o = FindAny(name);
+        return o != nullptr && o->ActiveInHierarchy();
+    }
+};
+
+struct ErrorCase {
+    const char* name;
+    bool signUp;
+    std::string email, password, confirm;
+    std::string messageAt;  // the label that shows the message
+    std::string words;
+    std::string logLine;  // the Part's line, still logged
+};
+
+TEST_P(AccountPanelTest, EachErrorShowsBesideItsFieldAndPasswordsAreClearedAfterEveryAttempt) {
+    OwnAccount("taken@example.com");
+    LoadMenu();
+    const std::vector<ErrorCase> cases = {
+        {"passwords differ", true, "new@example.com", kPassword, "correct horsE", "CPassword Error",
+         "The two passwords are not the same.", "error: Password mismatch"},
+        {"bad e-mail", true, "new@example", kPassword, kPassword, "Email Error",
+         "Enter an e-mail address like name@example.com.",
+         "error: Account creation encountered an error: Invalid e-mail address"},
+        {"short password", true, "new@example.com", "short", "short", "Password Error",
+         "Use at least 8 characters.",
+         "error: Account creation encountered an error: Password must be at least 8 characters"},
+        {"taken e-mail", true, "Taken@example.com", kPassword, kPassword, "Email Error",
+         "This e-mail already has an account. Log in instead.",
+         "error: Account creation encountered an error: An account with this e-mail address "
+         "already exists"},
+        {"wrong password", false, "taken@example.com", "wrong horse", "", "Login Error",
+         "Wrong e-mail or password.",
+         "error: Email sign-in encountered an error: Wrong e-mail or password"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        if (c.signUp) {
+            SignUpThroughPanel(c.email, "Ann", c.password, c.confirm);
+        } else {
+            LoginThroughPanel(c.email, c.password);
+        }
+        // Cleared at once: the attempt has read them.
+        EXPECT_EQ(TextOf("Password Input"), "");
+        EXPECT_EQ(TextOf("CPassword Input"), "");
+        EXPECT_EQ(TextOf("Password Login Input"), "");
+        WaitForLine(c.logLine.substr(c.logLine.find(": ") + 2));
+        Settle();
+        EXPECT_EQ(Lines(), std::vector<std::string>{c.logLine});
+        for (const char* name :
+             {"Email Login Error", "Password Login Error", "Login Error", "Email Error",
+              "Username Error", "Password Error", "CPassword Error", "SignUp Error"}) {
+            EXPECT_EQ(TextOf(name), name == c.messageAt ? c.words : "") << name;
+        }
+        EXPECT_EQ(TextOf(c.signUp ? "Email Input" : "Email Login Input"), c.email)
+            << "the e-mail stays for the next try";
+        EXPECT_TRUE(Shown("Account Panel"));
+    }
+}
+
+TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
+    const std::string uid = GameSignUp("ann@example.com", "Ann");
+    Seed("users/" + uid, Value::MapOf({{"username", "Annie"}, {"hearts", 5}, {"score", 0}}));
+    services->Accounts()->SignOut();
+    LoadMenu();
+    EXPECT_EQ(TextOf("Account Button Text"), "Log in / Sign up");
+    OpenAccountPanel(false);
+    EXPECT_FALSE(Shown("LogOut Button"));
+    EXPECT_EQ(TextOf("Account Status"), "Not signed in");
+
+    LoginThroughPanel("ann@example.com", kPassword);
+    WaitForLine("hearts: 5");
+    Frames(1);
+    EXPECT_FALSE(Shown("Account Panel")) << "a login that worked closes the panel";
+    EXPECT_EQ(TextOf("Account Button Text"), "Signed in: Ann");
+    OpenAccountPanel(false);
+    EXPECT_TRUE(Shown("LogOut Button"));
+    EXPECT_EQ(TextOf("Account Status"), "Signed in as");
+    // The record's user name, on the label the account component writes.
+    auto* label = FindAny(grubtide::Objects::kDisplayName)->GetComponent<engine::Text>();
+    EXPECT_TRUE(label->Enabled());
+    EXPECT_EQ(label->text, "Annie");
+
+    Click("LogOut Button");
+    Frames(1);
+    EXPECT_FALSE(Shown("LogOut Button"));
+    EXPECT_EQ(TextOf("Account Button Text"), "Log in / Sign up");
+    EXPECT_EQ(TextOf("Account Status"), "Not signed in");
+
+    // A sign-up signs the new player in without reading a record: the panel names the
+    // account itself, never the last record's user name.
+    SignUpThroughPanel("cy@example.com", "Cy", kPassword, kPassword);
+    WaitForLine("Default data allocated for new user.");
+    Frames(1);
+    EXPECT_EQ(TextOf("SignUp Error"), "Account created. You are signed in.");
+    EXPECT_EQ(TextOf("Account Button Text"), "Signed in: Cy");
+    EXPECT_EQ(TextOf("Account Status"), "Signed in as Cy");
+    EXPECT_FALSE(label->Enabled()) << "the label still holds Annie's name";
+    EXPECT_TRUE(Shown("LogOut Button"));
+}
+
+TEST(AccountPanelExplain, FailuresTheFormsCannotProvokeStillReadAsWords) {
+    using grubtide::services::Status;
+    const struct {
+        Form form;
+        Status failure;
+        Spot spot;
+        std::string words;
+    } cases[] = {
+        {Form::kLogin, Status::Failed("Too many failed sign-in attempts; try again in 4 s"),
+         Spot::kButton, "Too many tries. Wait 4 s and try again."},
+        {Form::kLogin, Status::Failed("Network error: Couldn't connect to server"), Spot::kButton,
+         "Cannot reach the game server. Check your connection."},
+        {Form::kSignUp, Status::Failed("Display name must be at most 40 characters"),
+         Spot::kUsername, "Use a name of at most 40 characters."},
+        {Form::kSignUp, Status::Failed("Server error (HTTP 503)"), Spot::kButton,
+         "Something went wrong. Please try again."},
+        {Form::kSignUp, Status::Cancelled(), Spot::kButton,
+         "The game closed before the server answered. Try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure.Error());
+        const AccountPanel::Message m = AccountPanel::Explain(c.form, c.failure);
+        EXPECT_EQ(m.spot, c.spot);
+        EXPECT_EQ(m.words, c.words);
+    }
+    EXPECT_EQ(AccountPanel::CaptionFor("", "ann@example.com"), "ann@example.com");
+    EXPECT_EQ(AccountPanel::CaptionFor("A name far longer than the button", ""),
+              "A name far longer \u2026");
+    EXPECT_EQ(AccountPanel::CaptionFor("Two\nlines", ""), "Two lines");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccountPanelTest,
+                         ::testing::Values(Kind::kHttp, Kind::kInProcess), KindName);
+
+}  // namespace
+}  // namespace accountstest

@@ -1,0 +1,146 @@
+// Accounts through the game's runner, as the executable runs them headless on its embedded
+// services: scripted sign-ups and logins from the menu's account panel, after games.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GameCommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/runner/Runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AccountsRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        dir_ = fs::temp_directory_path() /
+               ("grubtide-accounts-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the game headless for `frames` frames with `script`; returns the log's lines.
+    std::vector<std::string> Play(const std::string& script, int frames) {
+        { std::ofstream(dir_ / "script.txt") << script; }
+        fs::remove(dir_ / "log.txt");
+        const std::vector<std::string> args = {"--headless",
+                                               "--frames",
+                                               std::to_string(frames),
+                                               "--script",
+                                               (dir_ / "script.txt").string(),
+                                               "--log",
+                                               (dir_ / "log.txt").string(),
+                                               "--pref-dir",
+                                               (dir_ / "pref").string()};
+        const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
+            setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+        });
+        EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ / "log.txt");
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    fs::path dir_;
+};
+
+// The account lines of a log, in order: what the account component and its handlers write.
+std::vector<std::string> AccountLines(const std::vector<std::string>& log) {
+    const std::vector<std::string> prefixes = {"info: Default data", "info: User signed in",
+                                               "info: True",         "info: False",
+                                               "info: Signed in",    "info: Signed out",
+                                               "info: username",     "info: score: ",
+                                               "info: hearts: ",     "error: ",
+                                               "warning: "};
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        for (const std::string& prefix : prefixes) {
+            if (line.starts_with(prefix)) {
+                out.push_back(line);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The uid in "info: Signed in <uid>" lines, in order of first appearance.
+std::vector<std::string> SignedInIds(const std::vector<std::string>& log) {
+    std::vector<std::string> ids;
+    for (const std::string& line : log) {
+        if (line.starts_with("info: Signed in ")) {
+            const std::string id = line.substr(16);
+            if (ids.empty() || ids.back() != id) {
+                ids.push_back(id);
+            }
+        }
+    }
+    return ids;
+}
+
+// A game, back to the menu through the pause panel, then a sign-up and a login in the account
+// panel, all from frame `at`.
+std::string GameThenAccount(int at, const std::string& email, const std::string& name) {
+    const auto line = [&](int offset, const std::string& event) {
+        return std::to_string(at + offset) + " " + event + "\n";
+    };
+    return line(0, "click Play Button") + line(5, "click Endless Button") +
+           line(35, "click PauseBtn") + line(55, "click Pause Menu Button") +
+           line(95, "click Account Button") + line(96, "click SignUp Tab Button") +
+           line(97, "text Email Input = " + email) + line(97, "text Username Input = " + name) +
+           line(97, "text Password Input = correct horse") +
+           line(97, "text CPassword Input = correct horse") + line(98, "click SignUp Button") +
+           line(100, "click Login Tab Button") + line(101, "text Email Login Input = " + email) +
+           line(101, "text Password Login Input = correct horse") + line(102, "click Login Button");
+}
+
+// Regression: after one game the menu's controls were bound to the reloaded menu's own copy of
+// the account component, which destroys itself, so sign-ups and logins did nothing, silently.
+// The run lasts a few hundred frames only: the headless run waits for the services between
+// frames, so each step completes before the next one's frame however slow the hashing is.
+TEST_F(AccountsRunTest, SignUpAndLoginWorkAfterEveryGame) {
+    const std::vector<std::string> log = Play(
+        GameThenAccount(5, "ann@example.com", "Ann") + GameThenAccount(150, "bo@example.com", "Bo"),
+        300);
+    const std::vector<std::string> ids = SignedInIds(log);
+    ASSERT_EQ(ids.size(), 2u) << "both players signed in";
+    const std::string& ann = ids[0];
+    const std::string& bo = ids[1];
+    const std::vector<std::string> expected = {
+        // After the first game: sign-up, then login, which subscribes the state handler.
+        "info: Default data allocated for new user.",
+        "info: User signed in successfully: Ann (" + ann + ")",
+        "info: True",
+        "info: Signed in " + ann,
+        "info: username: Ann",
+        "info: score: 0",
+        "info: hearts: 5",
+        // After the second: the sign-up signs Bo in, which the subscribed handler reports.
+        "info: True",
+        "info: Signed in " + bo,
+        "info: Default data allocated for new user.",
+        "info: True",
+        "info: Signed in " + bo,
+        "info: User signed in successfully: Bo (" + bo + ")",
+        "info: True",
+        "info: username: Bo",
+        "info: score: 0",
+        "info: hearts: 5",
+    };
+    EXPECT_EQ(AccountLines(log), expected);
+}
+
+}  // namespace
