@@ -28,6 +28,18 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
+// Called by curl about once a second and whenever data moves; a non-zero return aborts.
+int StopWhenCutOff(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+TransportResponse CutOffResponse() {
+    TransportResponse response;
+    response.cutOff = true;
+    response.networkError = "cut off: the game is closing";
+    return response;
+}
+
 }  // namespace
 
 struct HttpTransport::Handle {
@@ -65,7 +77,14 @@ void HttpTransport::Give(std::unique_ptr<Handle> handle) {
     idle_.push_back(std::move(handle));
 }
 
+void HttpTransport::CutOff() {
+    cutOff_ = true;
+}
+
 TransportResponse HttpTransport::Send(const TransportRequest& request) {
+    if (cutOff_) {
+        return CutOffResponse();
+    }
     TransportResponse response;
     std::unique_ptr<Handle> handle = Take();
     CURL* curl = handle->curl;
@@ -104,6 +123,9 @@ TransportResponse HttpTransport::Send(const TransportRequest& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenCutOff);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cutOff_);
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -115,6 +137,10 @@ TransportResponse HttpTransport::Send(const TransportRequest& request) {
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(headers);
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        Give(std::move(handle));
+        return CutOffResponse();
+    }
     if (result != CURLE_OK) {
         response.status = 0;
         response.body.clear();

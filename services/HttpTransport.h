@@ -2,6 +2,7 @@
 // between requests; each request is bounded by a connect timeout and a total timeout.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ public:
     // Thread-safe. A failure to connect, a timeout or a cut-off answer gives status 0 with
     // curl's reason in networkError.
     [[nodiscard]] TransportResponse Send(const TransportRequest& request) override;
+    // A transfer in flight stops within curl's progress interval (well under a second).
+    void CutOff() override;
 
 private:
     struct Handle;
@@ -38,6 +41,7 @@ private:
     HttpTransportOptions options_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Handle>> idle_;
+    std::atomic<bool> cutOff_{false};
 };
 
 }  // namespace grubtide::services

@@ -16,6 +16,10 @@ CallOutcome CallBackend(Transport& transport, std::string method, std::string ta
     const TransportResponse response = transport.Send(request);
     CallOutcome outcome;
     outcome.httpStatus = response.status;
+    if (response.cutOff) {
+        outcome.status = Status::Cancelled();
+        return outcome;
+    }
     if (response.status == 0) {
         outcome.status = Status::Failed("Network error: " + response.networkError);
         return outcome;
@@ -24,12 +28,14 @@ CallOutcome CallBackend(Transport& transport, std::string method, std::string ta
     const bool isObject = parsed.is_object();
     if (response.status < 200 || response.status >= 300) {
         const auto error = isObject ? parsed.find("error") : parsed.end();
-        if (isObject && error != parsed.end() && error->is_string()) {
-            outcome.status = Status::Failed(error->get<std::string>());
-        } else {
-            outcome.status =
-                Status::Failed("Server error (HTTP " + std::to_string(response.status) + ")");
-        }
+        std::string why = isObject && error != parsed.end() && error->is_string()
+                              ? error->get<std::string>()
+                              : "Server error (HTTP " + std::to_string(response.status) + ")";
+        // 401 (a session that ran out), 408 and 429 may pass on a later try; other 4xx never.
+        const bool refused = response.status >= 400 && response.status < 500 &&
+                             response.status != 401 && response.status != 408 &&
+                             response.status != 429;
+        outcome.status = refused ? Status::Refused(std::move(why)) : Status::Failed(std::move(why));
         return outcome;
     }
     if (!isObject) {

@@ -1,5 +1,6 @@
 // How an asynchronous service operation ended: done, failed with a text that says why, or
-// cancelled (the service was shut down before the operation could run).
+// cancelled with a text that says why (the game closed before the operation could run or
+// before the server answered). Only a done operation has no text.
 #pragma once
 
 #include <string>
@@ -17,13 +18,26 @@ public:
     [[nodiscard]] static Status Failed(std::string error) {
         return Status(Code::kFailed, std::move(error));
     }
-    [[nodiscard]] static Status Cancelled() { return Status(Code::kCancelled, {}); }
+    // The reason every cancellation gives unless told otherwise.
+    static constexpr const char* kClosing = "The game closed before the server answered";
+    [[nodiscard]] static Status Cancelled(std::string why = kClosing) {
+        return Status(Code::kCancelled, std::move(why));
+    }
+    // A failure the server refused outright (a 4xx answer other than an expired session or
+    // "too many requests"): sending the same request again cannot succeed.
+    [[nodiscard]] static Status Refused(std::string error) {
+        Status status(Code::kFailed, std::move(error));
+        status.refused_ = true;
+        return status;
+    }
 
     [[nodiscard]] bool IsOk() const { return code_ == Code::kOk; }
     [[nodiscard]] bool IsFailed() const { return code_ == Code::kFailed; }
     [[nodiscard]] bool IsCancelled() const { return code_ == Code::kCancelled; }
+    // Failed, and retrying it unchanged cannot help (see Refused).
+    [[nodiscard]] bool IsRefused() const { return refused_; }
     [[nodiscard]] Code GetCode() const { return code_; }
-    // Empty unless failed.
+    // Why it failed or was cancelled; empty only when ok.
     [[nodiscard]] const std::string& Error() const { return error_; }
 
 private:
@@ -31,6 +45,7 @@ private:
 
     Code code_ = Code::kOk;
     std::string error_;
+    bool refused_ = false;
 };
 
 // A status with the operation's value; `value` is meaningful only when the status is ok.

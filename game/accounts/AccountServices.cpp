@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "services/DeviceSession.h"
 #include "services/HttpTransport.h"
 #include "services/inprocess/InProcessTransport.h"
@@ -50,6 +51,7 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
     }
 
     std::unique_ptr<AccountServices> s(new AccountServices());
+    s->transport_ = transport;
     s->accounts_ = services::AccountService::Create(transport);
     auto device = std::make_shared<services::DeviceSession>(
         transport, options.deviceId,
@@ -88,11 +90,17 @@ bool AccountServices::WaitIdle(std::chrono::milliseconds timeout) const {
     return ok;
 }
 
-void AccountServices::Shutdown() {
+void AccountServices::Shutdown(std::chrono::milliseconds grace) {
     if (shutDown_) {
         return;
     }
     shutDown_ = true;
+    if (!WaitIdle(grace)) {
+        engine::Log::Warning("Quitting: the services were still waiting for the server after " +
+                             std::to_string(grace.count()) + " ms; the rest is cut off");
+    }
+    // Whatever still runs ends now, each handler told why.
+    transport_->CutOff();
     // The game service and the database may still hold work that uses the account session.
     game_->Shutdown();
     database_->Shutdown();

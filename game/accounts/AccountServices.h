@@ -88,9 +88,14 @@ public:
     [[nodiscard]] const std::shared_ptr<services::GameService>& Game() const { return game_; }
     [[nodiscard]] const std::shared_ptr<MainThreadGate>& Gate() const { return gate_; }
 
-    // Finishes queued operations (their handlers still run, posts to a detached gate are
-    // dropped) and refuses new ones. Call after MainThreadGate::Detach, before the program ends.
-    void Shutdown();
+    // How long quitting waits for the services' work in flight.
+    static constexpr std::chrono::milliseconds kQuitGrace{2000};
+
+    // Refuses new operations and lets those in flight finish for up to `grace`; whatever is
+    // still going on then is cut off, and its handlers run with a cancelled status that says
+    // why (posts to a detached gate are dropped). So quitting takes about `grace` at most,
+    // whatever the server does. Call after MainThreadGate::Detach, before the program ends.
+    void Shutdown(std::chrono::milliseconds grace = kQuitGrace);
 
     // Waits until no operation of the three services is in flight any more: every completion
     // has run and whatever it posts to the main thread is queued for the next frame. False when
@@ -134,6 +139,7 @@ private:
     AccountServices() = default;
 
     std::shared_ptr<MainThreadGate> gate_ = std::make_shared<MainThreadGate>();
+    std::shared_ptr<services::Transport> transport_;
     std::shared_ptr<services::AccountService> accounts_;
     std::shared_ptr<services::CloudDatabase> database_;
     std::shared_ptr<services::GameService> game_;

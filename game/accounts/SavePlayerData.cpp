@@ -16,14 +16,7 @@ using services::Result;
 using services::Status;
 using services::Value;
 
-namespace {
-
-// The failure text of a status, empty for a cancelled operation.
-std::string ErrorText(const Status& status) {
-    return status.Error();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void SavePlayerData::Reflect(engine::Fields& f) {
     f.Field("userID", userID);
@@ -98,7 +91,7 @@ void SavePlayerData::ReadUserData() {
         AccountServices::OnMainAlways<Result<DataSnapshot>>(
             GetEngine(), [](const Result<DataSnapshot>& read) {
                 if (!read.status.IsOk()) {
-                    Log::Error("Failed to read data: " + ErrorText(read.status));
+                    Log::Error("Failed to read data: " + read.status.Error());
                 } else if (read.value.Exists()) {
                     for (const DataSnapshot& child : read.value.Children()) {
                         Log::Info(child.Key() + ": " + child.GetValue().ToText());
@@ -128,7 +121,7 @@ void SavePlayerData::UpdateHighScore(const std::string& id, int score, int highS
         .Child("highscore")
         .SetMax(score, [](const Result<MaxResult>& raised) {
             if (!raised.status.IsOk()) {
-                Log::Error("Failed to update high score: " + ErrorText(raised.status));
+                Log::Error("Failed to update high score: " + raised.status.Error());
             } else if (raised.value.changed) {
                 Log::Info("High score updated successfully!");
             } else {

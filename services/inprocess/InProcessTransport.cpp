@@ -35,7 +35,17 @@ InProcessTransport::InProcessTransport(InProcessOptions options) {
 
 InProcessTransport::~InProcessTransport() = default;
 
+void InProcessTransport::CutOff() {
+    cutOff_ = true;
+}
+
 TransportResponse InProcessTransport::Send(const TransportRequest& request) {
+    if (cutOff_) {
+        TransportResponse response;
+        response.cutOff = true;
+        response.networkError = "cut off: the game is closing";
+        return response;
+    }
     server::Request handled;
     handled.method = request.method;
     handled.target = request.target;

@@ -3,6 +3,7 @@
 // Requests take the same path through the same code as over HTTP, minus the sockets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,10 +44,13 @@ public:
 
     // Thread-safe; blocks for as long as the request's handling takes.
     [[nodiscard]] TransportResponse Send(const TransportRequest& request) override;
+    // A request being handled runs to its end (it is local and bounded); later ones are cut off.
+    void CutOff() override;
 
 private:
     std::unique_ptr<server::SqliteStore> store_;
     std::unique_ptr<server::Backend> backend_;
+    std::atomic<bool> cutOff_{false};
 };
 
 }  // namespace grubtide::services

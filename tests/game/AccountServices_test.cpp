@@ -46,5 +46,46 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
     again->Shutdown();
 }
 
+// Regression: quitting waited for every queued request however long the server took, and a
+// request that ended with the game logged an empty reason. Now quitting waits a grace period,
+// then cuts off what is left, and each handler says why.
+class ServicesQuitTest : public AccountsTest {};
+
+TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {
+    const std::string closing = Status::kClosing;
+    const struct {
+        const char* held;  // the requests the server never answers
+        std::string line;
+    } cases[] = {
+        {"/v1/accounts", "error: Account creation was canceled: " + closing},
+        {"/v1/db/", "error: Error setting default data: " + closing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        if (&c != &cases[0]) {  // a fresh game for each case
+            TearDown();
+            SetUp();
+        }
+        LoadMenu();
+        transport_->Hold(c.held);
+        SignUpThroughPanel("ann@example.com", "Ann", kPassword, kPassword);
+        // Frames until the sign-up waits on the held request (the record write comes after
+        // the account): the services are then no longer idle.
+        for (int i = 0; i < 50 && services->WaitIdle(std::chrono::milliseconds(5)); ++i) {
+            Frames(1);
+        }
+        log.Clear();
+        services->Gate()->Detach();
+        services->Shutdown(std::chrono::milliseconds(50));
+        EXPECT_EQ(Lines(),
+                  (std::vector<std::string>{"warning: Quitting: the services were still waiting "
+                                            "for the server after 50 ms; the rest is cut off",
+                                            c.line}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServicesQuitTest,
+                         ::testing::Values(Kind::kHttp, Kind::kInProcess), KindName);
+
 }  // namespace
 }  // namespace accountstest

@@ -50,7 +50,8 @@ inline std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
     return info.param == Kind::kHttp ? "Http" : "InProcess";
 }
 
-// Passes requests on, except while held: then they wait until released. Counts requests.
+// Passes requests on, except while held: then those whose target starts with the held prefix
+// wait until released (or until the game closes and cuts them off). Counts requests.
 class HoldingTransport final : public Transport {
 public:
     explicit HoldingTransport(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
@@ -58,13 +59,24 @@ public:
         {
             std::unique_lock lock(mutex_);
             ++requests_;
-            released_.wait(lock, [this] { return !held_; });
+            if (request.target.starts_with(heldPrefix_)) {
+                released_.wait(lock, [this] { return !held_ || cutOff_; });
+            }
         }
-        return inner_->Send(request);
+        return inner_->Send(request);  // cut off too, once the game closes
     }
-    void Hold() {
+    void CutOff() override {
+        {
+            std::lock_guard lock(mutex_);
+            cutOff_ = true;
+        }
+        inner_->CutOff();
+        released_.notify_all();
+    }
+    void Hold(std::string prefix = "") {
         std::lock_guard lock(mutex_);
         held_ = true;
+        heldPrefix_ = std::move(prefix);
     }
     void Release() {
         {
@@ -83,6 +95,8 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
+    std::string heldPrefix_;
+    bool cutOff_ = false;
     int requests_ = 0;
 };
 

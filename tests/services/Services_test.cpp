@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 
+#include "SilentServer.h"
 #include "TestServer.h"
 #include "server/LoginThrottle.h"
 #include "server/PathKey.h"
@@ -19,6 +20,7 @@ namespace grubtide::services {
 namespace {
 
 using testing::ManualClock;
+using testing::SilentServer;
 using testing::TempFolder;
 using testing::TestServer;
 
@@ -180,6 +182,7 @@ TEST_P(ServicesTest, WrongPasswordAndUnknownAddressGetTheSameAnswer) {
     const Result<UserPtr> wrongPassword = SignIn(*player.accounts, "ann@example.com", "not it!!");
     const Result<UserPtr> unknownAddress = SignIn(*player.accounts, "bob@example.com");
     EXPECT_TRUE(wrongPassword.status.IsFailed());
+    EXPECT_FALSE(wrongPassword.status.IsRefused()) << "a 401 may pass on a later try";
     EXPECT_EQ(wrongPassword.status.Error(), "Wrong e-mail or password");
     EXPECT_EQ(unknownAddress.status.Error(), wrongPassword.status.Error());
     EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
@@ -203,7 +206,7 @@ TEST_P(ServicesTest, SignUpRefusesTakenAndMalformedInput) {
     for (const Case& c : cases) {
         Player player = NewPlayer();
         const Result<UserPtr> result = SignUp(*player.accounts, c.email, c.password);
-        EXPECT_TRUE(result.status.IsFailed()) << c.email;
+        EXPECT_TRUE(result.status.IsRefused()) << c.email << ": a 4xx never passes unchanged";
         EXPECT_EQ(result.status.Error(), c.error) << c.email;
         EXPECT_EQ(player.accounts->CurrentUser(), nullptr);
     }
@@ -442,9 +445,9 @@ TEST_P(ServicesTest, FailedSignInsSlowDownPerAddress) {
             EXPECT_EQ(SignIn(*player.accounts, email, "wrong password").status.Error(),
                       "Wrong e-mail or password");
         }
-        EXPECT_EQ(SignIn(*player.accounts, email).status.Error(),
-                  "Too many failed sign-in attempts; try again in 1 s")
-            << email;
+        const Status throttled = SignIn(*player.accounts, email).status;
+        EXPECT_EQ(throttled.Error(), "Too many failed sign-in attempts; try again in 1 s") << email;
+        EXPECT_FALSE(throttled.IsRefused()) << "a 429 passes after the wait";
     }
     clock_->Advance(1000);
     EXPECT_TRUE(SignIn(*player.accounts, "ann@example.com").status.IsOk());
@@ -488,6 +491,41 @@ TEST(HttpTransport, AnUnreachableServerIsANetworkError) {
     const Result<UserPtr> result = done.Get();
     EXPECT_TRUE(result.status.IsFailed());
     EXPECT_EQ(result.status.Error().rfind("Network error: ", 0), 0u) << result.status.Error();
+}
+
+// Quitting cuts off a request that a server never answers, long before the transport's own
+// timeout, and the caller hears why; requests after that end at once.
+TEST(HttpTransport, CutOffEndsARequestTheServerNeverAnswers) {
+    SilentServer silent;
+    HttpTransportOptions patient;
+    patient.totalTimeoutMs = 10 * kMinute;
+    auto transport = std::make_shared<HttpTransport>(silent.BaseUrl(), patient);
+    auto accounts = AccountService::Create(transport);
+    auto promise = std::make_shared<std::promise<Result<UserPtr>>>();
+    accounts->SignIn("ann@example.com", kPassword,
+                     [promise](const Result<UserPtr>& r) { promise->set_value(r); });
+    ASSERT_TRUE(silent.WaitForConnection()) << "the request never reached the server";
+    transport->CutOff();
+    auto future = promise->get_future();
+    // The bound only keeps a broken build from hanging the suite.
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Result<UserPtr> result = future.get();
+    EXPECT_TRUE(result.status.IsCancelled());
+    EXPECT_EQ(result.status.Error(), Status::kClosing);
+
+    Waiter<Result<UserPtr>> later;
+    accounts->SignIn("ann@example.com", kPassword, later.Callback());
+    EXPECT_TRUE(later.Get().status.IsCancelled());
+    EXPECT_EQ(silent.Connections(), 1);
+    accounts->Shutdown();
+}
+
+TEST(StatusTest, EveryStatusButOkSaysWhy) {
+    EXPECT_EQ(Status::Ok().Error(), "");
+    EXPECT_EQ(Status::Cancelled().Error(), Status::kClosing);
+    EXPECT_EQ(Status::Cancelled("Shut down").Error(), "Shut down");
+    EXPECT_TRUE(Status::Refused("Bad").IsFailed());
+    EXPECT_FALSE(Status::Failed("Busy").IsRefused());
 }
 
 }  // namespace
