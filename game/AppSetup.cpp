@@ -76,6 +76,10 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         } else if (*waitForServices) {
             WaitForServices(engine);
         }
+        // Unscaled time: a headless run's fixed frames make retries land on the same frames.
+        if (AccountServices* services = AccountServices::Of(engine)) {
+            services->PumpOutbox(engine.GetTime().RealTime());
+        }
     };
     setup.onEngineDestroying = [services, bot](engine::Engine& engine) {
         if (*bot != nullptr) {

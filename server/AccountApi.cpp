@@ -2,6 +2,7 @@
 
 #include "JsonBody.h"
 #include "LoginThrottle.h"
+#include "PlayerNames.h"
 #include "Secrets.h"
 #include "Sessions.h"
 #include "Validation.h"
@@ -177,7 +178,8 @@ Response SignInWithGameCode(ApiContext& context, const Request& request) {
         return SignedIn(context, *linked, 200);
     }
     AccountRow account;
-    account.displayName = player->displayName;
+    // Named as its leaderboard row is, so the game shows the same name everywhere.
+    account.displayName = ShownPlayerName(player->displayName, player->playerId);
     account.gamePlayerId = player->playerId;
     Outcome<AccountRow> created = CreateWithFreshUid(context, std::move(account));
     if (auto* error = std::get_if<Response>(&created)) {

@@ -5,6 +5,8 @@
 
 #include "JsonBody.h"
 #include "PathKey.h"
+#include "PlayerNames.h"
+#include "Secrets.h"
 #include "Sessions.h"
 
 namespace grubtide::server::GameApi {
@@ -39,6 +41,40 @@ std::optional<std::string_view> QueryValue(std::string_view query, std::string_v
     return std::nullopt;
 }
 
+constexpr std::size_t kAccountPlayerIdLength = 28;
+constexpr int kIdAttempts = 4;
+
+// The game-service player under whom an account's scores are kept: the one linked to the
+// account, made on the account's first score for an account that has none (an e-mail
+// account). Nobody can sign in as such a player: its secret is thrown away.
+Outcome<std::string> AccountPlayer(ApiContext& context, std::string_view uid) {
+    for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
+        const std::optional<AccountRow> account = context.store.FindAccountById(uid);
+        if (!account) {
+            return ErrorResponse(401, "Invalid session token");
+        }
+        if (!account->gamePlayerId.empty()) {
+            return account->gamePlayerId;
+        }
+        const PlayerRow player{RandomId(kAccountPlayerIdLength),
+                               context.secrets.Digest(RandomToken()), account->displayName};
+        if (context.store.CreatePlayer(player, context.Now()) == CreateOutcome::kCreated &&
+            context.store.LinkAccountPlayer(uid, player.playerId)) {
+            return player.playerId;
+        }
+        // A rare id clash, or a second request linked a player first: look again.
+    }
+    return ErrorResponse(503, "Could not record the score; try again");
+}
+
+// Who a leaderboard session speaks for: the player itself, or an account's player.
+Outcome<std::string> ScoreOwner(ApiContext& context, const Session& session) {
+    if (session.kind == PrincipalKind::kAccount) {
+        return AccountPlayer(context, session.principalId);
+    }
+    return session.principalId;
+}
+
 }  // namespace
 
 Response IssueAccessCode(ApiContext& context, const Request& request) {
@@ -59,7 +95,8 @@ Response IssueAccessCode(ApiContext& context, const Request& request) {
 }
 
 Response SubmitScore(ApiContext& context, const Request& request, std::string_view rawBoardId) {
-    Outcome<Session> session = Authenticate(context, request, {PrincipalKind::kPlayer});
+    Outcome<Session> session =
+        Authenticate(context, request, {PrincipalKind::kPlayer, PrincipalKind::kAccount});
     if (auto* error = std::get_if<Response>(&session)) {
         return *error;
     }
@@ -78,9 +115,13 @@ Response SubmitScore(ApiContext& context, const Request& request, std::string_vi
     if (std::get<std::int64_t>(score) < 0) {
         return ErrorResponse(400, "Field \"score\" must not be negative");
     }
-    const ScoreSubmission result = context.store.SubmitScore(
-        std::get<std::string>(board), std::get<Session>(session).principalId,
-        std::get<std::int64_t>(score), context.Now());
+    Outcome<std::string> owner = ScoreOwner(context, std::get<Session>(session));
+    if (auto* error = std::get_if<Response>(&owner)) {
+        return *error;
+    }
+    const ScoreSubmission result =
+        context.store.SubmitScore(std::get<std::string>(board), std::get<std::string>(owner),
+                                  std::get<std::int64_t>(score), context.Now());
     Json reply = Json::object();
     reply["best"] = result.best;
     reply["improved"] = result.improved;
@@ -109,14 +150,20 @@ Response TopScores(ApiContext& context, const Request& request, std::string_view
     }
     const std::string& boardId = std::get<std::string>(board);
     const std::vector<ScoreEntry> entries = context.store.TopScores(boardId, limit);
-    const std::string& self = std::get<Session>(session).principalId;
+    // An account's own row is its player's; an account that has posted nothing has none.
+    const Session& caller = std::get<Session>(session);
+    std::string self = caller.principalId;
+    if (caller.kind == PrincipalKind::kAccount) {
+        const std::optional<AccountRow> account = context.store.FindAccountById(self);
+        self = account ? account->gamePlayerId : std::string();
+    }
     Json list = Json::array();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Json entry = Json::object();
         entry["rank"] = static_cast<std::int64_t>(i + 1);
-        entry["displayName"] = entries[i].displayName;
+        entry["displayName"] = ShownPlayerName(entries[i].displayName, entries[i].playerId);
         entry["score"] = entries[i].score;
-        entry["isSelf"] = entries[i].playerId == self;
+        entry["isSelf"] = !self.empty() && entries[i].playerId == self;
         list.push_back(std::move(entry));
     }
     Json reply = Json::object();

@@ -120,7 +120,8 @@ Response PlayerSession(ApiContext& context, const Request& request) {
     }
     const Credentials& given = std::get<Credentials>(credentials);
     const std::string& name = std::get<std::string>(displayName);
-    if (std::string problem = CheckDisplayName(name, false); !problem.empty()) {
+    // An empty name is allowed: leaderboards then show a generated one.
+    if (std::string problem = CheckDisplayName(name, true); !problem.empty()) {
         return ErrorResponse(400, problem);
     }
     const std::string digest = context.secrets.SaltedDigest(given.secret);

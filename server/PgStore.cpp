@@ -28,6 +28,7 @@ enum Sql : std::size_t {
     kFindAccountByPlayer,
     kInsertAccount,
     kUpdatePasswordHash,
+    kLinkAccountPlayer,
     kGetLoginFailures,
     kRecordLoginFailure,
     kClearLoginFailures,
@@ -76,6 +77,8 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "INSERT INTO accounts(uid, email_key, email, display_name, password_hash, game_player_id, "
     "created_at) VALUES($1, $2, $3, $4, $5, $6, $7)",
     "UPDATE accounts SET password_hash = $2 WHERE uid = $1",
+    "UPDATE accounts SET game_player_id = $2 WHERE uid = $1 AND game_player_id IS NULL "
+    "RETURNING uid",
     "SELECT count, last_at FROM login_failures WHERE email_key = $1",
     "INSERT INTO login_failures AS f (email_key, count, last_at) VALUES($1, 1, $2) "
     "ON CONFLICT(email_key) DO UPDATE SET count = f.count + 1, last_at = excluded.last_at",
@@ -120,8 +123,9 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "DO UPDATE SET score = excluded.score, achieved_at = excluded.achieved_at, "
     "sequence = excluded.sequence WHERE s.score < excluded.score RETURNING score",
     "SELECT score FROM scores WHERE board_id = $1 AND player_id = $2",
-    "SELECT s.player_id, p.display_name, s.score FROM scores AS s "
-    "JOIN players AS p ON p.player_id = s.player_id WHERE s.board_id = $1 "
+    "SELECT s.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), s.score "
+    "FROM scores AS s JOIN players AS p ON p.player_id = s.player_id "
+    "LEFT JOIN accounts AS a ON a.game_player_id = s.player_id WHERE s.board_id = $1 "
     "ORDER BY s.score DESC, s.sequence ASC LIMIT $2",
     // TakeRateStep of RateLimit.cpp in one statement: $2 now, $3 interval, $4 burst. Both SET
     // expressions see the row as it was.
@@ -594,6 +598,11 @@ std::optional<AccountRow> PgStore::FindAccountByPlayer(std::string_view playerId
 void PgStore::UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) {
     Lease lease(*this);
     (*lease).Run(kUpdatePasswordHash, Params().Text(uid).Text(passwordHash));
+}
+
+bool PgStore::LinkAccountPlayer(std::string_view uid, std::string_view playerId) {
+    Lease lease(*this);
+    return (*lease).Run(kLinkAccountPlayer, Params().Text(uid).Text(playerId)).Rows() > 0;
 }
 
 LoginFailures PgStore::GetLoginFailures(std::string_view emailKey) {

@@ -43,6 +43,7 @@ public:
     [[nodiscard]] std::optional<AccountRow> FindAccountById(std::string_view uid) override;
     [[nodiscard]] std::optional<AccountRow> FindAccountByPlayer(std::string_view playerId) override;
     void UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) override;
+    [[nodiscard]] bool LinkAccountPlayer(std::string_view uid, std::string_view playerId) override;
 
     [[nodiscard]] LoginFailures GetLoginFailures(std::string_view emailKey) override;
     void RecordLoginFailure(std::string_view emailKey, std::int64_t nowMs) override;

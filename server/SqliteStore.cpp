@@ -28,6 +28,7 @@ enum Sql : std::size_t {
     kFindAccountByPlayer,
     kInsertAccount,
     kUpdatePasswordHash,
+    kLinkAccountPlayer,
     kGetLoginFailures,
     kRecordLoginFailure,
     kClearLoginFailures,
@@ -81,6 +82,8 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "INSERT INTO accounts(uid, email_key, email, display_name, password_hash, game_player_id, "
     "created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     "UPDATE accounts SET password_hash = ?2 WHERE uid = ?1",
+    "UPDATE accounts SET game_player_id = ?2 WHERE uid = ?1 AND game_player_id IS NULL "
+    "RETURNING uid",
     "SELECT count, last_at FROM login_failures WHERE email_key = ?1",
     "INSERT INTO login_failures(email_key, count, last_at) VALUES(?1, 1, ?2) "
     "ON CONFLICT(email_key) DO UPDATE SET count = count + 1, last_at = excluded.last_at",
@@ -120,8 +123,9 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "INSERT INTO scores(board_id, player_id, score, achieved_at, sequence) "
     "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(board_id, player_id) DO UPDATE SET "
     "score = excluded.score, achieved_at = excluded.achieved_at, sequence = excluded.sequence",
-    "SELECT s.player_id, p.display_name, s.score FROM scores AS s "
-    "JOIN players AS p ON p.player_id = s.player_id WHERE s.board_id = ?1 "
+    "SELECT s.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), s.score "
+    "FROM scores AS s JOIN players AS p ON p.player_id = s.player_id "
+    "LEFT JOIN accounts AS a ON a.game_player_id = s.player_id WHERE s.board_id = ?1 "
     "ORDER BY s.score DESC, s.sequence ASC LIMIT ?2",
     "DELETE FROM sessions WHERE expires_at < ?1",
     "DELETE FROM access_codes WHERE expires_at < ?1",
@@ -547,6 +551,17 @@ std::optional<AccountRow> SqliteStore::FindAccountByEmail(std::string_view email
 std::optional<AccountRow> SqliteStore::FindAccountById(std::string_view uid) {
     ReadLease lease(*this);
     return FindAccount(*lease, kFindAccountById, uid);
+}
+
+bool SqliteStore::LinkAccountPlayer(std::string_view uid, std::string_view playerId) {
+    WriteLease lease(*this);
+    Statement statement = Use(*lease, kLinkAccountPlayer);
+    statement.Bind(1, uid).Bind(2, playerId);
+    if (!statement.Next()) {
+        return false;
+    }
+    statement.Run();  // steps to the end, so the change is committed
+    return true;
 }
 
 std::optional<AccountRow> SqliteStore::FindAccountByPlayer(std::string_view playerId) {

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] std::optional<AccountRow> FindAccountByEmail(std::string_view emailKey) override;
     [[nodiscard]] std::optional<AccountRow> FindAccountById(std::string_view uid) override;
     [[nodiscard]] std::optional<AccountRow> FindAccountByPlayer(std::string_view playerId) override;
+    [[nodiscard]] bool LinkAccountPlayer(std::string_view uid, std::string_view playerId) override;
     void UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) override;
 
     [[nodiscard]] LoginFailures GetLoginFailures(std::string_view emailKey) override;

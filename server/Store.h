@@ -68,7 +68,7 @@ struct LoginFailures {
 
 struct ScoreEntry {
     std::string playerId;
-    std::string displayName;
+    std::string displayName;  // the linked account's, when it has one; else the player's
     std::int64_t score = 0;
 };
 
@@ -134,6 +134,10 @@ public:
     [[nodiscard]] virtual std::optional<AccountRow> FindAccountByPlayer(
         std::string_view playerId) = 0;
     virtual void UpdatePasswordHash(std::string_view uid, std::string_view passwordHash) = 0;
+    // Links the game-service player to an account that has none; false (and nothing changes)
+    // when the account is missing or already linked.
+    [[nodiscard]] virtual bool LinkAccountPlayer(std::string_view uid,
+                                                 std::string_view playerId) = 0;
 
     // Failed sign-ins, counted per normalised e-mail (also for addresses without an account).
     [[nodiscard]] virtual LoginFailures GetLoginFailures(std::string_view emailKey) = 0;

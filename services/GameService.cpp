@@ -15,12 +15,17 @@ std::string ScoresTarget(const std::string& leaderboardId) {
 }  // namespace
 
 std::shared_ptr<GameService> GameService::Create(std::shared_ptr<Transport> transport,
-                                                 GameServiceIdentity identity) {
-    return std::shared_ptr<GameService>(new GameService(std::move(transport), std::move(identity)));
+                                                 GameServiceIdentity identity,
+                                                 std::shared_ptr<CredentialSource> accounts) {
+    return std::shared_ptr<GameService>(
+        new GameService(std::move(transport), std::move(identity), std::move(accounts)));
 }
 
-GameService::GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity)
-    : transport_(std::move(transport)), identity_(std::move(identity)) {}
+GameService::GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity,
+                         std::shared_ptr<CredentialSource> accounts)
+    : transport_(std::move(transport)),
+      identity_(std::move(identity)),
+      accounts_(std::move(accounts)) {}
 
 GameService::~GameService() {
     worker_.Shutdown();
@@ -64,7 +69,19 @@ bool GameService::IsAuthenticated() const {
 }
 
 CallOutcome GameService::CallSignedIn(const std::string& method, const std::string& target,
-                                      const Json& body) {
+                                      const Json& body, const std::string& asAccount) {
+    if (!asAccount.empty()) {
+        const std::optional<Result<std::string>> session =
+            accounts_ != nullptr ? accounts_->TokenFor(asAccount) : std::nullopt;
+        if (!session || !session->status.IsOk()) {
+            return CallOutcome{Status::Failed(kNotSignedInAs), 0, nullptr};
+        }
+        CallOutcome outcome = CallBackend(*transport_, method, target, session->value, body);
+        if (outcome.httpStatus == 401) {
+            accounts_->TokenRejected(session->value);  // that session is over
+        }
+        return outcome;
+    }
     std::string token;
     {
         const std::lock_guard lock(mutex_);
@@ -120,13 +137,15 @@ void GameService::RequestServerSideAccess(bool /*forceRefresh*/,
 }
 
 void GameService::ReportScore(std::string leaderboardId, std::int64_t score,
-                              std::function<void(const Result<ScoreReport>&)> done) {
+                              std::function<void(const Result<ScoreReport>&)> done,
+                              std::string asAccount) {
     auto self = shared_from_this();
-    if (!worker_.Post([self, leaderboardId = std::move(leaderboardId), score, done] {
+    if (!worker_.Post([self, leaderboardId = std::move(leaderboardId), score, done,
+                       asAccount = std::move(asAccount)] {
             Json body = Json::object();
             body["score"] = score;
             const CallOutcome outcome =
-                self->CallSignedIn("POST", ScoresTarget(leaderboardId), body);
+                self->CallSignedIn("POST", ScoresTarget(leaderboardId), body, asAccount);
             Result<ScoreReport> result{outcome.status, {}};
             if (outcome.status.IsOk()) {
                 result.value.best = outcome.body.value("best", std::int64_t{0});
@@ -143,11 +162,13 @@ void GameService::ReportScore(std::string leaderboardId, std::int64_t score,
 
 void GameService::LoadTopScores(
     std::string leaderboardId, std::size_t count,
-    std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done) {
+    std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done, std::string asAccount) {
     auto self = shared_from_this();
-    if (!worker_.Post([self, leaderboardId = std::move(leaderboardId), count, done] {
+    if (!worker_.Post([self, leaderboardId = std::move(leaderboardId), count, done,
+                       asAccount = std::move(asAccount)] {
             const CallOutcome outcome = self->CallSignedIn(
-                "GET", ScoresTarget(leaderboardId) + "?limit=" + std::to_string(count), nullptr);
+                "GET", ScoresTarget(leaderboardId) + "?limit=" + std::to_string(count), nullptr,
+                asAccount);
             Result<std::vector<LeaderboardEntry>> result{outcome.status, {}};
             if (outcome.status.IsOk()) {
                 const auto entries = outcome.body.find("entries");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CredentialSource.h"
 #include "ServiceCall.h"
 #include "Status.h"
 #include "Transport.h"
@@ -44,8 +45,10 @@ struct LeaderboardEntry {
 
 class GameService final : public std::enable_shared_from_this<GameService> {
 public:
-    [[nodiscard]] static std::shared_ptr<GameService> Create(std::shared_ptr<Transport> transport,
-                                                             GameServiceIdentity identity);
+    // `accounts` (optional) holds the sessions of signed-in accounts, for calls made as one.
+    [[nodiscard]] static std::shared_ptr<GameService> Create(
+        std::shared_ptr<Transport> transport, GameServiceIdentity identity,
+        std::shared_ptr<CredentialSource> accounts = nullptr);
     ~GameService();
     GameService(const GameService&) = delete;
     GameService& operator=(const GameService&) = delete;
@@ -67,13 +70,20 @@ public:
                                  std::function<void(const Result<std::string>&)> done);
 
     // Reports `score` to the leaderboard `leaderboardId`; the leaderboard keeps each player's
-    // best. An unknown leaderboard fails with "Unknown leaderboard".
+    // best. An unknown leaderboard fails with "Unknown leaderboard". With `asAccount` (a uid)
+    // the score is the signed-in account's, kept under that account's name; without it, the
+    // game-service player's. Fails with kNotSignedInAs when that account is not signed in.
     void ReportScore(std::string leaderboardId, std::int64_t score,
-                     std::function<void(const Result<ScoreReport>&)> done = {});
+                     std::function<void(const Result<ScoreReport>&)> done = {},
+                     std::string asAccount = {});
 
-    // The best `count` entries (1..100) of a leaderboard, best first.
+    // The best `count` entries (1..100) of a leaderboard, best first; `isSelf` marks the row of
+    // `asAccount` (a signed-in account's uid) or, without it, of the game-service player.
     void LoadTopScores(std::string leaderboardId, std::size_t count,
-                       std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done);
+                       std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done,
+                       std::string asAccount = {});
+
+    static constexpr const char* kNotSignedInAs = "That account is not signed in";
 
     [[nodiscard]] const GameServiceIdentity& Identity() const { return identity_; }
 
@@ -85,16 +95,19 @@ public:
     }
 
 private:
-    GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity);
+    GameService(std::shared_ptr<Transport> transport, GameServiceIdentity identity,
+                std::shared_ptr<CredentialSource> accounts);
 
-    // On the worker: signs in when needed and calls; signs in again once when the server says
-    // the session has expired.
+    // On the worker: calls as the player (signing in again once when the server says the
+    // session has expired), or as the account `asAccount` when it is not empty.
     [[nodiscard]] CallOutcome CallSignedIn(const std::string& method, const std::string& target,
-                                           const nlohmann::ordered_json& body);
+                                           const nlohmann::ordered_json& body,
+                                           const std::string& asAccount = {});
     [[nodiscard]] Status SignInNow();
 
     std::shared_ptr<Transport> transport_;
     const GameServiceIdentity identity_;
+    std::shared_ptr<CredentialSource> accounts_;
     mutable std::mutex mutex_;
     std::string token_;
     base::WorkerQueue worker_;  // last: shut down before the members its tasks use

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "game/accounts/ScorePosts.h"
 #include "services/DeviceSession.h"
 #include "services/HttpTransport.h"
 #include "services/inprocess/InProcessTransport.h"
@@ -57,9 +58,43 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
         transport, options.deviceId,
         services::DeviceSession::LoadOrCreateSecret(options.prefDir / "device.secret"));
     s->database_ = services::CloudDatabase::Create(transport, {s->accounts_, device});
-    s->game_ = services::GameService::Create(transport, services::GameService::LoadOrCreateIdentity(
-                                                            options.prefDir, options.playerName));
+    s->game_ = services::GameService::Create(
+        transport, services::GameService::LoadOrCreateIdentity(options.prefDir, options.playerName),
+        s->accounts_);
+
+    std::string problem;
+    s->outbox_ = services::Outbox::Open(options.prefDir / "outbox.json", &problem);
+    if (!problem.empty()) {
+        engine::Log::Warning(problem);
+    }
+    s->outbox_->OnTrouble([](const std::string& trouble) { engine::Log::Warning(trouble); });
+    s->outbox_->Register(kScorePostKind, ScorePostKind(s->game_, s->accounts_));
+    // A sign-in may be what a held post waits for.
+    s->wakeOutbox_ =
+        s->accounts_->SubscribeStateChanged([outbox = std::weak_ptr<services::Outbox>(s->outbox_)] {
+            if (const auto alive = outbox.lock()) {
+                alive->Wake();
+            }
+        });
     return s;
+}
+
+void AccountServices::PostScore(std::int64_t score) {
+    std::string error;
+    if (!outbox_->Push(kScorePostKind, ScoreOwner(*accounts_), ScorePostPayload(score), &error)) {
+        engine::Log::Info("Score failed to add Leaderboard");
+        engine::Log::Warning("Score post could not be queued: " + error);
+    }
+}
+
+std::string AccountServices::LeaderboardOwner() const {
+    return ScoreOwner(*accounts_);
+}
+
+void AccountServices::PumpOutbox(double nowSeconds) {
+    if (!shutDown_) {
+        outbox_->Pump(nowSeconds);
+    }
 }
 
 AccountServices::~AccountServices() {
@@ -95,7 +130,15 @@ void AccountServices::Shutdown(std::chrono::milliseconds grace) {
         return;
     }
     shutDown_ = true;
-    if (!WaitIdle(grace)) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
+    outbox_->Close();
+    const bool settled = outbox_->Settle(grace);
+    if (!settled || !WaitIdle(left())) {
         engine::Log::Warning("Quitting: the services were still waiting for the server after " +
                              std::to_string(grace.count()) + " ms; the rest is cut off");
     }
@@ -104,7 +147,10 @@ void AccountServices::Shutdown(std::chrono::milliseconds grace) {
     // The game service and the database may still hold work that uses the account session.
     game_->Shutdown();
     database_->Shutdown();
+    accounts_->Unsubscribe(wakeOutbox_);
     accounts_->Shutdown();
+    // The post that was cut off says so; it stays in the outbox file.
+    (void)outbox_->Settle(std::chrono::milliseconds(0));
 }
 
 }  // namespace grubtide

@@ -29,6 +29,7 @@
 #include "services/AccountService.h"
 #include "services/CloudDatabase.h"
 #include "services/GameService.h"
+#include "services/Outbox.h"
 #include "services/Transport.h"
 #include "services/inprocess/InProcessTransport.h"
 
@@ -52,10 +53,11 @@ private:
 };
 
 struct AccountServicesOptions {
-    std::string backendUrl;             // empty: in-process on <prefDir>/backend.db
-    std::filesystem::path prefDir;      // device secret, game-service identity, local database
-    std::string deviceId;               // Engine::DeviceId(): owns the record "users/<deviceId>"
-    std::string playerName = "Player";  // the game-service player's name on leaderboards
+    std::string backendUrl;         // empty: in-process on <prefDir>/backend.db
+    std::filesystem::path prefDir;  // device secret, game-service identity, local database
+    std::string deviceId;           // Engine::DeviceId(): owns the record "users/<deviceId>"
+    // The game-service player's name on leaderboards; empty: a generated "Player 1234".
+    std::string playerName;
     // Settings of the in-process backend (tests lower the hashing cost and move its clock). Its
     // databaseFile is always <prefDir>/backend.db, its secret file beside it.
     services::InProcessOptions localBackend;
@@ -87,13 +89,27 @@ public:
     }
     [[nodiscard]] const std::shared_ptr<services::GameService>& Game() const { return game_; }
     [[nodiscard]] const std::shared_ptr<MainThreadGate>& Gate() const { return gate_; }
+    // The durable outbox of posts to the server, "<prefDir>/outbox.json". Main thread.
+    [[nodiscard]] services::Outbox& Outbox() { return *outbox_; }
+
+    // Queues a post of `score` to the game's leaderboard (game/accounts/ScorePosts.h), under
+    // the signed-in e-mail account, else the game-service player; it is sent from the next
+    // PumpOutbox on. When it cannot be queued, logs the failure line with a warning why.
+    void PostScore(std::int64_t score);
+    // The uid that leaderboard calls speak for: the signed-in e-mail account, or "" for the
+    // game-service player. Any thread.
+    [[nodiscard]] std::string LeaderboardOwner() const;
+    // Once a frame, on the main thread, with the run's unscaled time: hands finished posts to
+    // their handlers and starts the next one that is due.
+    void PumpOutbox(double nowSeconds);
 
     // How long quitting waits for the services' work in flight.
     static constexpr std::chrono::milliseconds kQuitGrace{2000};
 
-    // Refuses new operations and lets those in flight finish for up to `grace`; whatever is
-    // still going on then is cut off, and its handlers run with a cancelled status that says
-    // why (posts to a detached gate are dropped). So quitting takes about `grace` at most,
+    // Starts no more outbox posts, and lets the one in flight and the other operations finish
+    // for up to `grace` in all; whatever is still going on then is cut off, and its handlers
+    // run with a cancelled status that says why (posts to a detached gate are dropped). Posts
+    // not sent stay in the outbox for the next start. So quitting takes about `grace` at most,
     // whatever the server does. Call after MainThreadGate::Detach, before the program ends.
     void Shutdown(std::chrono::milliseconds grace = kQuitGrace);
 
@@ -143,6 +159,8 @@ private:
     std::shared_ptr<services::AccountService> accounts_;
     std::shared_ptr<services::CloudDatabase> database_;
     std::shared_ptr<services::GameService> game_;
+    std::shared_ptr<services::Outbox> outbox_;
+    services::AccountService::Subscription wakeOutbox_ = 0;
     bool shutDown_ = false;
 };
 

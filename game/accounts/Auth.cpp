@@ -1,5 +1,6 @@
 #include "game/accounts/Auth.h"
 
+#include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/AccountServices.h"
 
@@ -35,6 +36,14 @@ void Auth::OnStart() {
             AccountServices* current = AccountServices::Of(self.GetEngine());
             if (current == nullptr) {
                 self.Append(std::string(kServerSideAccessRequest) + " error\n");
+                return;
+            }
+            // An e-mail player is signed in: the game service acts for that account (its scores go
+            // under it), so no code is exchanged, which would sign in another account.
+            if (const services::UserPtr user = current->Accounts()->CurrentUser();
+                user != nullptr && current->LeaderboardOwner() == user->uid && !user->uid.empty()) {
+                engine::Log::Info("Game service linked to the signed-in account " + user->uid);
+                self.Append("\n\nFULLY AUTHENTICATED\n\n" + user->ToString());
                 return;
             }
             current->Game()->RequestServerSideAccess(

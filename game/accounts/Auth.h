@@ -1,6 +1,8 @@
 // Signs the player in to the game service when it starts, then, with a one-time server-side
 // access code from the game service, to the account service. Each step appends to `textBox`,
 // which is never cleared; the signed-in user is shown by display name, never by id or token.
+// With an e-mail account signed in, the game service is linked to that account instead: the
+// same user stays signed in, its scores go under it, and no code is exchanged.
 //
 // Once per start (a scene load, or the first time its object is shown); no retry. Handlers run
 // on the main thread and are dropped once this is gone; the routine AuthGet polls the credential

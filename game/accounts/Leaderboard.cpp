@@ -10,48 +10,25 @@
 #include "game/accounts/AccountServices.h"
 #include "game/accounts/GameServiceIds.h"
 #include "game/accounts/LeaderboardScreen.h"
+#include "game/accounts/ScorePosts.h"
 
 namespace grubtide {
 
 using services::LeaderboardEntry;
 using services::Result;
-using services::ScoreReport;
 
 namespace {
 
 constexpr std::size_t kShownEntries = 10;
 
-// Runs `then(true)` once the player is signed in to the game service (signing in first when
-// needed, as the platform's social sign-in would), `then(false)` when that fails. Any thread.
-void WithPlayer(const std::shared_ptr<services::GameService>& game,
-                std::function<void(bool)> then) {
-    if (game->IsAuthenticated()) {
-        then(true);
-        return;
-    }
-    game->Authenticate([then](const services::Status& status) { then(status.IsOk()); });
-}
-
-// The report's callback only logs, so it runs where the report completes.
 void Report(const engine::Engine& engine, std::int64_t score) {
     AccountServices* services = AccountServices::Of(engine);
     if (services == nullptr) {
         engine::Log::Info("Score failed to add Leaderboard");
+        engine::Log::Warning("Score post failed: the game's services are not running");
         return;
     }
-    std::shared_ptr<services::GameService> game = services->Game();
-    WithPlayer(game, [game, score](bool signedIn) {
-        if (!signedIn) {
-            engine::Log::Info("Score failed to add Leaderboard");
-            return;
-        }
-        game->ReportScore(Grubtide::GameServiceIds::leaderboard_grubtide_leaderboard, score,
-                          [](const Result<ScoreReport>& report) {
-                              engine::Log::Info(report.status.IsOk()
-                                                    ? "Score added to Leaderboard"
-                                                    : "Score failed to add Leaderboard");
-                          });
-    });
+    services->PostScore(score);
 }
 
 }  // namespace
@@ -63,28 +40,47 @@ void Leaderboard::Reflect(engine::Fields& f) {
 }
 
 void Leaderboard::ShowLeaderboardUI() {
-    AccountServices* services = AccountServices::Of(GetEngine());
-    if (services == nullptr) {
-        return;
+    LeaderboardScreen* screen = GetEngine().FindObjectOfType<LeaderboardScreen>();
+    if (screen != nullptr) {
+        screen->ShowLoading();
     }
+    AccountServices* services = AccountServices::Of(GetEngine());
     using Entries = Result<std::vector<LeaderboardEntry>>;
     std::function<void(const Entries&)> show = AccountServices::OnMain<Leaderboard, Entries>(
         *this, [](Leaderboard& self, const Entries& top) {
+            auto* shown = self.GetEngine().FindObjectOfType<LeaderboardScreen>();
             if (!top.status.IsOk()) {
-                return;  // the screen cannot be shown: swallowed, as the game service's are
+                engine::Log::Warning("Leaderboard could not be loaded: " + top.status.Error());
+                if (shown != nullptr) {
+                    shown->ShowUnavailable();
+                }
+                return;
             }
-            if (auto* screen = self.GetEngine().FindObjectOfType<LeaderboardScreen>()) {
-                screen->Show(top.value);
+            if (shown != nullptr) {
+                shown->Show(top.value);
             }
         });
+    if (services == nullptr) {
+        engine::Log::Warning(
+            "Leaderboard could not be loaded: the game's services are not running");
+        if (screen != nullptr) {
+            screen->ShowUnavailable();
+        }
+        return;
+    }
     std::shared_ptr<services::GameService> game = services->Game();
-    WithPlayer(game, [game, show](bool signedIn) {
-        if (!signedIn) {
-            show(Entries{services::Status::Failed("Not signed in to the game service"), {}});
+    const std::string board = Grubtide::GameServiceIds::leaderboard_grubtide_leaderboard;
+    // With an e-mail account signed in, its own row is the one to mark.
+    if (const std::string account = services->LeaderboardOwner(); !account.empty()) {
+        game->LoadTopScores(board, kShownEntries, show, account);
+        return;
+    }
+    WithGamePlayer(game, [game, board, show](const services::Status& signedIn) {
+        if (!signedIn.IsOk()) {
+            show(Entries{signedIn, {}});
             return;
         }
-        game->LoadTopScores(Grubtide::GameServiceIds::leaderboard_grubtide_leaderboard,
-                            kShownEntries, show);
+        game->LoadTopScores(board, kShownEntries, show);
     });
 }
 

@@ -2,7 +2,9 @@
 //
 // LeaderboardPost reports the fixed score 100, as the menu's button always has. The end panel
 // reports a new high score it stored with ReportHighScore, so the leaderboard holds real
-// scores; the leaderboard keeps each player's best. Main thread only.
+// scores; the leaderboard keeps each player's best. Posts go through the durable outbox
+// (ScorePosts.h), so a post that fails is sent later, also after a restart. With an e-mail
+// account signed in, posts and the listing speak for that account. Main thread only.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -20,11 +22,12 @@ public:
 
     void Reflect(engine::Fields& f) override;
 
-    // Shows the leaderboard screen (a LeaderboardScreen of the loaded scenes) with the best
-    // scores. When the scores cannot be had or no screen exists, nothing happens and nothing
-    // is logged.
+    // Shows the leaderboard screen (a LeaderboardScreen of the loaded scenes) loading, then
+    // with the best scores; when they cannot be had it says so, offers a retry and logs a
+    // warning with the reason. Without a screen in the scenes nothing shows.
     void ShowLeaderboardUI();
-    // Reports 100; logs "Score added to Leaderboard" or "Score failed to add Leaderboard".
+    // Reports 100; logs "Score added to Leaderboard" once it arrives, or "Score failed to add
+    // Leaderboard" with a warning why.
     void LeaderboardPost();
 
     // Reports `score` (a new high score the end panel stored) with the same log lines. Needs

@@ -1,44 +1,133 @@
 #include "game/accounts/LeaderboardScreen.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Utf8.h"
 
 namespace grubtide {
 
+namespace {
+
+constexpr const char* kEllipsis = "\u2026";
+
+void Write(const engine::Ref<engine::Text>& label, const std::string& text) {
+    if (engine::Text* t = label.Get()) {
+        t->text = text;
+    }
+}
+
+void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+    if (engine::GameObject* o = object.Get(); o != nullptr && o->ActiveSelf() != shown) {
+        o->SetActive(shown);
+    }
+}
+
+}  // namespace
+
 void LeaderboardScreen::Reflect(engine::Fields& f) {
     f.Field("panel", panel);
-    f.Field("rows", rows);
+    f.Field("ranks", ranks);
+    f.Field("names", names);
+    f.Field("scores", scores);
+    f.Field("highlights", highlights);
+    f.Field("message", message);
+    f.Field("retryButton", retryButton);
+    f.Field("signInText", signInText);
+    f.Field("signInLine", signInLine);
     f.Method("Close", [this] { Close(); });
 }
 
-std::string LeaderboardScreen::Format(const std::vector<services::LeaderboardEntry>& entries) {
-    if (entries.empty()) {
-        return "No scores yet";
+void LeaderboardScreen::OnFrame() {
+    if (const engine::Text* box = signInText.Get()) {
+        Write(signInLine, OneLine(box->text));
     }
+}
+
+std::string LeaderboardScreen::PlainName(std::string_view name) {
     std::string out;
-    for (const services::LeaderboardEntry& e : entries) {
-        if (!out.empty()) {
-            out += "\n";
-        }
-        out += std::to_string(e.rank) + ".  " + (e.displayName.empty() ? "?" : e.displayName) +
-               "  " + std::to_string(e.score) + (e.isSelf ? "  (you)" : "");
+    for (const char c : engine::utf8::Truncate(name, kMaxNameCharacters)) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
     }
     return out;
 }
 
-void LeaderboardScreen::Show(const std::vector<services::LeaderboardEntry>& entries) {
-    if (rows) {
-        rows->text = Format(entries);
+std::string LeaderboardScreen::ColumnName(std::string_view name) {
+    const std::string plain = PlainName(name);
+    if (engine::utf8::Length(plain) <= kColumnCharacters) {
+        return plain;
     }
-    if (panel) {
-        panel->SetActive(true);
+    return std::string(engine::utf8::Truncate(plain, kColumnCharacters - 1)) + kEllipsis;
+}
+
+std::string LeaderboardScreen::OneLine(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (!line.empty()) {
+            out += (out.empty() ? "" : " - ") + std::string(line);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+void LeaderboardScreen::ClearRows() {
+    for (std::size_t i = 0; i < ranks.size(); ++i) {
+        Write(ranks[i], "");
+        if (i < names.size()) {
+            Write(names[i], "");
+        }
+        if (i < scores.size()) {
+            Write(scores[i], "");
+        }
+        if (i < highlights.size()) {
+            SetShown(highlights[i], false);
+        }
     }
 }
 
-void LeaderboardScreen::Close() {
-    if (panel) {
-        panel->SetActive(false);
+void LeaderboardScreen::SetMessage(const std::string& text, bool retry) {
+    Write(message, text);
+    SetShown(retryButton, retry);
+}
+
+void LeaderboardScreen::ShowLoading() {
+    ClearRows();
+    SetMessage("Loading the best scores\u2026", false);
+    SetShown(panel, true);
+}
+
+void LeaderboardScreen::Show(const std::vector<services::LeaderboardEntry>& entries) {
+    ClearRows();
+    const std::size_t rows = std::min({ranks.size(), names.size(), scores.size()});
+    for (std::size_t i = 0; i < entries.size() && i < rows; ++i) {
+        const services::LeaderboardEntry& e = entries[i];
+        Write(ranks[i], std::to_string(e.rank));
+        Write(names[i], ColumnName(e.displayName));
+        Write(scores[i], std::to_string(e.score));
+        if (i < highlights.size()) {
+            SetShown(highlights[i], e.isSelf);
+        }
     }
+    SetMessage(entries.empty() ? "No scores yet. Play a game and be the first!" : "", false);
+    SetShown(panel, true);
+}
+
+void LeaderboardScreen::ShowUnavailable() {
+    ClearRows();
+    SetMessage("The leaderboard is not available right now.", true);
+    SetShown(panel, true);
+}
+
+void LeaderboardScreen::Close() {
+    SetShown(panel, false);
 }
 
 }  // namespace grubtide

@@ -1,10 +1,16 @@
-// The game service's leaderboard screen, drawn in the game: a panel with one line per entry
-// ("1.  Ann  250", the player's own entry marked), hidden until Leaderboard::ShowLeaderboardUI
-// fills it, closed by its button. The component sits on an always-active object so it can be
-// found; `panel` is the part that shows and hides. Main thread only.
+// The game service's leaderboard screen, drawn in the game: a panel above the dimmed menu with
+// the best scores in three columns (rank, name, score), the player's own row highlighted, a
+// line that says when the scores are loading, missing or cannot be had (with a retry), the
+// game-service sign-in text on a small line of its own, and a close button.
+//
+// Names come from the server and are shown as plain text: one line, control characters as
+// spaces, at most 40 characters (longer ones from an older server are cut), and shortened with
+// "..." where the column is too narrow. The component sits on an always-active object so it
+// can be found; `panel` is the part that shows and hides. Main thread only.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,17 +25,41 @@ namespace grubtide {
 
 class LeaderboardScreen : public engine::Component {
 public:
+    static constexpr std::size_t kMaxNameCharacters = 40;
+    static constexpr std::size_t kColumnCharacters = 24;  // what the name column shows whole
+
     engine::Ref<engine::GameObject> panel;
-    engine::Ref<engine::Text> rows;
+    // One entry per row, top row first: its three labels and the highlight behind it.
+    std::vector<engine::Ref<engine::Text>> ranks;
+    std::vector<engine::Ref<engine::Text>> names;
+    std::vector<engine::Ref<engine::Text>> scores;
+    std::vector<engine::Ref<engine::GameObject>> highlights;
+    engine::Ref<engine::Text> message;            // loading, no scores, unavailable
+    engine::Ref<engine::GameObject> retryButton;  // shown while unavailable
+    engine::Ref<engine::Text> signInText;         // the sign-in's text box (not drawn)...
+    engine::Ref<engine::Text> signInLine;         // ...shown here on one small line
 
     void Reflect(engine::Fields& f) override;
+    void OnFrame() override;
 
-    // Writes the entries into `rows` and shows `panel`.
+    // Shows the panel with its rows emptied and "Loading..." for a listing on its way.
+    void ShowLoading();
+    // Writes the entries into the rows (as many as there are rows) and shows the panel.
     void Show(const std::vector<services::LeaderboardEntry>& entries);
+    // Shows the panel saying the leaderboard cannot be had now, with the retry button.
+    void ShowUnavailable();
     void Close();
 
-    // The text of the rows for these entries.
-    [[nodiscard]] static std::string Format(const std::vector<services::LeaderboardEntry>& entries);
+    // A name from the server as the screen shows it: one line of at most kMaxNameCharacters.
+    [[nodiscard]] static std::string PlainName(std::string_view name);
+    // The same, fitted to the name column.
+    [[nodiscard]] static std::string ColumnName(std::string_view name);
+    // The sign-in's text on one line: its lines joined with " - ", empty ones left out.
+    [[nodiscard]] static std::string OneLine(std::string_view text);
+
+private:
+    void ClearRows();
+    void SetMessage(const std::string& text, bool retry);
 };
 
 }  // namespace grubtide

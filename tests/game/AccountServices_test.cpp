@@ -1,6 +1,8 @@
 // The game's services holder on its offline default: the server logic in-process on a SQLite
 // file in the preference folder, kept from one run to the next.
 #include "AccountsFixture.h"
+#include "game/accounts/GameServiceIds.h"
+#include "game/accounts/Leaderboard.h"
 
 namespace accountstest {
 namespace {
@@ -49,16 +51,28 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
 // Regression: quitting waited for every queued request however long the server took, and a
 // request that ended with the game logged an empty reason. Now quitting waits a grace period,
 // then cuts off what is left, and each handler says why.
-class ServicesQuitTest : public AccountsTest {};
+class ServicesQuitTest : public AccountsTest {
+public:  // the case table calls it
+    using AccountsTest::SignUpThroughPanel;
+    using AccountsTest::eng;
+};
 
 TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {
     const std::string closing = Status::kClosing;
+    const auto signUp = [](ServicesQuitTest& t) {
+        t.SignUpThroughPanel("ann@example.com", "Ann", kPassword, kPassword);
+    };
     const struct {
         const char* held;  // the requests the server never answers
+        std::function<void(ServicesQuitTest&)> act;
         std::string line;
     } cases[] = {
-        {"/v1/accounts", "error: Account creation was canceled: " + closing},
-        {"/v1/db/", "error: Error setting default data: " + closing},
+        {"/v1/accounts", signUp, "error: Account creation was canceled: " + closing},
+        {"/v1/db/", signUp, "error: Error setting default data: " + closing},
+        {"/v1/games",
+         [](ServicesQuitTest& t) { grubtide::Leaderboard::ReportHighScore(*t.eng, 70); },
+         "warning: Score post cut off by quitting (" + closing +
+             "); it stays queued for the next start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.held);
@@ -68,7 +82,7 @@ TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {
         }
         LoadMenu();
         transport_->Hold(c.held);
-        SignUpThroughPanel("ann@example.com", "Ann", kPassword, kPassword);
+        c.act(*this);
         // Frames until the sign-up waits on the held request (the record write comes after
         // the account): the services are then no longer idle.
         for (int i = 0; i < 50 && services->WaitIdle(std::chrono::milliseconds(5)); ++i) {
@@ -82,6 +96,43 @@ TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {
                                             "for the server after 50 ms; the rest is cut off",
                                             c.line}));
     }
+}
+
+// Regression: a score posted while the server was down was lost. Now it waits in the outbox
+// in the preference folder, is retried, and arrives once, after a restart too.
+TEST_P(ServicesQuitTest, AScorePostedWhileTheServerIsDownArrivesOnceAfterARestart) {
+    LoadMenu();
+    transport_->SetDown(true);
+    grubtide::Leaderboard::ReportHighScore(*eng, 250);  // what the end panel does for a new best
+    FramesUntil([&] { return log.Contains("Score failed to add Leaderboard"); }, "the failure");
+    Frames(2);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "info: Score failed to add Leaderboard",
+                           "warning: Score post failed: Network error: Couldn't connect to "
+                           "server; it stays queued and is tried again in 1 s"}));
+    ASSERT_EQ(services->Outbox().Entries().size(), 1u);
+
+    RestartServices();  // quit, and start again with the server back
+    transport_->SetDown(false);
+    ASSERT_EQ(services->Outbox().Entries().size(), 1u) << "kept in the preference folder";
+    log.Clear();
+    FramesUntil([&] { return log.Contains("Score added to Leaderboard"); }, "the score");
+    EXPECT_EQ(Lines(), std::vector<std::string>{"info: Score added to Leaderboard"});
+    EXPECT_TRUE(services->Outbox().Entries().empty());
+
+    RestartServices();
+    Frames(30);
+    EXPECT_EQ(log.Count("Score added to Leaderboard"), 1) << "sent once, not again";
+    const auto top =
+        Await<Result<std::vector<grubtide::services::LeaderboardEntry>>>([&](auto done) {
+            services->Game()->Authenticate([&, done](const Status&) {
+                services->Game()->LoadTopScores(
+                    Grubtide::GameServiceIds::leaderboard_grubtide_leaderboard, 10, done);
+            });
+        });
+    ASSERT_TRUE(top.status.IsOk()) << top.status.Error();
+    ASSERT_EQ(top.value.size(), 1u);
+    EXPECT_EQ(top.value[0].score, 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServicesQuitTest,

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,11 @@ public:
             if (request.target.starts_with(heldPrefix_)) {
                 released_.wait(lock, [this] { return !held_ || cutOff_; });
             }
+            if (down_ && !cutOff_) {
+                TransportResponse none;
+                none.networkError = "Couldn't connect to server";
+                return none;
+            }
         }
         return inner_->Send(request);  // cut off too, once the game closes
     }
@@ -85,6 +91,11 @@ public:
         }
         released_.notify_all();
     }
+    // While down, every request fails as an unreachable server's would.
+    void SetDown(bool down) {
+        std::lock_guard lock(mutex_);
+        down_ = down;
+    }
     [[nodiscard]] int Requests() {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -97,6 +108,7 @@ private:
     bool held_ = false;
     std::string heldPrefix_;
     bool cutOff_ = false;
+    bool down_ = false;
     int requests_ = 0;
 };
 
@@ -113,15 +125,8 @@ protected:
         engine::Log::SetStderr(false);
         if (GetParam() == Kind::kHttp) {
             server_ = std::make_unique<grubtide::testing::TestServer>(true);
-            inner_ = std::make_shared<grubtide::services::HttpTransport>(server_->BaseUrl());
-        } else {
-            grubtide::services::InProcessOptions local;
-            local.databaseFile = folder_.Path() / "local.db";
-            local.cheapPasswordHashing = true;
-            local.clock = clock_.AsClock();
-            inner_ = std::make_shared<grubtide::services::InProcessTransport>(std::move(local));
         }
-        transport_ = std::make_shared<HoldingTransport>(inner_);
+        MakeTransport();
         engine::EngineConfig config;
         config.app = grubtide::GameIdentity();
         config.prefDir = (folder_.Path() / "prefs").string();
@@ -132,13 +137,42 @@ protected:
         ASSERT_NE(content, nullptr) << error;
         eng->SetContent(std::move(content));
 
+        StartServices();
+    }
+
+    // A transport to the test's backend, new as each start of the game makes one.
+    void MakeTransport() {
+        transport_.reset();
+        inner_.reset();  // the in-process store closes before it opens again
+        if (GetParam() == Kind::kHttp) {
+            inner_ = std::make_shared<grubtide::services::HttpTransport>(server_->BaseUrl());
+        } else {
+            grubtide::services::InProcessOptions local;
+            local.databaseFile = folder_.Path() / "local.db";  // its secret stays beside it
+            local.cheapPasswordHashing = true;
+            local.clock = clock_.AsClock();
+            inner_ = std::make_shared<grubtide::services::InProcessTransport>(std::move(local));
+        }
+        transport_ = std::make_shared<HoldingTransport>(inner_);
+    }
+    // The game's services on the test's transport, as the app starts them.
+    void StartServices() {
         grubtide::AccountServicesOptions options;
-        options.prefDir = config.prefDir;
+        options.prefDir = (folder_.Path() / "prefs").string();
         options.deviceId = eng->DeviceId();
         options.transport = transport_;
         services = grubtide::AccountServices::Create(options);
         services->Gate()->Attach(*eng);
         eng->SetService(services);
+    }
+    // Quits the services and starts them again on the same preference folder: what the next
+    // start of the game finds.
+    void RestartServices() {
+        services->Gate()->Detach();
+        services->Shutdown();
+        services.reset();
+        MakeTransport();
+        StartServices();
     }
 
     void TearDown() override {
@@ -155,9 +189,16 @@ protected:
         ASSERT_TRUE(eng->LoadSceneNow("MenuScene", &error)) << error;
         Frames(1);
     }
+    // Frames as the app runs them: the outbox is pumped after each, on the engine's clock.
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            eng->Frame(1.0 / 60.0);
+            Frame();
+        }
+    }
+    void Frame() {
+        eng->Frame(1.0 / 60.0);
+        if (services != nullptr) {
+            services->PumpOutbox(eng->GetTime().RealTime());
         }
     }
     // Runs frames until `done` holds. The bound only keeps a broken build from hanging the
@@ -165,7 +206,7 @@ protected:
     template <class F>
     void FramesUntil(F done, const std::string& what) {
         for (int i = 0; i < 20000 && !done(); ++i) {
-            eng->Frame(1.0 / 60.0);
+            Frame();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ASSERT_TRUE(done()) << "never happened: " << what;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameCommandLine.h"
+#include "TestServer.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 
@@ -29,19 +30,24 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the game headless for `frames` frames with `script`; returns the log's lines.
-    std::vector<std::string> Play(const std::string& script, int frames) {
+    // Runs the game headless for `frames` frames with `script` (on the embedded services, or on
+    // `backend`); returns the log's lines.
+    std::vector<std::string> Play(const std::string& script, int frames,
+                                  const std::string& backend = {}) {
         { std::ofstream(dir_ / "script.txt") << script; }
         fs::remove(dir_ / "log.txt");
-        const std::vector<std::string> args = {"--headless",
-                                               "--frames",
-                                               std::to_string(frames),
-                                               "--script",
-                                               (dir_ / "script.txt").string(),
-                                               "--log",
-                                               (dir_ / "log.txt").string(),
-                                               "--pref-dir",
-                                               (dir_ / "pref").string()};
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--script",
+                                         (dir_ / "script.txt").string(),
+                                         "--log",
+                                         (dir_ / "log.txt").string(),
+                                         "--pref-dir",
+                                         (dir_ / "pref").string()};
+        if (!backend.empty()) {
+            args.insert(args.end(), {"--backend", backend});
+        }
         const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
             setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
         });
@@ -141,6 +147,47 @@ TEST_F(AccountsRunTest, SignUpAndLoginWorkAfterEveryGame) {
         "info: hearts: 5",
     };
     EXPECT_EQ(AccountLines(log), expected);
+}
+
+// The lines a score post writes.
+std::vector<std::string> PostLines(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        if (line.find("Score ") != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// A post made while the server is down is retried with growing delays, kept when the game
+// quits, and arrives once at the next start with the server up; a third start sends nothing.
+TEST_F(AccountsRunTest, APostWhileTheServerIsDownArrivesOnceAtTheNextStart) {
+    std::string down;
+    {
+        grubtide::testing::TestServer gone(true);  // a port nobody listens on any more
+        down = gone.BaseUrl();
+    }
+    const std::vector<std::string> first =
+        PostLines(Play("5 click Post Score Button\n", 400, down));
+    ASSERT_EQ(first.size(), 4u) << "a try at once, then after 1 s, 2 s and 4 s";
+    EXPECT_EQ(first[0], "info: Score failed to add Leaderboard");
+    for (std::size_t i = 1; i < first.size(); ++i) {
+        EXPECT_TRUE(first[i].starts_with("warning: Score post failed: Network error: "))
+            << first[i];
+        const std::string next =
+            "; it stays queued and is tried again in " + std::to_string(1 << (i - 1)) + " s";
+        EXPECT_TRUE(first[i].ends_with(next)) << first[i];
+    }
+
+    grubtide::testing::TestServer server(true);
+    EXPECT_EQ(PostLines(Play("", 30, server.BaseUrl())),
+              std::vector<std::string>{"info: Score added to Leaderboard"});
+    EXPECT_EQ(PostLines(Play("", 30, server.BaseUrl())), std::vector<std::string>{});
+    const std::vector<grubtide::server::ScoreEntry> top =
+        server.Store().TopScores(grubtide::server::kDefaultLeaderboardId, 10);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].score, 100);
 }
 
 }  // namespace

@@ -149,6 +149,28 @@ TEST_P(StoreTest, ScoresKeepEachBestAndRankTiesByWhoGotThereFirst) {
     EXPECT_TRUE(store.TopScores("other", 10).empty());
 }
 
+TEST_P(StoreTest, AnAccountLinksOnePlayerWhoseRowsThenShowTheAccountsName) {
+    for (const char* id : {"p1", "p2"}) {
+        ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
+                  CreateOutcome::kCreated);
+    }
+    ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
+    AccountRow nameless = Account("u2", "bo@example.com");
+    nameless.displayName.clear();
+    ASSERT_EQ(store.CreateAccount(nameless, 1), CreateOutcome::kCreated);
+    EXPECT_TRUE(store.LinkAccountPlayer("u1", "p1"));
+    EXPECT_FALSE(store.LinkAccountPlayer("u1", "p2")) << "an account keeps its first player";
+    EXPECT_FALSE(store.LinkAccountPlayer("nobody", "p2"));
+    EXPECT_TRUE(store.LinkAccountPlayer("u2", "p2"));
+    EXPECT_EQ(store.FindAccountById("u1")->gamePlayerId, "p1");
+    (void)store.SubmitScore("board", "p1", 10, 1);
+    (void)store.SubmitScore("board", "p2", 5, 2);
+    const std::vector<ScoreEntry> top = store.TopScores("board", 10);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].displayName, "Ann");
+    EXPECT_EQ(top[1].displayName, "name-p2") << "an account without a name shows its player's";
+}
+
 TEST_P(StoreTest, AnEditThatThrowsChangesNothing) {
     ASSERT_EQ(store.CreateAccount(Account("u1", "ann@example.com"), 1), CreateOutcome::kCreated);
     store.EditRecord("u1", WriteRecord(R"({"score":1})"), 1);

@@ -9,6 +9,7 @@
 #include "TestServer.h"
 #include "server/LoginThrottle.h"
 #include "server/PathKey.h"
+#include "server/PlayerNames.h"
 #include "services/AccountService.h"
 #include "services/CloudDatabase.h"
 #include "services/DeviceSession.h"
@@ -386,6 +387,61 @@ TEST_P(ServicesTest, LeaderboardKeepsBestsInOrderWithTiesToTheEarlierAchiever) {
         EXPECT_EQ(top.value[i].score, expected[i].second);
         EXPECT_EQ(top.value[i].isSelf, i == 2);
     }
+}
+
+// With an e-mail account signed in, the game service posts and lists as that account: its
+// scores go under its own name, apart from the device's game-service player, whose row reads
+// a generated name when it has none of its own.
+TEST_P(ServicesTest, ScoresOfASignedInAccountGoUnderThatAccount) {
+    auto [ann, annRecord] = SignedUpPlayer("ann@example.com");
+    const std::string annUid = ann.accounts->CurrentUser()->uid;
+    GameServiceIdentity device;
+    device.playerId = "device-player";
+    device.secret = "secret-of-the-device-0123456789abcdefghijklmnop";  // no name of its own
+    auto game = GameService::Create(transport_, device, ann.accounts);
+    Waiter<Status> signedIn;
+    game->Authenticate(signedIn.Callback());
+    ASSERT_TRUE(signedIn.Get().IsOk());
+    const auto report = [&](std::int64_t score, const std::string& as) {
+        Waiter<Result<ScoreReport>> done;
+        game->ReportScore(kBoard, score, done.Callback(), as);
+        return done.Get().status;
+    };
+    const auto list = [&](const std::string& as) {
+        Waiter<Result<std::vector<LeaderboardEntry>>> done;
+        game->LoadTopScores(kBoard, 10, done.Callback(), as);
+        const auto top = done.Get();
+        EXPECT_TRUE(top.status.IsOk()) << top.status.Error();
+        std::vector<std::string> rows;
+        for (const LeaderboardEntry& e : top.value) {
+            rows.push_back(std::to_string(e.rank) + " " + e.displayName + " " +
+                           std::to_string(e.score) + (e.isSelf ? " self" : ""));
+        }
+        return rows;
+    };
+    ASSERT_TRUE(report(120, annUid).IsOk());
+    ASSERT_TRUE(report(80, "").IsOk());
+    ASSERT_TRUE(report(100, annUid).IsOk());  // below Ann's best: kept as it was
+    const std::string deviceName = server::GeneratedPlayerName("device-player");
+    EXPECT_EQ(list(annUid),
+              (std::vector<std::string>{"1 Ann 120 self", "2 " + deviceName + " 80"}));
+    EXPECT_EQ(list(""), (std::vector<std::string>{"1 Ann 120", "2 " + deviceName + " 80 self"}));
+
+    // Another account on the same device gets a row of its own; one without a name a
+    // generated one, the same every time.
+    ann.accounts->SignOut();
+    EXPECT_EQ(report(500, annUid).Error(), GameService::kNotSignedInAs);
+    Waiter<Result<UserPtr>> nameless;
+    ann.accounts->CreateUser("cy@example.com", kPassword, std::nullopt, nameless.Callback());
+    const Result<UserPtr> cy = nameless.Get();
+    ASSERT_TRUE(cy.status.IsOk()) << cy.status.Error();
+    ASSERT_TRUE(report(90, cy.value->uid).IsOk());
+    const std::vector<std::string> rows = list(cy.value->uid);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].substr(0, 9), "2 Player ");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 8), " 90 self");
+    EXPECT_EQ(list(cy.value->uid), rows);
+    game->Shutdown();
 }
 
 TEST_P(ServicesTest, SessionsExpire) {

@@ -890,6 +890,62 @@ def account_panel():
     ])
 
 
+LEADERBOARD_ROWS = 10
+MUTED = "#8a6a50"
+
+
+def leaderboard_row(i):
+    """Row i (1 is the best): rank, name and score in columns over the highlight that marks the
+    player's own row."""
+    name = f"Leaderboard Row {i}"
+    return ui(name, 0, 350 - (i - 1) * 76, children=[
+        ui(f"{name} Mark", 0, 0, {"type": "Image", "sprite": "white", "size": [820, 70],
+                                  "color": "#f6c24a88", "raycastTarget": False}, active=False),
+        ui(f"{name} Rank", -345, 0, text("", 70, 60, size=34, align="MiddleRight")),
+        ui(f"{name} Name", -45, 0, text("", 500, 60, size=34, bold=False, align="MiddleLeft")),
+        ui(f"{name} Score", 300, 0, text("", 180, 60, size=34, align="MiddleRight")),
+    ])
+
+
+def leaderboard_fields():
+    rows = range(1, LEADERBOARD_ROWS + 1)
+    return {"type": "LeaderboardScreen", "panel": "Leaderboard Panel",
+            "ranks": [f"Leaderboard Row {i} Rank" for i in rows],
+            "names": [f"Leaderboard Row {i} Name" for i in rows],
+            "scores": [f"Leaderboard Row {i} Score" for i in rows],
+            "highlights": [f"Leaderboard Row {i} Mark" for i in rows],
+            "message": "Leaderboard Message", "retryButton": "Leaderboard Retry Button",
+            "signInText": "Game Service Status", "signInLine": "Game Service Line"}
+
+
+def leaderboard_panel():
+    """The leaderboard screen: a card above the dimmed menu with the title, the game-service
+    sign-in on a small line of its own, the column heads and rows, a message line with a retry
+    while the scores cannot be had, and a close button."""
+    # The sign-in writes its steps here (several lines); the screen shows them on one line.
+    sign_in = ui("Game Service Status", 0, 0, text("", 10, 10, size=20, enabled=False),
+                 {"type": "Auth", "textBox": "Game Service Status"})
+    heads = [ui("Leaderboard Rank Head", -345, 420, text("#", 70, 50, size=28, bold=False,
+                                                         color=MUTED, align="MiddleRight")),
+             ui("Leaderboard Name Head", -45, 420, text("Player", 500, 50, size=28, bold=False,
+                                                        color=MUTED, align="MiddleLeft")),
+             ui("Leaderboard Score Head", 300, 420, text("Score", 180, 50, size=28, bold=False,
+                                                         color=MUTED, align="MiddleRight"))]
+    return modal("Leaderboard Panel", 13, (1300, 0), active=False, children=[
+        ui("Leaderboard Title", 0, 570, text("Leaderboard", 760, 100, size=72,
+                                             outlineWidth=2, outlineColor="#ffffff")),
+        ui("Game Service Line", 0, 495, text("", 780, 40, size=20, bold=False, color=MUTED)),
+        sign_in,
+        *heads,
+        *[leaderboard_row(i) for i in range(1, LEADERBOARD_ROWS + 1)],
+        ui("Leaderboard Message", 0, 0, text("", 800, 120, size=36, bold=False, wrap=True)),
+        account_button("Leaderboard Retry Button", 0, -110, 300, 96, "Retry", "Leaderboard",
+                       "Leaderboard", "ShowLeaderboardUI"),
+        account_button("Close Leaderboard Button", 0, -570, 360, 96, "Close",
+                       "Leaderboard Screen", "LeaderboardScreen", "Close"),
+    ])
+
+
 def account_menu_objects():
     """The menu's account objects: "Backend" with BackendInit, the account button with its
     panel (the login and sign-up forms and the "Display Name" label), and the leaderboard
@@ -910,21 +966,7 @@ def account_menu_objects():
                        "Login And SignUp Panel", "AccountPanel", "Open"),
         account_panel(),
     ])
-    screen = {"name": "Leaderboard Screen", "position": [540, 1000], "components": [
-        {"type": "LeaderboardScreen", "panel": "Leaderboard Panel", "rows": "Leaderboard Rows"}],
-        "children": [{"name": "Leaderboard Panel", "active": False, "components": [
-            {"type": "Image", "sprite": "panel", "size": [900, 1300], "sortingOrder": 20,
-             "sliceBorder": 24}],
-            "children": [
-                label("Leaderboard Title", 0, 570, 800, 80, "Leaderboard", size=60),
-                label("Leaderboard Rows", 0, 100, 800, 800, "", size=40, align="UpperLeft"),
-                # Signs in to the game service the first time the screen is shown.
-                with_components(label("Game Service Status", 0, -420, 800, 140, "", size=24,
-                                      align="UpperLeft"),
-                                {"type": "Auth", "textBox": "Game Service Status"}),
-                account_button("Close Leaderboard Button", 0, -570, 400, 96, "Close",
-                       "Leaderboard Screen", "LeaderboardScreen", "Close"),
-            ]}]}
+    screen = ui("Leaderboard Screen", 0, 0, leaderboard_fields(), children=[leaderboard_panel()])
     return [
         {"name": "Backend", "components": [{"type": "BackendInit"}]},
         accounts,
