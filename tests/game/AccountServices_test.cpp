@@ -53,8 +53,8 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
 // then cuts off what is left, and each handler says why.
 class ServicesQuitTest : public AccountsTest {
 public:  // the case table calls it
-    using AccountsTest::SignUpThroughPanel;
     using AccountsTest::eng;
+    using AccountsTest::SignUpThroughPanel;
 };
 
 TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {

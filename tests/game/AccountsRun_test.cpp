@@ -160,6 +160,10 @@ std::vector<std::string> PostLines(const std::vector<std::string>& log) {
     return out;
 }
 
+// The menu's test button that posts 100, in the test panel behind the credits.
+constexpr const char* kPost100 =
+    "5 click Credits Button\n6 click Test Tools Button\n7 click Post Score Button\n";
+
 // A post made while the server is down is retried with growing delays, kept when the game
 // quits, and arrives once at the next start with the server up; a third start sends nothing.
 TEST_F(AccountsRunTest, APostWhileTheServerIsDownArrivesOnceAtTheNextStart) {
@@ -168,8 +172,7 @@ TEST_F(AccountsRunTest, APostWhileTheServerIsDownArrivesOnceAtTheNextStart) {
         grubtide::testing::TestServer gone(true);  // a port nobody listens on any more
         down = gone.BaseUrl();
     }
-    const std::vector<std::string> first =
-        PostLines(Play("5 click Post Score Button\n", 400, down));
+    const std::vector<std::string> first = PostLines(Play(kPost100, 400, down));
     ASSERT_EQ(first.size(), 4u) << "a try at once, then after 1 s, 2 s and 4 s";
     EXPECT_EQ(first[0], "info: Score failed to add Leaderboard");
     for (std::size_t i = 1; i < first.size(); ++i) {

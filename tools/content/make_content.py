@@ -809,15 +809,12 @@ def menu_scene():
     return {"format": 1, "scene": "MenuScene", "objects": objects}
 
 
-def account_button(name, x, y, w, h, caption, target, component, method, size=44):
-    """A tappable button (tag "Button") whose click calls target's component method."""
-    return {"name": name, "tag": "Button", "position": [x, y], "components": [
-        {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 24},
-        {"type": "Button", "onClick": [
-            {"object": target, "component": component, "method": method}]}],
-        "children": [ui(f"{name} Text", 0, 4, text(caption, w - 20, h - 10, size=size,
-                                                    color="#ffffff", outlineWidth=3,
-                                                    outlineColor="#7a3b0c"))]}
+def account_button(name, x, y, w, h, caption, target, component, method, size=44,
+                   face=BUTTON_PLAIN, icon=None):
+    """A tappable button (tag "Button") in the menu's style whose click calls target's
+    component method."""
+    return button(name, x, y, caption, [call(target, component, method)], w=w, h=h, size=size,
+                  face=face, icon=icon, icon_size=min(72, h - 24))
 
 
 def with_components(obj, *components):
@@ -847,15 +844,16 @@ def account_panel():
     then a tab each for the log-in and the sign-up form, every field with its error line."""
     owner = "Login And SignUp Panel"
 
-    def press(name, x, y, w, caption, method, h=96):
-        return account_button(name, x, y, w, h, caption, owner, "AccountPanel", method)
+    def press(name, x, y, w, caption, method, h=96, face=BUTTON_PLAIN):
+        return account_button(name, x, y, w, h, caption, owner, "AccountPanel", method,
+                              face=face)
 
     login = ui("Login Form", 0, 0, children=[
         input_field("Email Login Input", 0, 170, "E-mail", w=FORM_W),
         field_note("Email Login Error", 108),
         input_field("Password Login Input", 0, 40, "Password", password=True, w=FORM_W),
         field_note("Password Login Error", -22),
-        press("Login Button", 0, -110, 440, "Log in", "Login"),
+        press("Login Button", 0, -110, 440, "Log in", "Login", face=BUTTON_MAIN),
         field_note("Login Error", -182),
     ])
     signup = ui("SignUp Form", 0, 0, active=False, children=[
@@ -868,7 +866,7 @@ def account_panel():
         field_note("Password Error", -130),
         input_field("CPassword Input", 0, -190, "Confirm password", password=True, w=FORM_W),
         field_note("CPassword Error", -250),
-        press("SignUp Button", 0, -340, 440, "Sign up", "SignUp"),
+        press("SignUp Button", 0, -340, 440, "Sign up", "SignUp", face=BUTTON_MAIN),
         field_note("SignUp Error", -410),
     ])
     tab_mark = {"type": "Image", "sprite": "white", "size": [300, 10], "color": TEXT_GOLD,
@@ -962,8 +960,8 @@ def account_menu_objects():
         "signUpConfirmError": "CPassword Error", "signUpError": "SignUp Error"}
     # The game manager hides this whole object in hearts mode.
     accounts = ui("Login And SignUp Panel", 0, 0, panel_fields, children=[
-        account_button("Account Button", 540, 1080, 820, 110, "Log in / Sign up",
-                       "Login And SignUp Panel", "AccountPanel", "Open"),
+        account_button("Account Button", 540, 1090, 820, 110, "Log in / Sign up",
+                       "Login And SignUp Panel", "AccountPanel", "Open", size=46),
         account_panel(),
     ])
     screen = ui("Leaderboard Screen", 0, 0, leaderboard_fields(), children=[leaderboard_panel()])
@@ -971,8 +969,8 @@ def account_menu_objects():
         {"name": "Backend", "components": [{"type": "BackendInit"}]},
         accounts,
         {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
-        account_button("Leaderboard Button", 540, 1235, 400, 96, "Leaderboard", "Leaderboard",
-               "Leaderboard", "ShowLeaderboardUI"),
+        account_button("Leaderboard Button", 540, 1235, 820, 110, "Leaderboard", "Leaderboard",
+                       "Leaderboard", "ShowLeaderboardUI", size=46, icon="icon_leaderboard"),
         screen,
     ]
 
