@@ -1,14 +1,11 @@
 #include "Outbox.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "base/FileOps.h"
 
 namespace grubtide::services {
 
@@ -18,64 +15,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "grubtide-outbox";
 constexpr int kVersion = 1;
-
-std::string Reason(const std::string& step, int err) {
-    return step + " failed: " + std::strerror(err);
-}
-
-// Replaces `file` with `bytes` so that a kill or power loss at any moment leaves the old file
-// or the new one, whole: writes "<file>.tmp", syncs it, renames it over `file`, syncs the
-// folder. Before the rename a failure leaves the old file as it was.
-bool WriteWhole(const std::filesystem::path& file, const std::string& bytes, std::string* error) {
-    const std::string tmp = file.string() + ".tmp";
-    int fd = -1;
-    do {
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        *error = Reason("creating " + tmp, errno);
-        return false;
-    }
-    const auto abandon = [&](const std::string& step, int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        *error = Reason(step, err);
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return abandon("writing " + tmp, n < 0 ? errno : EIO);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        return abandon("syncing " + tmp, errno);
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        *error = Reason("closing " + tmp, errno);
-        return false;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        *error = Reason("replacing " + file.string(), err);
-        return false;
-    }
-    // The new file is in place; syncing the folder makes the rename survive a power loss.
-    const std::string dir = file.has_parent_path() ? file.parent_path().string() : ".";
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
 
 std::string RandomKey() {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -206,7 +145,10 @@ bool Outbox::Save(const std::deque<OutboxEntry>& entries, std::uint64_t next,
     root["version"] = kVersion;
     root["next"] = next;
     root["entries"] = std::move(list);
-    return WriteWhole(file_, root.dump(1) + "\n", error);
+    // A temporary file beside it, synced and renamed over it: a kill never tears the file.
+    const std::string dir = file_.has_parent_path() ? file_.parent_path().string() : ".";
+    return base::WriteFileAtomic(base::SystemFileOps(), dir, file_.filename().string(),
+                                 root.dump(1) + "\n", error);
 }
 
 bool Outbox::Push(std::string kind, std::string lane, Json payload, std::string* error) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "base/FileOps.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
 #include "engine/core/ComponentRegistry.h"
@@ -15,7 +16,6 @@
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/Physics.h"
-#include "engine/settings/FileOps.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/UiSystem.h"
 
@@ -696,7 +696,8 @@ const std::string& Engine::DeviceId() {
     std::error_code ec;
     fs::create_directories(config_.prefDir, ec);
     std::string why;
-    if (!WriteFileAtomic(SystemFileOps(), config_.prefDir, "device-id", id + "\n", &why)) {
+    if (!base::WriteFileAtomic(base::SystemFileOps(), config_.prefDir, "device-id", id + "\n",
+                               &why)) {
         Log::Warning("Device id could not be stored: " + why);
     }
     deviceId_ = id;

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "base/Checksum.h"
+#include "base/FileOps.h"
 #include "base/Hex.h"
 #include "engine/core/Log.h"
-#include "engine/settings/FileOps.h"
 
 namespace engine {
 
@@ -155,10 +155,10 @@ bool Parse(const std::string& expectedMagic, std::string_view bytes,
 
 }  // namespace
 
-Settings::Settings(std::string dir, std::string appName, FileOps* ops)
+Settings::Settings(std::string dir, std::string appName, base::FileOps* ops)
     : dir_(std::move(dir)),
       magic_(std::move(appName) + "-settings"),
-      ops_(ops != nullptr ? ops : &SystemFileOps()) {
+      ops_(ops != nullptr ? ops : &base::SystemFileOps()) {
     Load();
 }
 

@@ -20,9 +20,11 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
-
+namespace base {
 class FileOps;
+}  // namespace base
+
+namespace engine {
 
 class Settings {
 public:
@@ -34,7 +36,7 @@ public:
     // Reads dir/settings of the application `appName` (AppIdentity::name; the file's first line
     // names it); a missing file is an empty store. ops carries out every write (null: the real
     // system calls); it must outlive the store.
-    explicit Settings(std::string dir, std::string appName, FileOps* ops = nullptr);
+    explicit Settings(std::string dir, std::string appName, base::FileOps* ops = nullptr);
 
     [[nodiscard]] bool Has(std::string_view key) const;
     [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
@@ -60,7 +62,7 @@ private:
 
     std::string dir_;
     std::string magic_;  // "<app name>-settings"
-    FileOps* ops_;
+    base::FileOps* ops_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;    // memory differs from the file: a save failed
     bool blocked_ = false;  // a file we could not read or move aside: never overwrite it

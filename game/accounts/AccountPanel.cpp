@@ -9,6 +9,7 @@
 #include "game/Lookup.h"
 #include "game/accounts/AccountServices.h"
 #include "game/accounts/BackendInit.h"
+#include "game/accounts/PanelControls.h"
 
 namespace grubtide {
 
@@ -27,18 +28,6 @@ constexpr std::string_view kCPasswordInput = "CPassword Input";
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-void SetText(const engine::Ref<Text>& label, const std::string& text) {
-    if (Text* t = label.Get()) {
-        t->text = text;
-    }
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-    if (engine::GameObject* o = object.Get(); o != nullptr && o->ActiveSelf() != active) {
-        o->SetActive(active);
-    }
 }
 
 }  // namespace
@@ -84,25 +73,25 @@ void AccountPanel::OnFrame() {
 }
 
 void AccountPanel::Open() {
-    SetActive(panel, true);
+    SetShown(panel, true);
     Refresh();
 }
 
 void AccountPanel::Close() {
-    SetActive(panel, false);
+    SetShown(panel, false);
 }
 
 void AccountPanel::ShowLogin() {
     signUpShown_ = false;
-    SetActive(loginForm, true);
-    SetActive(signUpForm, false);
+    SetShown(loginForm, true);
+    SetShown(signUpForm, false);
     Refresh();
 }
 
 void AccountPanel::ShowSignUp() {
     signUpShown_ = true;
-    SetActive(loginForm, false);
-    SetActive(signUpForm, true);
+    SetShown(loginForm, false);
+    SetShown(signUpForm, true);
     Refresh();
 }
 
@@ -112,8 +101,8 @@ void AccountPanel::Refresh() {
     const services::UserPtr user =
         services != nullptr ? services->Accounts()->CurrentUser() : services::UserPtr();
     const bool signedIn = backend != nullptr && user != nullptr && user->IsValid();
-    SetText(caption, signedIn ? "Signed in: " + CaptionFor(user->displayName, user->email)
-                              : std::string("Log in / Sign up"));
+    SetLabel(caption, signedIn ? "Signed in: " + CaptionFor(user->displayName, user->email)
+                               : std::string("Log in / Sign up"));
     // The label holds the user name of the last record read; it speaks for this user only when
     // that record was this user's (a sign-up signs in without reading one).
     const bool labelSpeaks = signedIn && backend->UsernameOwner() == user->uid;
@@ -122,12 +111,12 @@ void AccountPanel::Refresh() {
             label->SetEnabled(labelSpeaks);
         }
     }
-    SetText(status, !signedIn     ? std::string("Not signed in")
-                    : labelSpeaks ? std::string("Signed in as")
-                                  : "Signed in as " + CaptionFor(user->displayName, user->email));
-    SetActive(logOutButton, signedIn);
-    SetActive(loginTab, !signUpShown_);
-    SetActive(signUpTab, signUpShown_);
+    SetLabel(status, !signedIn     ? std::string("Not signed in")
+                     : labelSpeaks ? std::string("Signed in as")
+                                   : "Signed in as " + CaptionFor(user->displayName, user->email));
+    SetShown(logOutButton, signedIn);
+    SetShown(loginTab, !signUpShown_);
+    SetShown(signUpTab, signUpShown_);
 }
 
 std::string AccountPanel::CaptionFor(std::string_view name, std::string_view email) {
@@ -250,7 +239,7 @@ void AccountPanel::Login() {
         ClearPasswords(Form::kLogin);
         return;
     }
-    SetText(loginError, "Logging in\u2026");
+    SetLabel(loginError, "Logging in\u2026");
     backend->Login(AccountServices::OnMain<AccountPanel, Status>(
         *this, [](AccountPanel& self, const Status& outcome) {
             if (outcome.IsOk()) {
@@ -273,7 +262,7 @@ void AccountPanel::SignUp() {
         ClearPasswords(Form::kSignUp);
         return;
     }
-    SetText(signUpError, "Creating your account\u2026");
+    SetLabel(signUpError, "Creating your account\u2026");
     backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(
         *this, [](AccountPanel& self, const Status& outcome) {
             if (outcome.IsOk()) {

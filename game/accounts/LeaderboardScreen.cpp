@@ -5,24 +5,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
+#include "game/accounts/PanelControls.h"
 
 namespace grubtide {
 
 namespace {
 
 constexpr const char* kEllipsis = "\u2026";
-
-void Write(const engine::Ref<engine::Text>& label, const std::string& text) {
-    if (engine::Text* t = label.Get()) {
-        t->text = text;
-    }
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get(); o != nullptr && o->ActiveSelf() != shown) {
-        o->SetActive(shown);
-    }
-}
 
 }  // namespace
 
@@ -41,7 +30,7 @@ void LeaderboardScreen::Reflect(engine::Fields& f) {
 
 void LeaderboardScreen::OnFrame() {
     if (const engine::Text* box = signInText.Get()) {
-        Write(signInLine, OneLine(box->text));
+        SetLabel(signInLine, OneLine(box->text));
     }
 }
 
@@ -80,12 +69,12 @@ std::string LeaderboardScreen::OneLine(std::string_view text) {
 
 void LeaderboardScreen::ClearRows() {
     for (std::size_t i = 0; i < ranks.size(); ++i) {
-        Write(ranks[i], "");
+        SetLabel(ranks[i], "");
         if (i < names.size()) {
-            Write(names[i], "");
+            SetLabel(names[i], "");
         }
         if (i < scores.size()) {
-            Write(scores[i], "");
+            SetLabel(scores[i], "");
         }
         if (i < highlights.size()) {
             SetShown(highlights[i], false);
@@ -94,7 +83,7 @@ void LeaderboardScreen::ClearRows() {
 }
 
 void LeaderboardScreen::SetMessage(const std::string& text, bool retry) {
-    Write(message, text);
+    SetLabel(message, text);
     SetShown(retryButton, retry);
 }
 
@@ -109,9 +98,9 @@ void LeaderboardScreen::Show(const std::vector<services::LeaderboardEntry>& entr
     const std::size_t rows = std::min({ranks.size(), names.size(), scores.size()});
     for (std::size_t i = 0; i < entries.size() && i < rows; ++i) {
         const services::LeaderboardEntry& e = entries[i];
-        Write(ranks[i], std::to_string(e.rank));
-        Write(names[i], ColumnName(e.displayName));
-        Write(scores[i], std::to_string(e.score));
+        SetLabel(ranks[i], std::to_string(e.rank));
+        SetLabel(names[i], ColumnName(e.displayName));
+        SetLabel(scores[i], std::to_string(e.score));
         if (i < highlights.size()) {
             SetShown(highlights[i], e.isSelf);
         }

@@ -1,8 +1,6 @@
 // The settings store: file format, damage detection, injected write faults and a writer killed
 // at random moments. Each case checks what a reload finds on disk.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +16,9 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "KilledWriter.h"
 #include "base/Checksum.h"
-#include "engine/settings/FileOps.h"
+#include "base/FileOps.h"
 #include "engine/settings/Settings.h"
 
 namespace fs = std::filesystem;
@@ -204,7 +203,7 @@ TEST_F(SettingsTest, LeftoverTempFileIsIgnoredAndRemoved) {
 }
 
 // Passes every call to the real system calls, except the one it is told to break.
-class FaultyOps final : public engine::FileOps {
+class FaultyOps final : public base::FileOps {
 public:
     enum class Fault { None, Error, ShortThenOk, ShortThenError };
     int failAt = -1;  // index of the operation to break, counted from the last Reset
@@ -256,7 +255,7 @@ private:
         ops.emplace_back(name);
         return static_cast<int>(ops.size()) - 1 == failAt;
     }
-    engine::FileOps& real_ = engine::SystemFileOps();
+    base::FileOps& real_ = base::SystemFileOps();
 };
 
 TEST_F(SettingsTest, AnInjectedFaultInAnyStepOfASaveLosesNothing) {
@@ -392,29 +391,10 @@ TEST_F(SettingsTest, AWriterKilledAtRandomMomentsLeavesOldOrNewValues) {
     std::int64_t acked = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2] = {-1, -1};
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            WriteForever(dir, fds[1]);
-        }
-        close(fds[1]);
-        // Let it save at least once, then kill it at a random moment of a later save.
-        std::int64_t k = 0;
-        if (read(fds[0], &k, sizeof k) == sizeof k) {
-            acked = k;
-        }
-        usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        while (read(fds[0], &k, sizeof k) == sizeof k) {
-            acked = k;
-        }
-        close(fds[0]);
+        const grubtide::testing::KilledWriter run = grubtide::testing::KillWriterAtRandom(
+            rng, [&](int ackFd) { WriteForever(dir, ackFd); });
+        ASSERT_TRUE(run.killed) << "the writer stopped by itself: " << run.status;
+        acked = run.acked.value_or(acked);
 
         LogCapture log;
         const Values found = Reload();

@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <random>
 
+#include "KilledWriter.h"
 #include "TestServer.h"
 
 namespace grubtide::services {
@@ -251,7 +250,8 @@ TEST_F(OutboxTest, APushThatCannotBeWrittenAddsNothingAndSaysWhy) {
         if (!outbox->Push("score", "", Json{{"n", n}}, &error)) {
             _exit(3);
         }
-        if (write(ackFd, &n, sizeof n) != sizeof n) {
+        const std::int64_t step = n;
+        if (write(ackFd, &step, sizeof step) != sizeof step) {
             _exit(4);
         }
     }
@@ -262,28 +262,10 @@ TEST_F(OutboxTest, AWriterKilledAtRandomMomentsLeavesAWholeFile) {
     int acked = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2] = {-1, -1};
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            PushForever(File(), fds[1]);
-        }
-        close(fds[1]);
-        int n = 0;
-        if (read(fds[0], &n, sizeof n) == sizeof n) {
-            acked = n;
-        }
-        usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        while (read(fds[0], &n, sizeof n) == sizeof n) {
-            acked = n;
-        }
-        close(fds[0]);
+        const testing::KilledWriter run =
+            testing::KillWriterAtRandom(rng, [&](int ackFd) { PushForever(File(), ackFd); });
+        ASSERT_TRUE(run.killed) << "the writer stopped by itself: " << run.status;
+        acked = static_cast<int>(run.acked.value_or(acked));
 
         std::string problem;
         auto outbox = Outbox::Open(File(), &problem);

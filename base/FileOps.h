@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 class FileOps {
 public:
@@ -38,4 +38,4 @@ public:
 [[nodiscard]] bool WriteFileAtomic(FileOps& ops, const std::string& dir, const std::string& name,
                                    std::string_view bytes, std::string* error);
 
-}  // namespace engine
+}  // namespace base

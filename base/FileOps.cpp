@@ -1,4 +1,4 @@
-#include "engine/settings/FileOps.h"
+#include "base/FileOps.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool WriteFileAtomic(FileOps& ops, const std::string& dir, const std::string& na
     return true;
 }
 
-}  // namespace engine
+}  // namespace base
