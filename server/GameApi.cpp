@@ -57,7 +57,7 @@ Outcome<std::string> AccountPlayer(ApiContext& context, std::string_view uid) {
             return account->gamePlayerId;
         }
         const PlayerRow player{RandomId(kAccountPlayerIdLength),
-                               context.secrets.Digest(RandomToken()), account->displayName};
+                               context.secrets.SaltedDigest(RandomToken()), account->displayName};
         if (context.store.CreatePlayer(player, context.Now()) == CreateOutcome::kCreated &&
             context.store.LinkAccountPlayer(uid, player.playerId)) {
             return player.playerId;
