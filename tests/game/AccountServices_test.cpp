@@ -83,11 +83,9 @@ TEST_P(ServicesQuitTest, QuittingCutsOffWhatTheServerHasNotAnsweredAndSaysWhy) {
         LoadMenu();
         transport_->Hold(c.held);
         c.act(*this);
-        // Frames until the sign-up waits on the held request (the record write comes after
-        // the account): the services are then no longer idle.
-        for (int i = 0; i < 50 && services->WaitIdle(std::chrono::milliseconds(5)); ++i) {
-            Frames(1);
-        }
+        // Frames until the work waits on the held request (a record write comes after the
+        // account it belongs to).
+        FramesUntil([&] { return transport_->Waiting() > 0; }, "the held request");
         log.Clear();
         services->Gate()->Detach();
         services->Shutdown(std::chrono::milliseconds(50));

@@ -61,7 +61,9 @@ public:
             std::unique_lock lock(mutex_);
             ++requests_;
             if (request.target.starts_with(heldPrefix_)) {
+                ++waiting_;
                 released_.wait(lock, [this] { return !held_ || cutOff_; });
+                --waiting_;
             }
             if (down_ && !cutOff_) {
                 TransportResponse none;
@@ -96,6 +98,11 @@ public:
         std::lock_guard lock(mutex_);
         down_ = down;
     }
+    // Requests waiting on the hold right now.
+    [[nodiscard]] int Waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
     [[nodiscard]] int Requests() {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -110,6 +117,7 @@ private:
     bool cutOff_ = false;
     bool down_ = false;
     int requests_ = 0;
+    int waiting_ = 0;
 };
 
 template <typename T>
