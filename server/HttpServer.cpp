@@ -33,9 +33,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
-constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
 constexpr std::size_t kMaxChunkLineBytes = 1024;  // a chunk-size line or one trailer line
-constexpr std::size_t kMaxTrailerBytes = 8 * 1024;
+constexpr std::size_t kMaxTrailerBytes = std::size_t{8} * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 
 const char* ReasonPhrase(int status) {

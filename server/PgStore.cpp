@@ -769,6 +769,7 @@ std::vector<ScoreEntry> PgStore::TopScores(std::string_view boardId, std::size_t
     const Result result =
         (*lease).Run(kTopScores, Params().Text(boardId).Int(static_cast<std::int64_t>(limit)));
     std::vector<ScoreEntry> entries;
+    entries.reserve(static_cast<std::size_t>(result.Rows()));
     for (int row = 0; row < result.Rows(); ++row) {
         entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
     }

@@ -31,7 +31,9 @@ void WriteValue(RecordRows& rows, const std::string& path, std::int64_t order, c
     }
     rows.Put({path, order, std::nullopt});
     for (const auto& [key, child] : value.items()) {
-        WriteValue(rows, path + "/" + key, rows.NextOrder(), child);
+        std::string childPath = path;
+        childPath.append(1, '/').append(key);
+        WriteValue(rows, childPath, rows.NextOrder(), child);
     }
 }
 

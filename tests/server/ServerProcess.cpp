@@ -31,8 +31,12 @@ int Connect(std::uint16_t port, const char* source) {
     if (source != nullptr) {
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &from.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        // A client that cannot take its own address is not that client: no connection.
+        if (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            close(fd);
+            return -1;
+        }
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -92,6 +96,7 @@ ServerProcess::ServerProcess(const std::string& binary, const std::string& datab
     std::vector<std::string> argv = {binary, "--port", "0", "--db", database};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv) {
         pointers.push_back(arg.data());
     }
