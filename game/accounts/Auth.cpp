@@ -23,12 +23,14 @@ void Auth::Append(const std::string& text) {
 void Auth::OnStart() {
     AccountServices* services = AccountServices::Of(GetEngine());
     if (services == nullptr) {
+        engine::Log::Warning("Game-service sign-in failed: the game's services are not running");
         Append("Failure");
         return;
     }
     services->Game()->Authenticate(
         AccountServices::OnMain<Auth, Status>(*this, [](Auth& self, const Status& status) {
             if (!status.IsOk()) {
+                engine::Log::Warning("Game-service sign-in failed: " + status.Error());
                 self.Append("Failure");
                 return;
             }
@@ -57,6 +59,9 @@ void Auth::OnStart() {
 void Auth::OnAccessCode(const Result<std::string>& code) {
     AccountServices* services = AccountServices::Of(GetEngine());
     if (!code.status.IsOk() || services == nullptr) {
+        engine::Log::Warning(std::string("Game-service ") + kServerSideAccessRequest + " failed: " +
+                             (services == nullptr ? std::string("the game's services are gone")
+                                                  : code.status.Error()));
         Append(std::string(kServerSideAccessRequest) + " error\n");
         return;
     }
@@ -81,6 +86,9 @@ engine::Routine Auth::AuthGet(std::shared_ptr<PendingSignIn> pending) {
     {
         std::lock_guard lock(p->mutex);
         result = p->result;
+    }
+    if (!result.status.IsOk()) {
+        engine::Log::Warning("Sign-in with the game-service code failed: " + result.status.Error());
     }
     if (result.status.IsCancelled()) {
         Append("\ncanceled");

@@ -172,14 +172,18 @@ TEST_P(LeaderboardTest, AFailedGameServiceSignInAppendsFailureAndGoesNoFurther) 
     FramesUntil([&] { return text->text != "Status:"; }, "the sign-in's answer");
     Settle();
     EXPECT_EQ(text->text, "Status:Failure");
+    EXPECT_EQ(Lines(), std::vector<std::string>{
+                           "warning: Game-service sign-in failed: Wrong player secret"});
     EXPECT_EQ(services->Accounts()->CurrentUser(), nullptr);
 
     // The leaderboard cannot be had either: the screen says so, the log says why.
     log.Clear();
     OpenLeaderboard();
     EXPECT_EQ(TextOf("Leaderboard Message"), "The leaderboard is not available right now.");
-    EXPECT_EQ(Lines(), std::vector<std::string>{
-                           "warning: Leaderboard could not be loaded: Wrong player secret"});
+    FramesUntil([&] { return TextOf("Game Service Line") == "Failure"; }, "the screen's sign-in");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "warning: Leaderboard could not be loaded: Wrong player secret",
+                           "warning: Game-service sign-in failed: Wrong player secret"}));
 }
 
 TEST(LeaderboardScreenNames, NamesAreOneLineOfPlainTextCutToFitTheirColumn) {
