@@ -50,6 +50,8 @@ void AccountPanel::Reflect(engine::Fields& f) {
     f.Field("signUpPasswordError", signUpPasswordError);
     f.Field("signUpConfirmError", signUpConfirmError);
     f.Field("signUpError", signUpError);
+    f.Field("errorColor", errorColor);
+    f.Field("noteColor", noteColor);
     f.Method("Open", [this] { Open(); });
     f.Method("Close", [this] { Close(); });
     f.Method("ShowLogin", [this] { ShowLogin(); });
@@ -164,6 +166,7 @@ void AccountPanel::Show(Form form, const Message& message) {
     ClearMessages(form);
     if (Text* label = Label(form, message.spot)) {
         label->text = message.words;
+        label->color = message.isError ? errorColor : noteColor;
     }
 }
 
@@ -239,7 +242,7 @@ void AccountPanel::Login() {
         ClearPasswords(Form::kLogin);
         return;
     }
-    SetLabel(loginError, "Logging in\u2026");
+    Show(Form::kLogin, {Spot::kButton, "Logging in\u2026", false});
     backend->Login(AccountServices::OnMain<AccountPanel, Status>(
         *this, [](AccountPanel& self, const Status& outcome) {
             if (outcome.IsOk()) {
@@ -262,15 +265,15 @@ void AccountPanel::SignUp() {
         ClearPasswords(Form::kSignUp);
         return;
     }
-    SetLabel(signUpError, "Creating your account\u2026");
-    backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(
-        *this, [](AccountPanel& self, const Status& outcome) {
-            if (outcome.IsOk()) {
-                self.Show(Form::kSignUp, {Spot::kButton, "Account created. You are signed in."});
-            } else {
-                self.Show(Form::kSignUp, Explain(Form::kSignUp, outcome));
-            }
-        }));
+    Show(Form::kSignUp, {Spot::kButton, "Creating your account\u2026", false});
+    backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(*this, [](AccountPanel& self,
+                                                                            const Status& outcome) {
+        if (outcome.IsOk()) {
+            self.Show(Form::kSignUp, {Spot::kButton, "Account created. You are signed in.", false});
+        } else {
+            self.Show(Form::kSignUp, Explain(Form::kSignUp, outcome));
+        }
+    }));
     ClearPasswords(Form::kSignUp);
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 #include "services/Status.h"
 
 namespace engine {
@@ -34,6 +35,7 @@ public:
     struct Message {
         Spot spot = Spot::kButton;
         std::string words;
+        bool isError = true;  // drawn in errorColor; progress and success in noteColor
     };
 
     engine::Ref<engine::GameObject> panel;  // the panel the menu button opens
@@ -54,6 +56,8 @@ public:
     engine::Ref<engine::Text> signUpPasswordError;
     engine::Ref<engine::Text> signUpConfirmError;
     engine::Ref<engine::Text> signUpError;
+    engine::Color errorColor{0.70f, 0.15f, 0.12f, 1.0f};
+    engine::Color noteColor{0.14f, 0.42f, 0.20f, 1.0f};
 
     void OnLoad() override;
     void OnFrame() override;

@@ -81,6 +81,8 @@ TEST_P(AccountPanelTest, EachErrorShowsBesideItsFieldAndPasswordsAreClearedAfter
               "Username Error", "Password Error", "CPassword Error", "SignUp Error"}) {
             EXPECT_EQ(TextOf(name), name == c.messageAt ? c.words : "") << name;
         }
+        auto* panel = FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>();
+        EXPECT_EQ(FindAny(c.messageAt)->GetComponent<engine::Text>()->color, panel->errorColor);
         EXPECT_EQ(TextOf(c.signUp ? "Email Input" : "Email Login Input"), c.email)
             << "the e-mail stays for the next try";
         EXPECT_TRUE(Shown("Account Panel"));
@@ -122,6 +124,9 @@ TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     WaitForLine("Default data allocated for new user.");
     Frames(1);
     EXPECT_EQ(TextOf("SignUp Error"), "Account created. You are signed in.");
+    EXPECT_EQ(FindAny("SignUp Error")->GetComponent<engine::Text>()->color,
+              FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>()->noteColor)
+        << "good news is not drawn as an error";
     EXPECT_EQ(TextOf("Account Button Text"), "Signed in: Cy");
     EXPECT_EQ(TextOf("Account Status"), "Signed in as Cy");
     EXPECT_FALSE(label->Enabled()) << "the label still holds Annie's name";

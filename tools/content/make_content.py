@@ -830,6 +830,7 @@ def input_field(name, x, y, placeholder, password=False, w=440, h=84, size=36):
 
 
 ERROR_RED = "#b3261e"
+NOTE_GREEN = "#1f6b32"
 FORM_W = 680
 
 
@@ -876,7 +877,7 @@ def account_panel():
                                          outlineWidth=2, outlineColor="#ffffff")),
         ui("Account Status", -120, 470, text("Not signed in", 500, 50, size=34, bold=False,
                                              align="MiddleLeft")),
-        label("Display Name", -120, 410, 500, 70, "", size=48),
+        label("Display Name", -120, 410, 500, 70, "", size=48, align="MiddleLeft"),
         press("LogOut Button", 250, 440, 280, "Log out", "LogOut", h=90),
         press("Login Tab Button", -165, 300, 320, "Log in", "ShowLogin", h=90),
         press("SignUp Tab Button", 165, 300, 320, "Sign up", "ShowSignUp", h=90),
@@ -957,7 +958,8 @@ def account_menu_objects():
         "loginEmailError": "Email Login Error", "loginPasswordError": "Password Login Error",
         "loginError": "Login Error", "signUpEmailError": "Email Error",
         "signUpUsernameError": "Username Error", "signUpPasswordError": "Password Error",
-        "signUpConfirmError": "CPassword Error", "signUpError": "SignUp Error"}
+        "signUpConfirmError": "CPassword Error", "signUpError": "SignUp Error",
+        "errorColor": ERROR_RED, "noteColor": NOTE_GREEN}
     # The game manager hides this whole object in hearts mode.
     accounts = ui("Login And SignUp Panel", 0, 0, panel_fields, children=[
         account_button("Account Button", 540, 1090, 820, 110, "Log in / Sign up",
