@@ -36,9 +36,17 @@ void SavePlayerData::OnLoad() {
 void SavePlayerData::SaveData() {
     Log::Info("Saving Begin...");
     const services::DatabaseReference user = databaseReference_.Child("users").Child(userID);
-    user.Child("name").SetValue(nameTest);
-    user.Child("heart").SetValue(heartTest);
-    user.Child("score").SetValue(scoreTest);
+    // Their outcome is not reported, but a write that fails must not pass in silence.
+    const auto warnOnFailure = [](const char* key) {
+        return [key](const Status& written) {
+            if (!written.IsOk()) {
+                Log::Warning(std::string("Saving \"") + key + "\" failed: " + written.Error());
+            }
+        };
+    };
+    user.Child("name").SetValue(nameTest, warnOnFailure("name"));
+    user.Child("heart").SetValue(heartTest, warnOnFailure("heart"));
+    user.Child("score").SetValue(scoreTest, warnOnFailure("score"));
     Log::Info("...Saving Ended");
 }
 
@@ -51,7 +59,10 @@ void SavePlayerData::InitializeUser(const std::string& id) {
     const services::DatabaseReference record = databaseReference_.Child("users").Child(id);
     record.GetValueOnce([record](const Result<DataSnapshot>& read) {
         if (!read.status.IsOk()) {
-            return;  // a failed read must never overwrite a stored record with defaults
+            // A failed read must never overwrite a stored record with defaults.
+            Log::Warning("Reading the record failed, so nothing is written: " +
+                         read.status.Error());
+            return;
         }
         if (!read.value.Exists()) {
             Log::Info("User does not exist. Assigning default lives.");
@@ -175,6 +186,9 @@ int SavePlayerData::Fetch(const std::string& id, const char* key, IntCallback do
                 } else {
                     Log::Warning(isScore ? "Failed to fetch score or score does not exist."
                                          : "Failed to fetch hearts or hearts do not exist.");
+                    if (!read.status.IsOk()) {
+                        Log::Warning("Reading the record failed: " + read.status.Error());
+                    }
                 }
                 if (deliver) {
                     deliver(value);

@@ -214,6 +214,41 @@ TEST_P(SavePlayerDataTest, FetchCallbackOfADestroyedComponentIsDropped) {
     EXPECT_FALSE(called);
 }
 
+// Mended: failures the record operations used to pass over in silence (the three writes of
+// SaveData, a read that InitializeUser gives up on, a fetch that could not read) now log a
+// warning with the reason, beside the operation's own line.
+TEST_P(SavePlayerDataTest, FailuresThatUsedToBeSilentLogWhy) {
+    data->userID = uid;
+    transport_->SetDown(true);
+    const std::string why = "Network error: Couldn't connect to server";
+    const struct {
+        const char* name;
+        std::function<void(SavePlayerData&)> act;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"SaveData",
+         [](SavePlayerData& d) { d.SaveData(); },
+         {"info: Saving Begin...", "info: ...Saving Ended",
+          "warning: Saving \"name\" failed: " + why, "warning: Saving \"heart\" failed: " + why,
+          "warning: Saving \"score\" failed: " + why}},
+        {"InitializeUser",
+         [this](SavePlayerData& d) { d.InitializeUser(uid); },
+         {"warning: Reading the record failed, so nothing is written: " + why}},
+        {"GetHearts",
+         [this](SavePlayerData& d) { (void)d.GetHearts(uid); },
+         {"warning: Failed to fetch hearts or hearts do not exist.",
+          "warning: Reading the record failed: " + why}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        c.act(*data);
+        WaitForLine(c.lines.back().substr(c.lines.back().find(": ") + 2));
+        Frames(2);
+        EXPECT_EQ(Lines(), c.lines);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SavePlayerDataTest,
                          ::testing::Values(Kind::kHttp, Kind::kInProcess), KindName);
 
