@@ -37,6 +37,12 @@ constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
 constexpr std::size_t kMaxChunkLineBytes = 1024;  // a chunk-size line or one trailer line
 constexpr std::size_t kMaxTrailerBytes = std::size_t{8} * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+// After an answer that closes the connection, what the client still sends is read and dropped
+// for a while before the close: closing with unread bytes makes the kernel send a reset, which
+// can destroy the answer before the client reads it (a 413 for a body still on its way).
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kMaxLingerBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxLingering = 64;  // beyond this many at once, close at once
 
 const char* ReasonPhrase(int status) {
     switch (status) {
@@ -217,7 +223,7 @@ std::string UtcNow() {
 
 // One client connection and the request it is on.
 struct Connection {
-    enum class State { kHead, kBody, kBackend, kWriting };
+    enum class State { kHead, kBody, kBackend, kWriting, kLingering };
     enum class Chunk { kSize, kData, kDataEnd, kTrailer };
 
     int fd = -1;
@@ -234,6 +240,8 @@ struct Connection {
     SteadyClock::time_point lastActivity;  // last byte in or out
     SteadyClock::time_point requestStart;
     bool closeAfterWrite = false;
+    bool linger = false;  // after a close-after answer, drain before closing (see kLingerTime)
+    std::size_t lingered = 0;
 
     // The request being read.
     Request request;
@@ -271,8 +279,9 @@ private:
     void TakeCompletions();
     void Answer(Connection& connection, const Response& response, bool close);
     void Refuse(Connection& connection, int status, std::string_view message,
-                std::vector<Header> headers = {});
+                std::vector<Header> headers = {}, bool linger = true);
     void WriteOut(Connection& connection);
+    void Drain(Connection& connection);
     void Watch(Connection& connection, std::uint32_t events);
     void Unwatch(Connection& connection);
     void Close(Connection& connection);
@@ -290,6 +299,7 @@ private:
     int wake_ = -1;
     bool listening_ = false;
     bool acceptPaused_ = false;  // out of file descriptors; retried at the next sweep
+    std::size_t lingering_ = 0;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
     std::unordered_map<std::string, unsigned> perAddress_;
@@ -409,7 +419,8 @@ void HttpServer::Loop::Run() {
             for (auto& [id, connection] : connections_) {
                 connection->closeAfterWrite = true;
                 if (connection->state == Connection::State::kHead ||
-                    connection->state == Connection::State::kBody) {
+                    connection->state == Connection::State::kBody ||
+                    connection->state == Connection::State::kLingering) {
                     idle.push_back(connection.get());
                 }
             }
@@ -469,10 +480,11 @@ void HttpServer::Loop::AcceptAll() {
         const unsigned fromPeer = ++perAddress_[added.peer];
         if (connections_.size() > options_.maxConnections) {
             Refuse(added, 503, "The server is at its connection limit; try again later",
-                   {{"Retry-After", "1"}});
+                   {{"Retry-After", "1"}}, false);
         } else if (options_.perAddressConnections != 0 && !added.trustedPeer &&
                    fromPeer > options_.perAddressConnections) {
-            Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}});
+            Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}},
+                   false);
         } else {
             Watch(added, EPOLLIN | EPOLLRDHUP);
         }
@@ -488,8 +500,31 @@ void HttpServer::Loop::OnEvent(Connection& connection, std::uint32_t events) {
         WriteOut(connection);
         return;
     }
+    if (connection.state == Connection::State::kLingering) {
+        Drain(connection);
+        return;
+    }
     if ((events & (EPOLLIN | EPOLLRDHUP)) != 0) {
         ReadFrom(connection);
+    }
+}
+
+void HttpServer::Loop::Drain(Connection& connection) {
+    char buffer[kReadChunk];
+    while (true) {
+        const ssize_t n = recv(connection.fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (n <= 0 && errno != EINTR) {
+            Close(connection);  // the client is done (or gone)
+            return;
+        }
+        connection.lingered += n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (connection.lingered > kMaxLingerBytes) {
+            Close(connection);
+            return;
+        }
     }
 }
 
@@ -904,13 +939,16 @@ void HttpServer::Loop::Answer(Connection& connection, const Response& response, 
 }
 
 void HttpServer::Loop::Refuse(Connection& connection, int status, std::string_view message,
-                              std::vector<Header> headers) {
+                              std::vector<Header> headers, bool linger) {
     if (connection.logMethod.empty()) {
         connection.requestStart = SteadyClock::now();
         connection.logMethod.assign(1, '-');  // assign: GCC 12 warns falsely on = "-"
         connection.logPath.assign(1, '-');
     }
-    // Whatever the client sends next is not read: the rest of this request could be anything.
+    // Whatever the client sends next is not parsed: the rest of this request could be anything.
+    // It is drained for a moment, unless the connection was refused before it sent anything
+    // (a flood of refused connections must not hold slots).
+    connection.linger = linger;
     Response response = ErrorResponse(status, message);
     response.headers = std::move(headers);
     Answer(connection, response, true);
@@ -935,9 +973,17 @@ void HttpServer::Loop::WriteOut(Connection& connection) {
         connection.lastActivity = SteadyClock::now();
     }
     if (connection.closeAfterWrite) {
-        // Half-close first, so the answer is not lost to a reset when unread bytes are left.
+        // Half-close first: the client sees the end of the answer at once.
         shutdown(connection.fd, SHUT_WR);
-        Close(connection);
+        if (!connection.linger || lingering_ >= kMaxLingering) {
+            Close(connection);
+            return;
+        }
+        connection.state = Connection::State::kLingering;
+        connection.lastActivity = SteadyClock::now();
+        ++lingering_;
+        Watch(connection, EPOLLIN | EPOLLRDHUP);
+        Drain(connection);
         return;
     }
     connection.out.clear();
@@ -972,6 +1018,9 @@ void HttpServer::Loop::Close(Connection& connection) {
         connection.closeAfterWrite = true;
         return;
     }
+    if (connection.state == Connection::State::kLingering) {
+        --lingering_;
+    }
     Unwatch(connection);
     close(connection.fd);
     if (const auto count = perAddress_.find(connection.peer); count != perAddress_.end()) {
@@ -1002,7 +1051,9 @@ void HttpServer::Loop::Sweep() {
             continue;  // the backend's time does not count against the client
         }
         const bool reading = state == Connection::State::kHead || state == Connection::State::kBody;
-        if (now - connection->lastActivity > idle ||
+        const bool lingered =
+            state == Connection::State::kLingering && now - connection->lastActivity > kLingerTime;
+        if (lingered || now - connection->lastActivity > idle ||
             (reading && now - connection->since > deadline)) {
             expired.push_back(connection.get());
         }

@@ -159,6 +159,7 @@ protected:
         RawConnection connection(server_.Port());
         EXPECT_TRUE(connection.Connected());
         connection.Send(bytes);
+        connection.EndOfRequest();
         return connection.ReadAll();
     }
 
@@ -199,6 +200,9 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
     };
     const Case cases[] = {
         {"announced body over the limit", head + "Content-Length: 70000\r\n\r\n", 413},
+        // A body the server will not read still gets the whole answer.
+        {"announced body over the limit, sent anyway",
+         head + "Content-Length: 70000\r\n\r\n" + std::string(70000, 'x'), 413},
         {"compressed body", Put(RecordPath(), write, "Content-Encoding: gzip\r\n"), 415},
         {"conflicting lengths", head + "Content-Length: 23\r\nContent-Length: 24\r\n\r\n" + write,
          400},
