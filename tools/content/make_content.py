@@ -836,7 +836,7 @@ FORM_W = 680
 
 def field_note(name, y):
     """The line under a field or button where its error (or a button's progress) shows."""
-    return ui(name, 0, y, text("", FORM_W, 44, size=28, color=ERROR_RED, bold=False,
+    return ui(name, 0, y, text("", FORM_W, 44, size=30, color=ERROR_RED, bold=False,
                                align="MiddleLeft"))
 
 
