@@ -30,8 +30,10 @@
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/AwayPause.h"
 #include "game/flow/DesktopOnly.h"
 #include "game/flow/FPSLimiter.h"
+#include "game/flow/GameControls.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeartsLabel.h"
 #include "game/flow/MainMenu.h"
@@ -94,6 +96,8 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<TannieSpeech>("TannieSpeech");
     r.Register<MuteAudio>("MuteAudio");
     r.Register<FPSLimiter>("FPSLimiter");
+    r.Register<GameControls>("GameControls");
+    r.Register<AwayPause>("AwayPause");
     // accounts
     r.Register<BackendInit>("BackendInit");
     r.Register<AccountPanel>("AccountPanel");

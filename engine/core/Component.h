@@ -11,6 +11,8 @@
 //   OnFrame       each frame
 //   OnDestroy     when its object or the component itself is deleted at the end of a frame
 //   OnQuit        when the application quits, before anything is destroyed
+//   OnAway        when the player leaves the app (away true: focus lost, minimised, a hidden
+//                 tab) and when they come back; at the start of the next frame (Engine::SetAway)
 // A switched-off component (enabled false) gets no OnStart, OnPhysicsStep or OnFrame calls, but
 // its methods still work when called and the routines it started keep running.
 // Main thread only.
@@ -55,6 +57,7 @@ public:
     virtual void OnTriggerExit(Collider2D& /*other*/) {}
     virtual void OnDestroy() {}
     virtual void OnQuit() {}
+    virtual void OnAway(bool /*away*/) {}
 
     // Names the fields that content may set, by name (see Fields.h).
     virtual void Reflect(Fields& /*fields*/) {}
@@ -83,6 +86,11 @@ public:
     [[nodiscard]] const std::string& TypeName() const { return typeName_; }
     void SetTypeName(std::string name) { typeName_ = std::move(name); }
 
+    // A component that maps keys and pads onto controls keeps its OnFrame while the engine is
+    // held (Engine::Hold), so the holder's controls can be reached without touch. Off by default.
+    void SetRunsWhileHeld(bool runs) { runsWhileHeld_ = runs; }
+    [[nodiscard]] bool RunsWhileHeld() const { return runsWhileHeld_; }
+
     [[nodiscard]] bool HasStarted() const { return started_; }
     [[nodiscard]] bool IsRemoved() const { return removed_; }
 
@@ -107,6 +115,7 @@ private:
     bool enableNotified_ = false;  // OnEnable delivered and OnDisable not yet
     bool noPhysicsStep_ = false;   // OnPhysicsStep is the empty base version
     bool noFrame_ = false;         // OnFrame is the empty base version
+    bool runsWhileHeld_ = false;   // OnFrame also while the engine is held
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // the object's, kept here for the per-step physics sync
     std::shared_ptr<SceneInfo> loadedScene_;

@@ -583,17 +583,17 @@ void Engine::Release(const GameObject& holder) {
     }
 }
 
-void Engine::RunHeldFrameHooks(const GameObject& holder) {
-    const auto inHolder = [&holder](const GameObject& o) {
+void Engine::RunHeldFrameHooks(const GameObject* holder) {
+    const auto inHolder = [holder](const GameObject& o) {
         for (const GameObject* p = &o; p != nullptr; p = p->GetTransform().Parent()) {
-            if (p == &holder) {
+            if (p == holder) {
                 return true;
             }
         }
         return false;
     };
     ForEachActiveComponent(0, [&inHolder](Component& c) {
-        if (!inHolder(c.GetGameObject())) {
+        if (!c.runsWhileHeld_ && !inHolder(c.GetGameObject())) {
             return false;
         }
         if (!c.started_) {
@@ -607,13 +607,40 @@ void Engine::RunHeldFrameHooks(const GameObject& holder) {
     });
 }
 
+template <class F>
+void Engine::ForEachLoadedOfActive(F&& f) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject& o = *objects_[i];
+        if (!o.ActiveInHierarchy()) {
+            continue;
+        }
+        for (size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (c.loaded_ && !c.removed_) {
+                f(c);
+            }
+        }
+    }
+}
+
+void Engine::DeliverAway() {
+    away_ = awayWanted_;
+    ++walkDepth_;
+    ForEachLoadedOfActive([this](Component& c) { c.OnAway(away_); });
+    --walkDepth_;
+}
+
 void Engine::Frame(double frameSeconds) {
+    if (awayWanted_ != away_) {
+        DeliverAway();
+    }
     // 1. time
     const double real = std::clamp(frameSeconds, 0.0, Time::kMaxFrameTime);
     const GameObject* holder = holder_.Get();
+    const bool held = holder != nullptr || away_;
     ++time_.frameCount_;
     time_.unscaledDeltaTime_ = real;
-    time_.deltaTime_ = holder != nullptr ? 0.0 : real * time_.timeScale_;
+    time_.deltaTime_ = held ? 0.0 : real * time_.timeScale_;
     time_.realTime_ += real;
     time_.scaledTime_ += time_.deltaTime_;
     // 2. input
@@ -621,10 +648,13 @@ void Engine::Frame(double frameSeconds) {
     ui_->Update();
     // 3. work posted from other threads
     dispatcher_->RunPending();
-    if (holder != nullptr) {
-        // Held: the game stands still; only the holder runs and the frame is drawn.
+    if (held) {
+        // Held: the game stands still; only the holder runs and the frame is drawn. Away,
+        // nothing runs at all.
         input_.MarkFrozenFrame();
-        RunHeldFrameHooks(*holder);
+        if (!away_) {
+            RunHeldFrameHooks(holder);
+        }
         ApplyDestroys();  // delayed ones wait: scaled time stands still
         if (renderer_ != nullptr) {
             renderer_->Render(*this);
@@ -657,18 +687,7 @@ void Engine::Shutdown() {
         return;
     }
     shutDown_ = true;
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject& o = *objects_[i];
-        if (!o.ActiveInHierarchy()) {
-            continue;
-        }
-        for (size_t j = 0; j < o.components_.size(); ++j) {
-            Component& c = *o.components_[j];
-            if (c.loaded_ && !c.removed_) {
-                c.OnQuit();
-            }
-        }
-    }
+    ForEachLoadedOfActive([](Component& c) { c.OnQuit(); });
 }
 
 const std::string& Engine::DeviceId() {

@@ -15,7 +15,9 @@
 //   8. a requested scene load completes
 //   9. render (by the render backend, if any)
 // A held frame (see Hold) runs only steps 1 (real time only), 2, 3, OnFrame of the holder's
-// subtree, the end-of-frame destroys of 7, and 9.
+// subtree and of components that run while held, the end-of-frame destroys of 7, and 9. While
+// the player is away (see SetAway) each frame first delivers a change of that to OnAway, then
+// runs only steps 1 (real time only), 2, 3 and 9.
 // Objects and components are walked in id order (creation order), never in pointer order.
 // Objects created during a walk are found at once but are first walked in the next phase.
 // Main thread only, except Dispatch().
@@ -213,6 +215,15 @@ public:
     // The holder, or null when the game runs.
     [[nodiscard]] GameObject* Holder() const { return holder_.Get(); }
 
+    // ----- away: the player has left the app (focus lost, minimised, a hidden tab) -----
+    // Set by the platform layer, any time between frames. While away the game waits as under
+    // Hold, and more so: no component runs at all, not even the holder's (an ad's countdown
+    // waits too); input, dispatched work and render go on. The next frame after each change
+    // first calls OnAway(away) on every loaded component of an active object (switched-off ones
+    // too, as OnQuit), in id order, so the game can pause and save before it waits.
+    void SetAway(bool away) { awayWanted_ = away; }
+    [[nodiscard]] bool Away() const { return away_; }
+
     // ----- used by the content loader -----
     // A new object that is not yet part of any scene: its hooks wait until Adopt.
     std::unique_ptr<GameObject> NewStagedObject(std::string name);
@@ -244,7 +255,12 @@ private:
     void RunPendingStarts();
     void RunPhysicsSteps();
     void RunFrameHooks();
-    void RunHeldFrameHooks(const GameObject& holder);
+    void RunHeldFrameHooks(const GameObject* holder);
+    void DeliverAway();
+    // Every loaded, not removed component of an active object, switched off or not, in id
+    // order: the components told of application events (quit, away).
+    template <class F>
+    void ForEachLoadedOfActive(F&& f);
     void ApplyDestroys();
     void DeleteObjectTree(GameObject& object);
     void NotifyEnable(Component& c);
@@ -290,6 +306,8 @@ private:
     Ref<GameObject> holder_;
     std::string deviceId_;
     int walkDepth_ = 0;
+    bool away_ = false;
+    bool awayWanted_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<Image>("Image");
     registry.Register<InputField>("InputField");
     registry.Register<Panel>("Panel");
+    registry.Register<Slider>("Slider");
     registry.Register<Text>("Text");
     // animation
     registry.Register<Animator>("Animator");

@@ -10,15 +10,16 @@ Input::Finger& Input::FingerFor(int id) {
             return f;
         }
     }
-    fingers_.push_back(Finger{id, {}, false, false, false, false});
+    fingers_.push_back(Finger{id, {}, false, false, false, false, false});
     return fingers_.back();
 }
 
 void Input::PointerDown(int fingerId, Vec2 position) {
     Finger& f = FingerFor(fingerId);
-    if (f.down && !f.upPending) {
+    if (f.down && !f.upPending && !f.cancelled) {
         return;  // already down
     }
+    f.cancelled = false;  // cancelled and pressed again before a frame: a new press
     f.down = true;
     f.began = true;
     f.upPending = false;
@@ -44,6 +45,63 @@ void Input::PointerUp(int fingerId) {
     }
 }
 
+void Input::PointerCancel(int fingerId) {
+    for (auto& f : fingers_) {
+        if (f.id == fingerId && f.down) {
+            f.cancelled = true;
+        }
+    }
+}
+
+void Input::Press(Control& c, bool repeat) {
+    if (repeat) {
+        c.repeatPending = c.down;  // a repeat of a key we never saw go down is not a press
+        return;
+    }
+    if (!c.down) {
+        c.down = true;
+        c.downPending = true;
+    }
+}
+
+void Input::Latch(Control& c) {
+    c.pressed = c.downPending;
+    c.repeated = c.downPending || c.repeatPending;
+    c.held = c.down;
+    c.downPending = false;
+    c.repeatPending = false;
+}
+
+void Input::KeyDown(Key key, bool repeat) {
+    Press(keys_[Index(key)], repeat);
+}
+
+void Input::KeyUp(Key key) {
+    keys_[Index(key)].down = false;
+}
+
+void Input::PadButtonDown(PadButton button) {
+    Press(pad_[Index(button)], false);
+}
+
+void Input::PadButtonUp(PadButton button) {
+    pad_[Index(button)].down = false;
+}
+
+void Input::SetPadAxis(PadAxis axis, float value) {
+    axesRaw_[Index(axis)] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::ReleaseKeysAndPad() {
+    for (Control& c : keys_) {
+        c.down = false;
+    }
+    for (Control& c : pad_) {
+        c.down = false;
+    }
+    axesRaw_.fill(0.0f);
+}
+
 void Input::BeginFrame() {
     // A release that no physics step saw is handed to the next frame's first step, once; an
     // unused carry does not outlive that frame.
@@ -57,6 +115,19 @@ void Input::BeginFrame() {
     releaseSeen_ = false;
     back_ = backPending_;
     backPending_ = false;
+    anyPressed_ = false;
+    for (Control& c : keys_) {
+        Latch(c);
+        anyPressed_ = anyPressed_ || c.repeated;
+    }
+    for (Control& c : pad_) {
+        Latch(c);
+        anyPressed_ = anyPressed_ || c.pressed;
+    }
+    axes_ = axesRaw_;
+
+    // Cancelled fingers leave before the frame is shown: no phase of theirs is seen again.
+    std::erase_if(fingers_, [](const Finger& f) { return f.cancelled; });
 
     frame_.clear();
     for (auto& f : fingers_) {

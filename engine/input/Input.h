@@ -1,4 +1,4 @@
-// Touch input with phases, fed by a platform layer or a script.
+// Touch, key and gamepad input with phases, fed by a platform layer or a script.
 //
 // Positions are screen coordinates of the logical play field (1080x1920, origin top left).
 // The first finger down is touch 0 for as long as it stays down. On desktop the platform layer
@@ -8,14 +8,21 @@
 // frame without a physics step is shown to the next frame's first step as touch 0 in phase
 // Ended (once; not when the frame ran no step because the time scale was 0), and when one frame
 // runs two steps only the first sees the release. Only the release is carried over; nothing
-// else is buffered. Main thread only.
+// else is buffered.
+//
+// Keys and gamepad controls (engine/input/Keys.h) belong to the frame too: a key is held from
+// the frame after its down event to the frame after its up event, and pressed in the first of
+// those frames (also when down and up came between the same two frames). Several gamepads act
+// as one: a button is held while any pad holds it. Main thread only.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/input/Keys.h"
 
 namespace engine {
 
@@ -29,11 +36,29 @@ struct Touch {
 
 class Input {
 public:
+    // The finger that a key or pad mapping aims with, as a touch would: it reaches the game like
+    // any finger, but the UI system takes no taps from it (a mapping presses controls through
+    // UiSystem::Submit, and keeps this finger off them), so a real finger can always tap.
+    static constexpr int kControlFinger = 1000;
+
     // Raw events from the platform or a script, applied at the next frame's start.
     void PointerDown(int fingerId, Vec2 position);
     void PointerMove(int fingerId, Vec2 position);
     void PointerUp(int fingerId);
+    // The finger goes away without a release: no Ended phase, so nothing is dropped or clicked
+    // (a platform that lost the finger, or a control mapping that stops aiming).
+    void PointerCancel(int fingerId);
     void PressBack() { backPending_ = true; }
+    // repeat: the platform's auto-repeat of a held key (counts for KeyRepeated only).
+    void KeyDown(Key key, bool repeat = false);
+    void KeyUp(Key key);
+    void PadButtonDown(PadButton button);
+    void PadButtonUp(PadButton button);
+    // -1..1 (clamped); 0 at rest.
+    void SetPadAxis(PadAxis axis, float value);
+    // Lets go of every key, button and axis (the window lost the keyboard, a pad went away):
+    // held ones end as if released.
+    void ReleaseKeysAndPad();
 
     [[nodiscard]] int TouchCount() const { return static_cast<int>(View().size()); }
     [[nodiscard]] Touch GetTouch(int index) const { return View().at(static_cast<size_t>(index)); }
@@ -42,6 +67,17 @@ public:
     [[nodiscard]] Vec2 PointerPosition() const { return pointer_; }
     // True in the frame the platform's back action (Escape) happened.
     [[nodiscard]] bool BackPressed() const { return back_; }
+
+    [[nodiscard]] bool KeyHeld(Key key) const { return keys_[Index(key)].held; }
+    // Went down since the last frame.
+    [[nodiscard]] bool KeyPressed(Key key) const { return keys_[Index(key)].pressed; }
+    // Went down or auto-repeated since the last frame.
+    [[nodiscard]] bool KeyRepeated(Key key) const { return keys_[Index(key)].repeated; }
+    [[nodiscard]] bool PadHeld(PadButton b) const { return pad_[Index(b)].held; }
+    [[nodiscard]] bool PadPressed(PadButton b) const { return pad_[Index(b)].pressed; }
+    [[nodiscard]] float PadAxisValue(PadAxis axis) const { return axes_[Index(axis)]; }
+    // Whether any key or pad control changed this frame (for "the player uses keys now").
+    [[nodiscard]] bool AnyKeyOrPadPressed() const { return anyPressed_; }
 
     // Engine only: frame and step boundaries.
     void BeginFrame();
@@ -59,7 +95,23 @@ private:
         bool began = false;      // went down since the last frame
         bool moved = false;      // moved since the last frame
         bool upPending = false;  // released since the last frame
+        bool cancelled = false;  // goes away without a release at the next frame
     };
+    // One key or button: raw state from events, and what the current frame shows.
+    struct Control {
+        bool down = false;           // raw: held now
+        bool downPending = false;    // raw: went down since the last frame
+        bool repeatPending = false;  // raw: auto-repeated since the last frame
+        bool held = false;
+        bool pressed = false;
+        bool repeated = false;
+    };
+    template <class E>
+    [[nodiscard]] static std::size_t Index(E e) {
+        return static_cast<std::size_t>(e);
+    }
+    static void Press(Control& c, bool repeat);
+    static void Latch(Control& c);
     [[nodiscard]] const std::vector<Touch>& View() const { return inStep_ ? step_ : frame_; }
     Finger& FingerFor(int id);
 
@@ -74,6 +126,11 @@ private:
     bool frozen_ = false;
     bool backPending_ = false;
     bool back_ = false;
+    std::array<Control, kKeyCount> keys_{};
+    std::array<Control, kPadButtonCount> pad_{};
+    std::array<float, kPadAxisCount> axes_{};
+    std::array<float, kPadAxisCount> axesRaw_{};
+    bool anyPressed_ = false;
 };
 
 }  // namespace engine

@@ -71,6 +71,26 @@ bool HeadlessPlatform::PollEvents(Engine& engine) {
             case ScriptAction::Text:
                 engine.Dispatch([&engine, e] { SetText(engine, e); });
                 break;
+            case ScriptAction::Key:
+                if (e.down) {
+                    input.KeyDown(e.key);
+                } else {
+                    input.KeyUp(e.key);
+                }
+                break;
+            case ScriptAction::PadButton:
+                if (e.down) {
+                    input.PadButtonDown(e.padButton);
+                } else {
+                    input.PadButtonUp(e.padButton);
+                }
+                break;
+            case ScriptAction::PadAxis:
+                input.SetPadAxis(e.padAxis, e.value);
+                break;
+            case ScriptAction::Focus:
+                engine.SetAway(!e.focused);
+                break;
         }
     }
     return true;

@@ -6,6 +6,8 @@
 //   down / move / up  -> Input::PointerDown / PointerMove / PointerUp of finger 0
 //   click NAME        -> Button::Click() on the first active object named NAME with a button
 //   text NAME = TEXT  -> InputField::SetText(TEXT) on the first such object with an input field
+//   key / pad         -> Input::KeyDown / KeyUp, PadButtonDown / PadButtonUp, SetPadAxis
+//   focus lost|gained -> Engine::SetAway(true / false)
 // Clicks and texts run inside frame n, right after input (through Engine::Dispatch), so their
 // listeners see the frame's time and touches and their destroys and scene loads are queued as
 // usual. A click on a missing, inactive or non-interactable button, and a text for a missing

@@ -149,9 +149,65 @@ bool ParseLine(std::string_view line, ScriptEvent* e, std::string* why) {
         e->text = std::string(value);
         return true;
     }
+    if (action == "key" || action == "pad") {
+        const std::string_view name = NextWord(rest);
+        const std::string_view state = NextWord(rest);
+        const char* shape = action == "key" ? "a key name and down or up"
+                                            : "a button and down or up, or an axis and a value";
+        if (name.empty() || name.front() == '#' || state.empty() || state.front() == '#') {
+            *why = std::string(action) + " needs " + shape;
+            return false;
+        }
+        const bool upOrDown = state == "down" || state == "up";
+        e->down = state == "down";
+        if (action == "key") {
+            e->action = ScriptAction::Key;
+            const auto key = KeyFromName(name);
+            if (!key) {
+                *why = "unknown key " + Quote(name);
+                return false;
+            }
+            e->key = *key;
+        } else if (const auto button = PadButtonFromName(name)) {
+            e->action = ScriptAction::PadButton;
+            e->padButton = *button;
+        } else if (const auto axis = PadAxisFromName(name)) {
+            e->action = ScriptAction::PadAxis;
+            e->padAxis = *axis;
+            double v = 0.0;
+            const char* end = state.data() + state.size();
+            auto [p, ec] = std::from_chars(state.data(), end, v);
+            if (ec != std::errc() || p != end || !std::isfinite(v) || v < -1.0 || v > 1.0) {
+                *why = "the axis value " + Quote(state) + " is not a number from -1 to 1";
+                return false;
+            }
+            e->value = static_cast<float>(v);
+            return ExpectEnd(rest, action, shape, why);
+        } else {
+            *why = "unknown gamepad button or axis " + Quote(name);
+            return false;
+        }
+        if (!upOrDown) {
+            *why = std::string(action) + " " + std::string(name) + " needs down or up, not " +
+                   Quote(state);
+            return false;
+        }
+        return ExpectEnd(rest, action, shape, why);
+    }
+    if (action == "focus") {
+        e->action = ScriptAction::Focus;
+        const std::string_view state = NextWord(rest);
+        if (state != "lost" && state != "gained") {
+            *why = "focus needs lost or gained";
+            return false;
+        }
+        e->focused = state == "gained";
+        return ExpectEnd(rest, action, "lost or gained", why);
+    }
     *why = action.empty() || action.front() == '#'
                ? std::string("an event is missing after the frame")
-               : "unknown event " + Quote(action) + " (expected down, move, up, click or text)";
+               : "unknown event " + Quote(action) +
+                     " (expected down, move, up, click, text, key, pad or focus)";
     return false;
 }
 

@@ -6,12 +6,17 @@
 //   <frame> click <object name>          a tap on that UI button (the name is the rest of the line)
 //   <frame> text <object name> = <text>  sets that input field's text (one space after '=' is
 //                                        dropped; the text runs to the end of the line)
+//   <frame> key <name> down|up           a key goes down or up (names in engine/input/Keys.h)
+//   <frame> pad <button> down|up         a gamepad button goes down or up
+//   <frame> pad <axis> <value>           a gamepad stick axis moves to value (-1..1)
+//   <frame> focus lost|gained            the player leaves the app (focus lost, minimised) or
+//                                        comes back
 //
 // Frames count from 1: an event of frame n is applied just before the engine runs its n-th frame
 // (Time::FrameCount() is n during that frame). Lines may come in any order; events are applied in
 // frame order and, within a frame, in file order. Coordinates are screen coordinates of the
 // logical play field, 0..1080 by 0..1920 with the origin at the top left (what Input takes).
-// '#' starts a comment on a line of its own or after the numbers of a down, move or up line;
+// '#' starts a comment on a line of its own or after a down, move, up, key, pad or focus line;
 // names and texts run to the end of the line, so they may contain '#'. Blank lines are fine.
 // Tabs count as spaces; a trailing carriage return is ignored.
 #pragma once
@@ -23,18 +28,25 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/input/Keys.h"
 
 namespace engine {
 
-enum class ScriptAction { Down, Move, Up, Click, Text };
+enum class ScriptAction { Down, Move, Up, Click, Text, Key, PadButton, PadAxis, Focus };
 
 struct ScriptEvent {
     int frame = 1;
     ScriptAction action = ScriptAction::Up;
-    Vec2 position;     // Down and Move
-    std::string name;  // Click and Text: the object's name
-    std::string text;  // Text
-    int line = 0;      // where it came from, for messages
+    Vec2 position;                       // Down and Move
+    std::string name;                    // Click and Text: the object's name
+    std::string text;                    // Text
+    Key key = Key::Space;                // Key
+    PadButton padButton = PadButton::A;  // PadButton
+    PadAxis padAxis = PadAxis::LeftX;    // PadAxis
+    float value = 0.0f;                  // PadAxis
+    bool down = false;                   // Key and PadButton: down (else up)
+    bool focused = false;                // Focus: gained (else lost)
+    int line = 0;                        // where it came from, for messages
     bool operator==(const ScriptEvent&) const = default;
 };
 

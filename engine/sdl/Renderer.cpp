@@ -24,6 +24,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiControl.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Utf8.h"
 
@@ -154,6 +155,7 @@ struct Renderer::Impl {
     void DrawImage(const Item& item);
     void DrawText(const Item& item);
     void DrawField(const Item& item, const Engine& engine);
+    void DrawSelection(const Engine& engine);
     [[nodiscard]] const Affine& MapFor(const Item& item) const {
         return item.worldSpace ? worldToPx : fieldToPx;
     }
@@ -636,6 +638,33 @@ void Renderer::Impl::DrawField(const Item& item, const Engine& engine) {
     SDL_RenderSetClipRect(sdl, nullptr);
 }
 
+// The ring round the control that keys and pads have selected: a light band inside a dark one,
+// so it stands out on light and dark art alike. Drawn over everything, unanimated.
+void Renderer::Impl::DrawSelection(const Engine& engine) {
+    const UiSystem& ui = engine.GetUi();
+    const UiControl* control = ui.SelectionShown() ? ui.Selected() : nullptr;
+    if (control == nullptr) {
+        return;
+    }
+    const Canvas* canvas = control->GetCanvas();
+    const Affine& map = canvas != nullptr && canvas->worldSpace ? worldToPx : fieldToPx;
+    const PixelRect r = ToPixels(control->Rect(), map);
+    const float k = std::fabs(map.d);
+    const float band = std::max(2.0f, 6.0f * k);
+    const auto frame = [&](float grow, float width, SDL_Color color) {
+        const float x0 = r.x0 - grow;
+        const float y0 = r.y0 - grow;
+        const float x1 = r.x1 + grow;
+        const float y1 = r.y1 + grow;
+        RectQuad(batch, nullptr, x0, y0, x1, y0 + width, 0, 0, 0, 0, color);
+        RectQuad(batch, nullptr, x0, y1 - width, x1, y1, 0, 0, 0, 0, color);
+        RectQuad(batch, nullptr, x0, y0 + width, x0 + width, y1 - width, 0, 0, 0, 0, color);
+        RectQuad(batch, nullptr, x1 - width, y0 + width, x1, y1 - width, 0, 0, 0, 0, color);
+    };
+    frame(3.0f * band, 3.0f * band, SDL_Color{42, 22, 10, 255});
+    frame(2.0f * band, band, SDL_Color{255, 214, 64, 255});
+}
+
 Renderer::Renderer(SDL_Renderer* renderer, const std::string& assetsDir)
     : impl_(std::make_unique<Impl>(renderer, assetsDir)) {}
 
@@ -776,6 +805,7 @@ void Renderer::Render(Engine& engine) {
                 break;
         }
     }
+    m.DrawSelection(engine);
     m.batch.Flush();
     SDL_SetRenderTarget(m.sdl, nullptr);
     m.text.Evict(m.frame);

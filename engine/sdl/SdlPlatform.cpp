@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,10 @@ private:
     void UpdateTextInput(Engine& engine);
     void Pace(Engine& engine);
     void KeyDown(Engine& engine, const SDL_KeyboardEvent& key);
+    void OpenPad(int deviceIndex);
+    void ClosePad(Engine& engine, SDL_JoystickID id);
+    void PadButtonEvent(Engine& engine, SDL_JoystickID id, Uint8 button, bool down);
+    void UpdateAway(Engine& engine);
     [[nodiscard]] Vec2 WindowToField(float x, float y) const { return windowBox_.ToField({x, y}); }
     [[nodiscard]] Vec2 TouchToField(float nx, float ny) const;
     int AllocFinger(SDL_FingerID id);
@@ -77,6 +84,16 @@ private:
     Letterbox windowBox_;
     Letterbox pixelBox_;
     std::vector<std::pair<SDL_FingerID, int>> fingers_;
+    struct Pad {
+        SDL_JoystickID id = -1;
+        SDL_GameController* controller = nullptr;
+        std::uint32_t held = 0;  // PadButton bits this pad holds
+    };
+    std::vector<Pad> pads_;
+    std::array<int, kPadButtonCount> padHolds_{};  // pads holding each button
+    bool padsInit_ = false;
+    bool focusLost_ = false;
+    bool minimised_ = false;
     bool mouseDown_ = false;
     bool textInput_ = false;
     bool vsync_ = false;
@@ -91,6 +108,12 @@ SdlPlatform::~SdlPlatform() {
     }
     audio_.reset();
     renderer_.reset();
+    for (Pad& pad : pads_) {
+        SDL_GameControllerClose(pad.controller);
+    }
+    if (padsInit_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (sdl_ != nullptr) {
         SDL_DestroyRenderer(sdl_);
     }
@@ -187,6 +210,16 @@ bool SdlPlatform::Start(Engine& engine, std::string* error) {
         return fail(std::string("SDL could not start: ") + SDL_GetError());
     }
     eventsInit_ = true;
+    // Gamepads come and go while the game runs: SDL reports the ones present at start as added
+    // too. A machine without joystick support plays on without them. Their events come also
+    // when the window has no keyboard focus (a window manager may never give it): while the
+    // player is away the engine holds anyway.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        padsInit_ = true;
+    } else {
+        Log::Info(std::string("Gamepads are off: ") + SDL_GetError());
+    }
 
     std::string why;
     if (!OpenWindow(&why)) {
@@ -307,14 +340,168 @@ void SdlPlatform::UpdateTextInput(Engine& engine) {
     }
 }
 
+std::optional<Key> EngineKey(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_d:
+            return Key::D;
+        case SDLK_w:
+            return Key::W;
+        case SDLK_s:
+            return Key::S;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return Key::Shift;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // a phone's back key
+            return Key::Escape;
+        case SDLK_p:
+            return Key::P;
+        case SDLK_1:
+        case SDLK_KP_1:
+            return Key::Num1;
+        case SDLK_2:
+        case SDLK_KP_2:
+            return Key::Num2;
+        case SDLK_3:
+        case SDLK_KP_3:
+            return Key::Num3;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadButton> EnginePadButton(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::DpadRight;
+        default:
+            return std::nullopt;
+    }
+}
+
+void SdlPlatform::OpenPad(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) {
+        Log::Warning(std::string("A gamepad could not be opened: ") + SDL_GetError());
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    for (const Pad& pad : pads_) {
+        if (pad.id == id) {
+            SDL_GameControllerClose(controller);  // already open: SDL closes by count
+            return;
+        }
+    }
+    pads_.push_back({id, controller, 0});
+    const char* name = SDL_GameControllerName(controller);
+    Log::Info(std::string("Gamepad connected: ") + (name != nullptr ? name : "unnamed"));
+}
+
+void SdlPlatform::ClosePad(Engine& engine, SDL_JoystickID id) {
+    for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        if (it->id != id) {
+            continue;
+        }
+        // What the pad held ends with it: nothing stays pressed by a pad that is gone.
+        for (std::size_t b = 0; b < kPadButtonCount; ++b) {
+            if ((it->held & (1u << b)) != 0) {
+                if (--padHolds_[b] == 0) {
+                    engine.GetInput().PadButtonUp(static_cast<PadButton>(b));
+                }
+            }
+        }
+        engine.GetInput().SetPadAxis(PadAxis::LeftX, 0.0f);
+        engine.GetInput().SetPadAxis(PadAxis::LeftY, 0.0f);
+        SDL_GameControllerClose(it->controller);
+        pads_.erase(it);
+        Log::Info("Gamepad disconnected");
+        return;
+    }
+}
+
+void SdlPlatform::PadButtonEvent(Engine& engine, SDL_JoystickID id, Uint8 sdlButton, bool down) {
+    const auto button = EnginePadButton(sdlButton);
+    if (!button) {
+        return;
+    }
+    const auto b = static_cast<std::size_t>(*button);
+    for (Pad& pad : pads_) {
+        if (pad.id != id) {
+            continue;
+        }
+        const bool was = (pad.held & (1u << b)) != 0;
+        if (down == was) {
+            return;
+        }
+        pad.held ^= 1u << b;
+        if (down && padHolds_[b]++ == 0) {
+            engine.GetInput().PadButtonDown(*button);
+        } else if (!down && --padHolds_[b] == 0) {
+            engine.GetInput().PadButtonUp(*button);
+        }
+        return;
+    }
+}
+
+void SdlPlatform::UpdateAway(Engine& engine) {
+    const bool away = focusLost_ || minimised_;
+    if (away && !engine.Away()) {
+        engine.GetInput().ReleaseKeysAndPad();  // no key stays held while the player is gone
+    }
+    engine.SetAway(away);
+}
+
 void SdlPlatform::KeyDown(Engine& engine, const SDL_KeyboardEvent& key) {
     UiSystem& ui = engine.GetUi();
-    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
     const bool command = (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    if (const auto k = EngineKey(key.keysym.sym)) {
+        engine.GetInput().KeyDown(*k, key.repeat != 0);
+    }
     switch (key.keysym.sym) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
-            engine.GetInput().PressBack();
+            if (key.repeat == 0) {
+                engine.GetInput().PressBack();
+            }
             break;
         case SDLK_BACKSPACE:
             ui.QueueKey(UiKey::Backspace);
@@ -333,13 +520,6 @@ void SdlPlatform::KeyDown(Engine& engine, const SDL_KeyboardEvent& key) {
             break;
         case SDLK_END:
             ui.QueueKey(UiKey::End);
-            break;
-        case SDLK_TAB:
-            ui.QueueKey(shift ? UiKey::ShiftTab : UiKey::Tab);
-            break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            ui.QueueKey(UiKey::Return);
             break;
         case SDLK_v:
             if (command && SDL_HasClipboardText()) {
@@ -368,10 +548,63 @@ bool SdlPlatform::PollEvents(Engine& engine) {
                 open = false;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    open = false;
-                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    UpdateLayout();
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        open = false;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        UpdateLayout();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focusLost_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focusLost_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimised_ = false;
+                        break;
+                    default:
+                        break;
+                }
+                UpdateAway(engine);
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:  // a phone: another app, or the screen locked
+                minimised_ = true;
+                UpdateAway(engine);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                minimised_ = false;
+                UpdateAway(engine);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                OpenPad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ClosePad(engine, e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                PadButtonEvent(engine, e.cbutton.which, e.cbutton.button,
+                               e.type == SDL_CONTROLLERBUTTONDOWN);
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
+                    e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                    input.SetPadAxis(
+                        e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? PadAxis::LeftX : PadAxis::LeftY,
+                        static_cast<float>(e.caxis.value) / 32767.0f);
+                }
+                break;
+            case SDL_KEYUP:
+                if (const auto k = EngineKey(e.key.keysym.sym)) {
+                    input.KeyUp(*k);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -481,6 +714,11 @@ void SdlPlatform::EndFrame(Engine& engine) {
             SDL_RenderCopy(sdl_, field, nullptr, &dst);
         }
         SDL_RenderPresent(sdl_);
+    }
+    if (engine.Away() && window_ != nullptr && !options_.offscreen) {
+        // Nobody is looking: wait for the player (or a tenth of a second) instead of drawing
+        // sixty frames a second. The event stays queued for the next PollEvents.
+        (void)SDL_WaitEventTimeout(nullptr, 100);
     }
     Pace(engine);
 }

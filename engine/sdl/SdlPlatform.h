@@ -7,9 +7,12 @@
 // opens, SDL_mixer as its audio backend (no device: sound stays off, logged as info).
 // Input: touches arrive with small finger ids (0, 1, ...) in logical field coordinates; the
 // left mouse button is finger 0 (SDL's synthetic touch<->mouse events are switched off, so
-// nothing is doubled); mouse motion moves Input's pointer; Escape and the phone's back key are
-// Input::PressBack; typed text and editing keys go to the focused InputField; closing the
-// window makes PollEvents return false.
+// nothing is doubled); mouse motion moves Input's pointer; the keys of engine/input/Keys.h go
+// to Input (Escape and the phone's back key also as Input::PressBack); typed text and editing
+// keys go to the focused InputField; gamepads through SDL's game controller API, opened and
+// closed as they are plugged in and out, act as one pad in Input; closing the window makes
+// PollEvents return false. Focus lost, minimised or sent to the background sets Engine::SetAway
+// (and lets go of held keys) until the window is back; while away the loop idles.
 // Offscreen (CI screenshots): no visible window (SDL's offscreen driver unless SDL_VIDEODRIVER
 // says otherwise, or a software renderer on a plain surface when no window can be made); the
 // frame is width x height pixels, frame time is a fixed 1 / target frame rate and there is no

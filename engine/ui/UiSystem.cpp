@@ -8,7 +8,9 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {
@@ -71,6 +73,30 @@ bool DrawLess(const OrderKey& a, const OrderKey& b) {
         return a.order < b.order;
     }
     return PathLess(a, b);
+}
+
+// The screen point (logical field units, origin top left) at the centre of a control.
+Vec2 ScreenCentre(const Engine& engine, const UiControl& control) {
+    const Vec2 centre = control.Rect().centre;
+    const Canvas* canvas = control.GetCanvas();
+    if (canvas != nullptr && canvas->worldSpace) {
+        const Vec3 s = WorldToScreen(engine, {centre.x, centre.y, 0.0f});
+        return {s.x, s.y};
+    }
+    return {centre.x, kFieldHeight - centre.y};
+}
+
+bool Interactable(const UiControl& control, const Button* button) {
+    if (button != nullptr) {
+        return button->interactable && button->IsActiveAndEnabled();
+    }
+    if (const auto* field = dynamic_cast<const InputField*>(&control)) {
+        return field->interactable && field->IsActiveAndEnabled();
+    }
+    if (const auto* slider = dynamic_cast<const Slider*>(&control)) {
+        return slider->interactable && slider->IsActiveAndEnabled();
+    }
+    return false;
 }
 
 }  // namespace
@@ -160,6 +186,210 @@ InputField* UiSystem::FieldFor(const std::vector<UiHit>& hits) const {
     return field != nullptr && field->interactable ? field : nullptr;
 }
 
+Slider* UiSystem::SliderFor(const std::vector<UiHit>& hits) const {
+    if (hits.empty()) {
+        return nullptr;
+    }
+    for (GameObject* o = hits.front().object; o != nullptr; o = o->GetTransform().Parent()) {
+        if (auto* slider = o->GetComponent<Slider>();
+            slider != nullptr && slider->IsActiveAndEnabled()) {
+            return slider->interactable ? slider : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool UiSystem::IsReachable(const Selectable& s) const {
+    if (s.control == nullptr || !s.control->IsActiveAndEnabled() || !s.control->CanvasVisible() ||
+        !Interactable(*s.control, s.button)) {
+        return false;
+    }
+    const Vec2 p = ScreenCentre(*engine_, *s.control);
+    if (p.x < 0.0f || p.x > kFieldWidth || p.y < 0.0f || p.y > kFieldHeight) {
+        return false;  // slid off the screen (a panel on its way out)
+    }
+    HitTest(p, scratch_);
+    if (s.button != nullptr) {
+        return ButtonFor(scratch_) == s.button;
+    }
+    if (scratch_.empty()) {
+        return false;
+    }
+    for (const GameObject* o = scratch_.front().object; o != nullptr;
+         o = o->GetTransform().Parent()) {
+        if (o == &s.control->GetGameObject()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UiSystem::Reaches(const Button& button) const {
+    UiControl* control = button.TargetImage();
+    if (control == nullptr) {
+        control = button.GetGameObject().GetComponent<UiControl>();
+    }
+    return control != nullptr && IsReachable({control, const_cast<Button*>(&button)});
+}
+
+std::vector<UiSystem::Selectable> UiSystem::Reachable() const {
+    std::vector<KeyedControl> keyed;
+    std::vector<Selectable> found;
+    for (UiControl* c : controls_) {
+        Selectable s{c, nullptr};
+        if (dynamic_cast<InputField*>(c) == nullptr && dynamic_cast<Slider*>(c) == nullptr) {
+            Button* b = c->GetGameObject().GetComponent<Button>();
+            if (b == nullptr) {
+                continue;
+            }
+            // One entry per button, ringed round its look (its target image).
+            const UiControl* look = b->TargetImage();
+            if (look != nullptr ? look != c : c->GetGameObject().GetComponent<UiControl>() != c) {
+                continue;
+            }
+            s.button = b;
+        }
+        if (IsReachable(s)) {
+            keyed.push_back({HierarchyKey(c->GetGameObject()), c});
+            found.push_back(s);
+        }
+    }
+    std::vector<size_t> order(found.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return PathLess(keyed[a].key, keyed[b].key); });
+    std::vector<Selectable> out;
+    out.reserve(order.size());
+    for (size_t i : order) {
+        out.push_back(found[i]);
+    }
+    return out;
+}
+
+UiControl* UiSystem::Selected() const {
+    return selected_.Get();
+}
+
+UiSystem::Selectable UiSystem::Current() const {
+    if (UiControl* c = selected_.Get()) {
+        return {c, selectedButton_.Get()};
+    }
+    // A field focused by a tap is where Tab goes on from.
+    return {focused_.Get(), nullptr};
+}
+
+void UiSystem::Select(const Selectable& s) {
+    selected_ = s.control;
+    selectedButton_ = s.button;
+    shown_ = true;
+    if (auto* field = dynamic_cast<InputField*>(s.control)) {
+        SetFocus(field);
+    } else if (focused_) {
+        SetFocus(nullptr);  // moving on from a field ends its edit
+    }
+}
+
+void UiSystem::ClearSelection() {
+    selected_.Reset();
+    selectedButton_.Reset();
+    shown_ = false;
+}
+
+void UiSystem::Move(UiMove move) {
+    const Selectable current = Current();
+    if ((move == UiMove::Left || move == UiMove::Right) && IsReachable(current)) {
+        if (auto* slider = dynamic_cast<Slider*>(current.control)) {
+            slider->Step(move == UiMove::Right ? 1 : -1);
+            shown_ = true;
+            return;
+        }
+    }
+    const std::vector<Selectable> all = Reachable();
+    if (all.empty()) {
+        ClearSelection();
+        return;
+    }
+    const int n = static_cast<int>(all.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        at = all[static_cast<size_t>(i)].control == current.control ? i : at;
+    }
+    if (at < 0) {
+        Select(all.front());
+        return;
+    }
+    if (move == UiMove::Next || move == UiMove::Previous) {
+        const int step = move == UiMove::Next ? 1 : -1;
+        Select(all[static_cast<size_t>(((at + step) % n + n) % n)]);
+        return;
+    }
+    // The nearest control that way; sideways distance counts double, so a move stays in its
+    // row or column where it can.
+    const Vec2 from = ScreenCentre(*engine_, *current.control);
+    const Selectable* best = nullptr;
+    float bestScore = 0.0f;
+    for (const Selectable& s : all) {
+        const Vec2 d = ScreenCentre(*engine_, *s.control) - from;
+        const bool vertical = move == UiMove::Up || move == UiMove::Down;
+        const float along = move == UiMove::Up     ? -d.y
+                            : move == UiMove::Down ? d.y
+                            : move == UiMove::Left ? -d.x
+                                                   : d.x;
+        const float across = std::fabs(vertical ? d.x : d.y);
+        if (along <= 1.0f) {
+            continue;
+        }
+        const float score = along + 2.0f * across;
+        if (best == nullptr || score < bestScore) {
+            best = &s;
+            bestScore = score;
+        }
+    }
+    if (best != nullptr) {
+        Select(*best);
+    } else {
+        shown_ = true;  // nothing that way: stay, and show where the selection is
+    }
+}
+
+bool UiSystem::Submit() {
+    const Selectable current = Current();
+    if (!IsReachable(current)) {
+        return false;
+    }
+    shown_ = true;
+    if (current.button != nullptr) {
+        return current.button->Click();
+    }
+    if (auto* field = dynamic_cast<InputField*>(current.control)) {
+        SetFocus(field);
+        return true;
+    }
+    return false;
+}
+
+void UiSystem::UpdateSelection() {
+    if (!selected_) {
+        return;
+    }
+    if (IsReachable(Current())) {
+        return;
+    }
+    // A panel opened over it, or it went away: while keys are in use, go on from the first
+    // control that can be reached now (never focusing a field on its own).
+    const std::vector<Selectable> all = shown_ ? Reachable() : std::vector<Selectable>{};
+    for (const Selectable& s : all) {
+        if (dynamic_cast<InputField*>(s.control) == nullptr) {
+            selected_ = s.control;
+            selectedButton_ = s.button;
+            return;
+        }
+    }
+    ClearSelection();
+}
+
 void UiSystem::SetFocus(InputField* field) {
     if (field != nullptr && (!field->interactable || !field->IsActiveAndEnabled())) {
         return;
@@ -175,30 +405,6 @@ void UiSystem::SetFocus(InputField* field) {
     if (old != nullptr && old->IsActiveAndEnabled()) {
         old->onEndEdit.Invoke();
     }
-}
-
-void UiSystem::MoveFocus(int step) {
-    std::vector<KeyedControl> fields;
-    for (UiControl* c : controls_) {
-        auto* f = dynamic_cast<InputField*>(c);
-        if (f != nullptr && f->interactable && f->IsActiveAndEnabled() && f->CanvasVisible()) {
-            fields.push_back({HierarchyKey(f->GetGameObject()), f});
-        }
-    }
-    if (fields.empty()) {
-        return;
-    }
-    std::sort(fields.begin(), fields.end(),
-              [](const KeyedControl& a, const KeyedControl& b) { return PathLess(a.key, b.key); });
-    const int n = static_cast<int>(fields.size());
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        if (fields[static_cast<size_t>(i)].control == focused_.Get()) {
-            at = i;
-        }
-    }
-    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-    SetFocus(static_cast<InputField*>(fields[static_cast<size_t>(next)].control));
 }
 
 void UiSystem::QueueText(std::string utf8) {
@@ -248,10 +454,10 @@ void UiSystem::ApplyKeys() {
                 f->MoveCaretToEnd();
                 break;
             case UiKey::Tab:
-                MoveFocus(1);
+                Move(UiMove::Next);
                 break;
             case UiKey::ShiftTab:
-                MoveFocus(-1);
+                Move(UiMove::Previous);
                 break;
             case UiKey::Return:
                 SetFocus(nullptr);
@@ -265,13 +471,16 @@ void UiSystem::Update() {
     std::vector<UiHit>& hits = updateHits_;
     if (pressFinger_ < 0) {
         for (const Touch& t : touches) {
-            if (t.phase != TouchPhase::Began) {
+            // The finger keys and pads aim with presses no control (see Input::kControlFinger).
+            if (t.phase != TouchPhase::Began || t.fingerId == Input::kControlFinger) {
                 continue;
             }
             HitTest(t.position, hits);
             pressed_ = ButtonFor(hits);
             pressedField_ = FieldFor(hits);
+            draggedSlider_ = SliderFor(hits);
             pressFinger_ = t.fingerId;
+            ClearSelection();  // a touch: the player is not on keys or a pad now
             if (focused_ && pressedField_.Get() != focused_.Get()) {
                 SetFocus(nullptr);  // a tap elsewhere ends editing
             }
@@ -285,8 +494,12 @@ void UiSystem::Update() {
             pressFinger_ = -1;  // the finger went away without a release we saw
             pressed_.Reset();
             pressedField_.Reset();
+            draggedSlider_.Reset();
             heldOver_ = false;
         } else {
+            if (Slider* slider = draggedSlider_.Get()) {
+                slider->SetValueAt(it->position);
+            }
             HitTest(it->position, hits);
             Button* over = ButtonFor(hits);
             heldOver_ = pressed_ && over == pressed_.Get();
@@ -297,6 +510,7 @@ void UiSystem::Update() {
                 pressFinger_ = -1;
                 pressed_.Reset();
                 pressedField_.Reset();
+                draggedSlider_.Reset();
                 heldOver_ = false;
                 if (focusField) {
                     SetFocus(field);
@@ -305,6 +519,18 @@ void UiSystem::Update() {
                     clicked->Click();
                 }
             }
+        }
+    }
+    UpdateSelection();
+    const Input& input = engine_->GetInput();
+    if (input.KeyRepeated(Key::Tab)) {
+        Move(input.KeyHeld(Key::Shift) ? UiMove::Previous : UiMove::Next);
+    }
+    if (input.KeyPressed(Key::Enter)) {
+        if (focused_) {
+            SetFocus(nullptr);  // Enter ends an edit; the next one presses
+        } else {
+            (void)Submit();
         }
     }
     ApplyKeys();

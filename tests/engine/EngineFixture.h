@@ -58,6 +58,7 @@ public:
     void OnFrame() override { Note("OnFrame"); }
     void OnDestroy() override { Note("OnDestroy"); }
     void OnQuit() override { Note("OnQuit"); }
+    void OnAway(bool away) override { Note(away ? "OnAway(true)" : "OnAway(false)"); }
 
     std::function<void()> onFrame;
 

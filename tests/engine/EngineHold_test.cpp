@@ -81,6 +81,65 @@ TEST_F(EngineHoldTest, HeldFramesRunOnlyTheHolderAndGameTimeStandsStill) {
     EXPECT_EQ(counter->ticks, ticksBefore + 3);
 }
 
+TEST_F(EngineHoldTest, AComponentThatRunsWhileHeldKeepsItsFrames) {
+    auto& mapper = eng->CreateObject("key mapper");
+    mapper.AddComponent<Probe>(&journal, "mapper")->SetRunsWhileHeld(true);
+    eng->CreateObject("game").AddComponent<Probe>(&journal, "game");
+    auto& overlay = eng->CreateObject("overlay");
+    Frames(1);
+    eng->Hold(overlay);
+    journal.clear();
+    Frames(5);
+    EXPECT_EQ(Count("mapper.OnFrame"), 5);
+    EXPECT_EQ(Count("mapper.OnPhysicsStep"), 0) << "only the frame hook: the game stands still";
+    EXPECT_EQ(Count("game.OnFrame"), 0);
+}
+
+// Away (the window lost focus or was minimised): everything waits, the holder and the key
+// mappers too; every component hears of the change once, switched-off ones included.
+TEST_F(EngineHoldTest, AwayHoldsEverythingAndTellsEachComponentOnce) {
+    auto& game = eng->CreateObject("game");
+    game.AddComponent<Probe>(&journal, "game");
+    game.AddComponent<Probe>(&journal, "off")->SetEnabled(false);
+    auto* counter = game.AddComponent<FrameCounter>();
+    counter->StartRoutine(counter->Count());
+    auto& overlay = eng->CreateObject("overlay");
+    overlay.AddComponent<Probe>(&journal, "holder")->SetRunsWhileHeld(true);
+    eng->Hold(overlay);
+    Frames(2);
+    const int ticks = counter->ticks;
+    const double scaled = eng->GetTime().ScaledTime();
+
+    journal.clear();
+    eng->SetAway(true);
+    EXPECT_FALSE(eng->Away()) << "the change waits for the next frame";
+    Frames(10);
+    EXPECT_TRUE(eng->Away());
+    EXPECT_EQ(Count("game.OnAway(true)"), 1);
+    EXPECT_EQ(Count("off.OnAway(true)"), 1);
+    EXPECT_EQ(Count("holder.OnAway(true)"), 1);
+    EXPECT_EQ(Count("holder.OnFrame"), 0);
+    EXPECT_EQ(Count("game.OnFrame"), 0);
+
+    eng->Release(overlay);
+    Frames(10);
+    EXPECT_EQ(Count("game.OnFrame"), 0) << "no holder, still away";
+    EXPECT_EQ(Count("game.OnPhysicsStep"), 0);
+    EXPECT_EQ(counter->ticks, ticks);
+    EXPECT_EQ(eng->GetTime().ScaledTime(), scaled);
+
+    eng->SetAway(false);
+    eng->SetAway(true);  // a blink between two frames changes nothing
+    Frames(1);
+    EXPECT_EQ(Count("game.OnAway(false)"), 0);
+    eng->SetAway(false);
+    Frames(3);
+    EXPECT_FALSE(eng->Away());
+    EXPECT_EQ(Count("game.OnAway(false)"), 1);
+    EXPECT_EQ(Count("game.OnFrame"), 3);
+    EXPECT_EQ(counter->ticks, ticks + 3);
+}
+
 TEST_F(EngineHoldTest, TheHoldEndsWithItsHolderAndOnlyItsHolderReleasesIt) {
     auto& overlay = eng->CreateObject("overlay");
     auto& other = eng->CreateObject("other");

@@ -26,6 +26,33 @@ ScriptEvent Ev(int frame, ScriptAction a, engine::Vec2 p, std::string name, std:
     return e;
 }
 
+ScriptEvent Key(int frame, engine::Key key, bool down) {
+    ScriptEvent e = Ev(frame, ScriptAction::Key, {}, "", "", 1);
+    e.key = key;
+    e.down = down;
+    return e;
+}
+
+ScriptEvent Pad(int frame, engine::PadButton button, bool down) {
+    ScriptEvent e = Ev(frame, ScriptAction::PadButton, {}, "", "", 1);
+    e.padButton = button;
+    e.down = down;
+    return e;
+}
+
+ScriptEvent Axis(int frame, engine::PadAxis axis, float value) {
+    ScriptEvent e = Ev(frame, ScriptAction::PadAxis, {}, "", "", 1);
+    e.padAxis = axis;
+    e.value = value;
+    return e;
+}
+
+ScriptEvent Focus(int frame, bool gained) {
+    ScriptEvent e = Ev(frame, ScriptAction::Focus, {}, "", "", 1);
+    e.focused = gained;
+    return e;
+}
+
 TEST(InputScriptTest, ParsesEveryEventShape) {
     struct Case {
         const char* line;
@@ -45,6 +72,14 @@ TEST(InputScriptTest, ParsesEveryEventShape) {
         {"5 text Name =", Ev(5, ScriptAction::Text, {}, "Name", "", 1)},
         {"5 text Sum = 1 = 1", Ev(5, ScriptAction::Text, {}, "Sum", "1 = 1", 1)},
         {"1000000000 up", Ev(1000000000, ScriptAction::Up, {}, "", "", 1)},
+        {"6 key left down", Key(6, engine::Key::Left, true)},
+        {"6 key space up  # drop", Key(6, engine::Key::Space, false)},
+        {"6 key 1 down", Key(6, engine::Key::Num1, true)},
+        {"6 pad start down", Pad(6, engine::PadButton::Start, true)},
+        {"6 pad lb up", Pad(6, engine::PadButton::LeftShoulder, false)},
+        {"6 pad leftx -0.75", Axis(6, engine::PadAxis::LeftX, -0.75f)},
+        {"6 focus lost", Focus(6, false)},
+        {"6 focus gained # back", Focus(6, true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -72,8 +107,12 @@ TEST(InputScriptTest, ReportsEachBadLineWithItsNumber) {
          "line 1: the frame \"99999999999999999999\" is too large (at most 1000000000)"},
         {"5", "line 1: an event is missing after the frame"},
         {"5 # comment", "line 1: an event is missing after the frame"},
-        {"5 jump 1 2", "line 1: unknown event \"jump\" (expected down, move, up, click or text)"},
-        {"5 DOWN 1 2", "line 1: unknown event \"DOWN\" (expected down, move, up, click or text)"},
+        {"5 jump 1 2",
+         "line 1: unknown event \"jump\" (expected down, move, up, click, text, key, pad or "
+         "focus)"},
+        {"5 DOWN 1 2",
+         "line 1: unknown event \"DOWN\" (expected down, move, up, click, text, key, pad or "
+         "focus)"},
         {"5 down 1", "line 1: down needs an x and a y"},
         {"5 move", "line 1: move needs an x and a y"},
         {"5 down 1 # 2", "line 1: down needs an x and a y"},
@@ -92,7 +131,19 @@ TEST(InputScriptTest, ReportsEachBadLineWithItsNumber) {
         {"5 text = x", "line 1: text needs an object name before '='"},
         {"1 up\r\n2 up\r\n3 hop\r\n",
          "line 3: unknown event \"hop\" (expected down, move, up, "
-         "click or text)"},
+         "click, text, key, pad or focus)"},
+        {"5 key", "line 1: key needs a key name and down or up"},
+        {"5 key left", "line 1: key needs a key name and down or up"},
+        {"5 key Left down", "line 1: unknown key \"Left\""},
+        {"5 key left press", "line 1: key left needs down or up, not \"press\""},
+        {"5 key left down now", "line 1: key takes a key name and down or up; unexpected \"now\""},
+        {"5 pad z down", "line 1: unknown gamepad button or axis \"z\""},
+        {"5 pad a 0.5", "line 1: pad a needs down or up, not \"0.5\""},
+        {"5 pad leftx down", "line 1: the axis value \"down\" is not a number from -1 to 1"},
+        {"5 pad leftx 1.5", "line 1: the axis value \"1.5\" is not a number from -1 to 1"},
+        {"5 pad lefty nan", "line 1: the axis value \"nan\" is not a number from -1 to 1"},
+        {"5 focus", "line 1: focus needs lost or gained"},
+        {"5 focus away", "line 1: focus needs lost or gained"},
         {"1 down 1 yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy",
          "line 1: y \"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\" is not a number"},
     };
@@ -144,9 +195,9 @@ TEST(InputScriptTest, LoadNamesTheFile) {
     }
     std::string error;
     EXPECT_FALSE(InputScript::Load(path.string(), &error));
-    EXPECT_EQ(
-        error,
-        path.string() + ": line 3: unknown event \"fly\" (expected down, move, up, click or text)");
+    EXPECT_EQ(error, path.string() +
+                         ": line 3: unknown event \"fly\" (expected down, move, up, click, text, "
+                         "key, pad or focus)");
     std::filesystem::remove(path);
     EXPECT_FALSE(InputScript::Load(path.string(), &error));
     EXPECT_EQ(error, path.string() + ": cannot read the script file");

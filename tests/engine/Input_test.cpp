@@ -118,3 +118,82 @@ TEST_F(InputLatchTest, ReleaseReachesExactlyOnePhysicsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys and pad buttons, frame by frame: held from the frame after down to the frame after up,
+// pressed in the first of those frames, a tap between two frames still a press.
+TEST(InputTest, KeysAndPadButtonsAreHeldAndPressedByFrame) {
+    struct Step {
+        const char* events;  // d down, u up, r repeat, applied before the frame
+        bool held, pressed, repeated;
+    };
+    const Step steps[] = {
+        {"", false, false, false},  {"d", true, true, true},    {"", true, false, false},
+        {"r", true, false, true},   {"u", false, false, false}, {"du", false, true, true},
+        {"r", false, false, false},  // a repeat of a key that is up is nothing
+        {"dd", true, true, true},    // a second down while held is no second press
+    };
+    engine::Input in;
+    for (const Step& s : steps) {
+        for (const char* e = s.events; *e != 0; ++e) {
+            if (*e == 'd') {
+                in.KeyDown(engine::Key::Space);
+                in.PadButtonDown(engine::PadButton::A);
+            } else if (*e == 'u') {
+                in.KeyUp(engine::Key::Space);
+                in.PadButtonUp(engine::PadButton::A);
+            } else {
+                in.KeyDown(engine::Key::Space, true);
+            }
+        }
+        in.BeginFrame();
+        EXPECT_EQ(in.KeyHeld(engine::Key::Space), s.held) << "after \"" << s.events << "\"";
+        EXPECT_EQ(in.KeyPressed(engine::Key::Space), s.pressed) << "after \"" << s.events << "\"";
+        EXPECT_EQ(in.KeyRepeated(engine::Key::Space), s.repeated) << s.events;
+        EXPECT_EQ(in.PadHeld(engine::PadButton::A), s.held) << s.events;
+        EXPECT_EQ(in.PadPressed(engine::PadButton::A), s.pressed) << s.events;
+        EXPECT_FALSE(in.KeyHeld(engine::Key::Enter)) << "other keys stay apart";
+    }
+    in.SetPadAxis(engine::PadAxis::LeftX, 3.0f);
+    EXPECT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 0.0f) << "axes too wait for the frame";
+    in.BeginFrame();
+    EXPECT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 1.0f) << "clamped to -1..1";
+    in.ReleaseKeysAndPad();
+    in.BeginFrame();
+    EXPECT_FALSE(in.KeyHeld(engine::Key::Space));
+    EXPECT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 0.0f);
+}
+
+TEST(InputTest, ACancelledFingerLeavesWithoutARelease) {
+    engine::Input in;
+    in.PointerDown(7, {10, 10});
+    in.BeginFrame();
+    in.PointerCancel(7);
+    in.BeginFrame();
+    EXPECT_EQ(in.TouchCount(), 0) << "no Ended phase is ever shown";
+    // Cancelled and pressed again before the next frame: a new press.
+    in.PointerDown(7, {10, 10});
+    in.BeginFrame();
+    in.PointerCancel(7);
+    in.PointerDown(7, {20, 10});
+    in.BeginFrame();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+}
+
+TEST(KeysTest, NamesRoundTripAndUnknownNamesAreRefused) {
+    for (std::size_t i = 0; i < engine::kKeyCount; ++i) {
+        const auto k = static_cast<engine::Key>(i);
+        EXPECT_EQ(engine::KeyFromName(engine::KeyName(k)), k);
+    }
+    for (std::size_t i = 0; i < engine::kPadButtonCount; ++i) {
+        const auto b = static_cast<engine::PadButton>(i);
+        EXPECT_EQ(engine::PadButtonFromName(engine::PadButtonName(b)), b);
+    }
+    EXPECT_EQ(engine::PadAxisFromName("lefty"), engine::PadAxis::LeftY);
+    EXPECT_FALSE(engine::KeyFromName("Left").has_value()) << "names are lower case";
+    EXPECT_FALSE(engine::PadButtonFromName("").has_value());
+}
+
+}  // namespace

@@ -288,7 +288,8 @@ TEST_F(RunnerTest, FailuresExitWithAClearMessage) {
         {"bad script",
          {"--headless", "--script", dir + "/bad.txt"},
          "sandbox: script " + dir +
-             "/bad.txt: line 2: unknown event \"hover\" (expected down, move, up, click or text)"},
+             "/bad.txt: line 2: unknown event \"hover\" (expected down, move, up, click, text, "
+             "key, pad or focus)"},
         {"missing script",
          {"--headless", "--script", dir + "/none.txt"},
          "sandbox: script " + dir + "/none.txt: cannot read the script file"},

@@ -11,6 +11,8 @@
 #include "engine/render/Camera.h"
 #include "engine/sdl/Letterbox.h"
 #include "engine/sdl/SdlPlatform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/UiSystem.h"
 
@@ -114,10 +116,17 @@ protected:
         e.tfinger.y = y;
         Push(e);
     }
-    static void Key(SDL_Keycode key) {
+    static void Key(SDL_Keycode key, Uint32 type = SDL_KEYDOWN, Uint8 repeat = 0) {
         SDL_Event e{};
-        e.type = SDL_KEYDOWN;
+        e.type = type;
         e.key.keysym.sym = key;
+        e.key.repeat = repeat;
+        Push(e);
+    }
+    static void Window(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
         Push(e);
     }
 
@@ -200,6 +209,76 @@ TEST_F(SdlPlatformTest, KeysGoToTheFocusedFieldEscapeIsBackAndQuitEndsTheRun) {
     quit.type = SDL_QUIT;
     Push(quit);
     EXPECT_FALSE(Step());
+}
+
+TEST_F(SdlPlatformTest, KeysReachInputAndEnterPressesTheSelectedButton) {
+    engine::Input& in = eng->GetInput();
+    Key(SDLK_LEFT);
+    Key(SDLK_KP_2);
+    Step();
+    EXPECT_TRUE(in.KeyPressed(engine::Key::Left));
+    EXPECT_TRUE(in.KeyHeld(engine::Key::Num2)) << "the keypad's digits count too";
+    Key(SDLK_LEFT, SDL_KEYDOWN, 1);  // the system's auto-repeat
+    Step();
+    EXPECT_FALSE(in.KeyPressed(engine::Key::Left));
+    EXPECT_TRUE(in.KeyRepeated(engine::Key::Left));
+    Key(SDLK_LEFT, SDL_KEYUP);
+    Step();
+    EXPECT_FALSE(in.KeyHeld(engine::Key::Left));
+
+    engine::GameObject& o = eng->CreateObject("Play");
+    o.GetTransform().SetPosition({540, 960, 0});
+    o.AddComponent<engine::Image>()->size = {300, 100};
+    int clicks = 0;
+    o.AddComponent<engine::Button>()->onClick.AddListener([&] { ++clicks; });
+    Key(SDLK_TAB);
+    Key(SDLK_TAB, SDL_KEYUP);
+    Step();
+    Key(SDLK_RETURN);
+    Step();
+    EXPECT_EQ(clicks, 1);
+}
+
+// Losing focus or being minimised sets the engine away (and lets go of held keys) until the
+// window is back.
+TEST_F(SdlPlatformTest, FocusLostOrMinimisedIsAwayUntilBack) {
+    engine::Input& in = eng->GetInput();
+    Key(SDLK_RIGHT);
+    Step();
+    ASSERT_TRUE(in.KeyHeld(engine::Key::Right));
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Step();
+    EXPECT_TRUE(eng->Away());
+    EXPECT_FALSE(in.KeyHeld(engine::Key::Right)) << "no key stays held while the player is gone";
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Step();
+    EXPECT_TRUE(eng->Away()) << "focused but still minimised";
+    Window(SDL_WINDOWEVENT_RESTORED);
+    Step();
+    EXPECT_FALSE(eng->Away());
+}
+
+// A gamepad plugged in while the game runs is opened and read; pulled out, what it held ends.
+TEST_F(SdlPlatformTest, AGamepadPluggedInWhileRunningIsReadAndLetGoWhenPulledOut) {
+    engine::Input& in = eng->GetInput();
+    const int device = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Step();
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(stick, nullptr) << "the platform opened the new pad";
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
+    SDL_JoystickUpdate();
+    Step();
+    EXPECT_TRUE(in.PadPressed(engine::PadButton::A));
+    EXPECT_FLOAT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 1.0f);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    Step();
+    Step();
+    EXPECT_FALSE(in.PadHeld(engine::PadButton::A));
+    EXPECT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 0.0f);
 }
 
 }  // namespace

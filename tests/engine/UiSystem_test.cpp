@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 
@@ -260,6 +261,127 @@ TEST_F(UiSystemTest, OnlyTheFirstFingerTaps) {
     eng->GetInput().PointerUp(1);
     Frames(2);
     EXPECT_EQ(clicksB, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and pads move a selection over the controls a tap could reach: buttons, fields and
+// sliders, never one behind a panel; Submit presses as a tap does.
+class UiSelectionTest : public UiSystemTest {
+protected:
+    engine::Button* AddButton(const char* name, std::vector<std::string>* clicks) {
+        auto* b = eng->Find(name)->AddComponent<engine::Button>();
+        b->onClick.AddListener([clicks, name] { clicks->push_back(name); });
+        return b;
+    }
+    std::string SelectedName() const {
+        const engine::UiControl* c = eng->GetUi().Selected();
+        return c != nullptr ? c->GetGameObject().name : "";
+    }
+};
+
+TEST_F(UiSelectionTest, MovesByDirectionAndOrderOverWhatATapCouldReach) {
+    // A 2 x 2 grid of buttons and a locked one; screen y grows downward, world y upward.
+    Build({{"TL", {300, 1400}, {200, 100}},
+           {"TR", {780, 1400}, {200, 100}},
+           {"BL", {300, 900}, {200, 100}},
+           {"BR", {780, 950}, {200, 100}},
+           {"Locked", {540, 500}, {200, 100}}});
+    std::vector<std::string> clicks;
+    for (const char* n : {"TL", "TR", "BL", "BR"}) {
+        AddButton(n, &clicks);
+    }
+    AddButton("Locked", &clicks)->interactable = false;
+    engine::UiSystem& ui = eng->GetUi();
+    EXPECT_FALSE(ui.SelectionShown());
+    struct Step {
+        engine::UiMove move;
+        const char* want;
+    };
+    const Step steps[] = {
+        {engine::UiMove::Down, "TL"},  // nothing selected: the first in hierarchy order
+        {engine::UiMove::Down, "BL"},     {engine::UiMove::Right, "BR"},
+        {engine::UiMove::Up, "TR"},       {engine::UiMove::Up, "TR"},  // nothing above: stays
+        {engine::UiMove::Left, "TL"},     {engine::UiMove::Next, "TR"},
+        {engine::UiMove::Next, "BL"},     {engine::UiMove::Next, "BR"},
+        {engine::UiMove::Next, "TL"},  // wraps round; the locked button is never selected
+        {engine::UiMove::Previous, "BR"},
+    };
+    for (const Step& s : steps) {
+        ui.Move(s.move);
+        EXPECT_EQ(SelectedName(), s.want);
+    }
+    EXPECT_TRUE(ui.SelectionShown());
+    EXPECT_TRUE(ui.Submit());
+    EXPECT_EQ(clicks, std::vector<std::string>{"BR"});
+
+    // A panel over the lower row: its backdrop takes every tap there, so the lower buttons
+    // cannot be reached; the selection moves on to the first one that can.
+    Build({{"Panel", {540, 700}, {1080, 700}, nullptr, 0, 5}});
+    Frames(1);
+    EXPECT_EQ(SelectedName(), "TL");
+    ui.Move(engine::UiMove::Down);
+    EXPECT_EQ(SelectedName(), "TL") << "BL lies under the panel";
+    EXPECT_FALSE(ui.Reaches(*eng->Find("BL")->GetComponent<engine::Button>()));
+
+    // A touch hides the selection: the player left the keys.
+    eng->GetInput().PointerDown(0, {540, 100});
+    Frames(1);
+    EXPECT_FALSE(ui.SelectionShown());
+    EXPECT_EQ(ui.Selected(), nullptr);
+}
+
+TEST_F(UiSelectionTest, TabAndEnterComeFromTheKeysAndASliderStepsSideways) {
+    Build({{"Play", {540, 1400}, {300, 100}}, {"Volume", {540, 1000}, {600, 60}}});
+    std::vector<std::string> clicks;
+    AddButton("Play", &clicks);
+    engine::GameObject& volumeObject = *eng->Find("Volume");
+    volumeObject.GetComponent<engine::Image>()->raycastTarget = true;
+    auto* slider = volumeObject.AddComponent<engine::Slider>();
+    slider->size = {600, 60};
+    slider->value = 0.5f;
+    int changes = 0;
+    slider->onValueChanged.AddListener([&] { ++changes; });
+    engine::Input& in = eng->GetInput();
+    engine::UiSystem& ui = eng->GetUi();
+
+    in.KeyDown(engine::Key::Tab);
+    in.KeyUp(engine::Key::Tab);
+    Frames(1);
+    EXPECT_EQ(SelectedName(), "Play");
+    in.KeyDown(engine::Key::Enter);
+    in.KeyUp(engine::Key::Enter);
+    Frames(1);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
+    in.KeyDown(engine::Key::Shift);
+    in.KeyDown(engine::Key::Tab);
+    Frames(1);
+    EXPECT_EQ(SelectedName(), "Volume") << "Shift+Tab goes back, round to the last";
+    in.KeyUp(engine::Key::Tab);
+    in.KeyUp(engine::Key::Shift);
+
+    ui.Move(engine::UiMove::Right);
+    ui.Move(engine::UiMove::Right);
+    EXPECT_FLOAT_EQ(slider->value, 0.7f);
+    for (int i = 0; i < 12; ++i) {
+        ui.Move(engine::UiMove::Left);
+    }
+    EXPECT_FLOAT_EQ(slider->value, 0.0f) << "clamped at the end";
+    EXPECT_EQ(changes, 9) << "two up, seven down to 0, then nothing changes";
+    EXPECT_EQ(SelectedName(), "Volume");
+
+    // A finger sets the value where it holds and drags it along.
+    in.PointerDown(0, {240 + 450, 920});  // three quarters along, screen y of the slider
+    Frames(1);
+    EXPECT_FLOAT_EQ(slider->value, 0.75f);
+    in.PointerMove(0, {100, 920});  // beyond the left end
+    Frames(1);
+    EXPECT_FLOAT_EQ(slider->value, 0.0f);
+    in.PointerUp(0);
+    Frames(2);
+    EXPECT_TRUE(clicks.size() == 1) << "dragging a slider presses no button";
 }
 
 }  // namespace

@@ -404,6 +404,7 @@ def play_scene(scene, suffix):
                          "watchAdButton": "Watch Ad Button",
                          "continueButton": "Lose Continue Button"}]),
         *loss_objects(suffix),
+        *comfort_objects(in_play=True),
     ]
     objects += ads_objects(resume_button="Lose Resume Button")
     return {"format": 1, "scene": scene, "objects": objects}
@@ -805,6 +806,7 @@ def menu_scene():
             button("Close Credits Button", 0, -370, "Close",
                    [call(menu, "MainMenu", "CloseCredits")], w=360)]),
         test_panel(),
+        *comfort_objects(in_play=False),
     ]
     return {"format": 1, "scene": "MenuScene", "objects": objects}
 
@@ -985,6 +987,27 @@ def account_test_scene():
         {"name": "GameManager", "components": [
             {"type": "GameManager", "loginAndSignUpPanel": "Login And SignUp Panel"}]},
         *account_menu_objects(), post_score_button(750, 1235)]}
+
+
+# ----- keys and pads, and a game that waits for a player who left -------------------------------
+
+# The buttons that close a panel or an overlay: Escape or pad B taps the first one a finger could
+# reach (the test ad's close button is made by the ad view at run time).
+BACK_BUTTONS = ["Pause Resume Button", "Close Play Button", "Close Credits Button",
+                "Close Leaderboard Button", "Close Test Button", "Test Ad Close"]
+
+
+def comfort_objects(in_play):
+    """Keys and gamepads in every scene; in the play scenes, the pause when the player leaves."""
+    objects = [{"name": "Controls", "components": [
+        {"type": "GameControls", "pauseButton": "PauseBtn",
+         "abilityButtons": ["TNTButton", "RandomButton", "UpgradeButton"],
+         "backButtons": BACK_BUTTONS,
+         # The aiming finger sits in the middle of the container, where no control lies.
+         "aimHeight": 1920 - (FLOOR_TOP + CONTAINER_TOP) / 2, "aimSpeed": 1100}]}]
+    if in_play:
+        objects.append({"name": "Away Pause", "components": [{"type": "AwayPause"}]})
+    return objects
 
 
 def outputs():
