@@ -165,12 +165,19 @@ engine::RunResult RunGame(std::span<const std::string> args,
         capture.assetsDir = run.assetsDir;
         return engine::CaptureOffscreen(engine, capture, path, error);
     };
-    // Installed next to the binary first; a build tree falls back to the source tree.
+    // Installed: <bindir>/<datadir>/grubtide, relative to the program. Only a program that runs
+    // from the build tree falls back to the source tree's content and the build's assets, so
+    // an installed game never reads a build tree by accident.
     const std::string exeDir = engine::ExecutableDir();
-    setup.contentDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
-                         GRUBTIDE_SOURCE_CONTENT_DIR};
-    setup.assetsDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/assets",
-                        GRUBTIDE_BUILD_ASSETS_DIR};
+    if (!exeDir.empty()) {
+        const std::string data = exeDir + "/" + GRUBTIDE_DATA_FROM_BIN + "/grubtide";
+        setup.contentDirs = {data + "/content"};
+        setup.assetsDirs = {data + "/assets"};
+    }
+    if (exeDir.starts_with(GRUBTIDE_BUILD_DIR "/")) {
+        setup.contentDirs.emplace_back(GRUBTIDE_SOURCE_CONTENT_DIR);
+        setup.assetsDirs.emplace_back(GRUBTIDE_BUILD_ASSETS_DIR);
+    }
     if (std::string env = engine::AppEnvironment(setup.app, "ASSETS_DIR"); !env.empty()) {
         setup.assetsDirs.insert(setup.assetsDirs.begin(), std::move(env));
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "AppIconArt.h"
 #include "FieldArt.h"
 #include "FoodArt.h"
 #include "IconArt.h"
@@ -110,6 +111,16 @@ void AddField(AssetSet& set) {
     Sprite(set, "background", 1080, 1920, DrawBackground);
 }
 
+// Installed beside the game's assets, not read by the game: share/icons/hicolor/<N>x<N>/apps.
+void AddAppIcon(AssetSet& set) {
+    for (const int size : kAppIconSizes) {
+        const Canvas canvas(size, size);
+        DrawAppIcon(canvas.Context(), size);
+        const std::string dim = std::to_string(size) + "x" + std::to_string(size);
+        set.AddSprite("icons/hicolor/" + dim + "/apps/grubtide.png", canvas);
+    }
+}
+
 void AddSounds(AssetSet& set) {
     for (const std::string_view sound : kSoundNames) {
         set.AddSound("sounds/" + std::string(sound) + ".wav", SynthesizeSound(sound), kSampleRate);
@@ -124,6 +135,7 @@ AssetSet GenerateAssets() {
     AddItemsAndEffects(set);
     AddInterface(set);
     AddField(set);
+    AddAppIcon(set);
     AddSounds(set);
     return set;
 }
