@@ -1,9 +1,10 @@
 #include "Value.h"
 
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <limits>
+
+#include "base/Check.h"
 
 namespace grubtide::services {
 
@@ -16,22 +17,22 @@ Value Value::MapOf(std::initializer_list<std::pair<std::string, Value>> entries)
 }
 
 std::int64_t Value::AsInteger() const {
-    assert(IsInteger() && "Value::AsInteger on a value that is not an integer");
+    BASE_CHECK(IsInteger(), "Value::AsInteger on a value that is not an integer");
     return std::get<std::int64_t>(data_);
 }
 
 double Value::AsDouble() const {
-    assert(IsDouble() && "Value::AsDouble on a value that is not a double");
+    BASE_CHECK(IsDouble(), "Value::AsDouble on a value that is not a double");
     return std::get<double>(data_);
 }
 
 const std::string& Value::AsText() const {
-    assert(IsText() && "Value::AsText on a value that is not a text");
+    BASE_CHECK(IsText(), "Value::AsText on a value that is not a text");
     return std::get<std::string>(data_);
 }
 
 const Value::Map& Value::AsMap() const {
-    assert(IsMap() && "Value::AsMap on a value that is not a map");
+    BASE_CHECK(IsMap(), "Value::AsMap on a value that is not a map");
     return std::get<Map>(data_);
 }
 

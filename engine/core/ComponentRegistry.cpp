@@ -1,13 +1,12 @@
 #include "engine/core/ComponentRegistry.h"
 
-#include <cassert>
-
+#include "base/Check.h"
 #include "engine/core/Component.h"
 
 namespace engine {
 
 void ComponentRegistry::Register(const std::string& name, Factory factory) {
-    assert(!factories_.contains(name) && "component registered twice");
+    BASE_CHECK(!factories_.contains(name), "a component name is registered once");
     factories_[name] = std::move(factory);
 }
 

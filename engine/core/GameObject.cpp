@@ -1,7 +1,6 @@
 #include "engine/core/GameObject.h"
 
-#include <cassert>
-
+#include "base/Check.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 
@@ -13,8 +12,8 @@ GameObject::GameObject(Engine& engine, int id, std::string name)
 GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer <= 31 && "layer out of range 0..31");
-    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    BASE_CHECK(layer >= 0 && layer <= 31, "a layer is 0..31");
+    layer_ = layer;
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -47,7 +46,7 @@ bool GameObject::IsRemoved(const Component& c) {
 }
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
-    assert(component != nullptr);
+    BASE_CHECK(component != nullptr, "AddComponent needs a component");
     Component* c = component.get();
     c->gameObject_ = this;
     c->transform_ = &transform_;

@@ -6,10 +6,10 @@
 // Main thread only.
 #pragma once
 
-#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <memory>
+#include "base/Check.h"
 
 namespace engine {
 
@@ -56,7 +56,7 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     T* operator->() const {
         T* p = Get();
-        assert(p != nullptr && "Ref used after its object was destroyed");
+        BASE_CHECK(p != nullptr, "Ref used after its object was destroyed (test it first)");
         return p;
     }
     T& operator*() const { return *operator->(); }

@@ -1,8 +1,8 @@
 #include "engine/core/RoutineScheduler.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "base/Check.h"
 #include "engine/core/Component.h"
 #include "engine/core/Time.h"
 
@@ -19,7 +19,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     // The vector may have grown during the step: find our entry again by id.
     auto it = std::find_if(routines_.begin(), routines_.end(),
                            [id](const Running& r) { return r.id == id; });
-    assert(it != routines_.end());
+    BASE_CHECK(it != routines_.end(), "a started routine keeps its entry");
     it->running = false;
     if (h.done() || it->stopped) {
         h.destroy();

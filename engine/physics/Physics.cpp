@@ -2,10 +2,10 @@
 #include "engine/physics/Physics.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
+#include "base/Check.h"
 #include "base/DetMath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -130,7 +130,7 @@ void Physics::Impl::MarkDirty(Collider2D& c) {
 }
 
 void Physics::Impl::RemoveFixtures(Collider2D& c) {
-    assert(!world.IsLocked() && "colliders cannot change during the Box2D step");
+    BASE_CHECK(!world.IsLocked(), "colliders cannot change during the Box2D step");
     b2Body* body = c.body_;
     if (c.ownBody_ != nullptr) {
         world.DestroyBody(c.ownBody_);  // with its fixtures
@@ -463,10 +463,7 @@ void Physics::SetAllowSleeping(bool allow) {
 }
 
 void Physics::SetLayersCollide(int layerA, int layerB, bool collide) {
-    assert(layerA >= 0 && layerA < 32 && layerB >= 0 && layerB < 32 && "layers are 0..31");
-    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
-        return;
-    }
+    BASE_CHECK(layerA >= 0 && layerA < 32 && layerB >= 0 && layerB < 32, "layers are 0..31");
     auto set = [&](int a, int b) {
         auto& mask = impl_->layerMasks[static_cast<size_t>(a)];
         mask = collide ? (mask | (1u << b)) : (mask & ~(1u << b));
@@ -484,7 +481,7 @@ bool Physics::LayersCollide(int layerA, int layerB) const {
 }
 
 void Physics::IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore) {
-    assert(a.ColliderId() != 0 && b.ColliderId() != 0 && "colliders must be loaded first");
+    BASE_CHECK(a.ColliderId() != 0 && b.ColliderId() != 0, "colliders must be loaded first");
     Impl& w = *impl_;
     const auto key = std::minmax(a.id_, b.id_);
     const std::pair<std::uint64_t, std::uint64_t> pair(key.first, key.second);

@@ -2,9 +2,9 @@
 
 #include <box2d/box2d.h>
 
-#include <cassert>
 #include <numbers>
 
+#include "base/Check.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -81,7 +81,7 @@ void Rigidbody2D::OnLoad() {
 
 void Rigidbody2D::CreateBody() {
     Physics::Impl& w = physics_->Internals();
-    assert(!w.world.IsLocked() && "bodies cannot be made during the Box2D step");
+    BASE_CHECK(!w.world.IsLocked(), "bodies cannot be made during the Box2D step");
     const Transform& t = GetTransform();
     b2BodyDef def;
     def.type = ToBox2D(type_);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "base/Check.h"
 #include "base/Checksum.h"
 #include "base/Hex.h"
 #include "base/SecretFile.h"
@@ -162,6 +163,18 @@ TEST(SeededRandomTest, ASeedGivesOneFixedStreamOnEveryBuild) {
         EXPECT_LT(u, 1.0);
     }
     EXPECT_EQ(a.Range(5, 5), 5) << "an empty range gives its start";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckDeathTest, AFailedCheckNamesItsPlaceConditionAndMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int layer = 40;
+    EXPECT_DEATH(BASE_CHECK(layer < 32, "a layer is 0..31"),
+                 "Base_test\\.cpp:[0-9]+: check failed: layer < 32: a layer is 0\\.\\.31");
+    BASE_CHECK(layer > 32, "holds: nothing happens");
 }
 
 }  // namespace

@@ -62,3 +62,20 @@ TEST(DataSnapshot, ChildrenAndPaths) {
 
 }  // namespace
 }  // namespace grubtide::services
+
+namespace {
+
+// Reading a value as a kind it is not is a caller's mistake: it stops in every build.
+TEST(ValueDeathTest, ReadingTheWrongKindAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using grubtide::services::Value;
+    const Value text = Value::FromJson(nlohmann::ordered_json("seven"));
+    const Value number = Value::FromJson(nlohmann::ordered_json(7));
+    EXPECT_DEATH((void)text.AsInteger(), "Value::AsInteger on a value that is not an integer");
+    EXPECT_DEATH((void)number.AsText(), "Value::AsText on a value that is not a text");
+    EXPECT_DEATH((void)number.AsMap(), "Value::AsMap on a value that is not a map");
+    EXPECT_DEATH((void)text.AsDouble(), "Value::AsDouble on a value that is not a double");
+    EXPECT_EQ(number.AsInteger(), 7);
+}
+
+}  // namespace
