@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/runner/Runner.h"
 #include "engine/sdl/OffscreenCapture.h"
 #include "engine/sdl/SdlPlatform.h"
@@ -78,6 +82,37 @@ std::string CheckValues(const CLI::App& app, const Texts& texts, GameOptions* o)
         return "--script needs --headless (a window run takes real input)";
     }
     return {};
+}
+
+// With $GRUBTIDE_PROGRESS_SECONDS=N (N > 0), long runs (the soak's) say how far they have got:
+// every N seconds of wall time one line on stderr, "grubtide: progress: frame F of T, S s".
+void ReportProgress(engine::RunnerSetup& setup, std::optional<std::int64_t> frames) {
+    const std::string every = engine::AppEnvironment(setup.app, "PROGRESS_SECONDS");
+    double seconds = 0.0;
+    if (every.empty() || !ParseNumber(every, &seconds) || seconds <= 0.0) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    auto next = std::make_shared<Clock::time_point>(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    const std::string total = frames ? std::to_string(*frames) : "no limit";
+    setup.afterFrame = [inner = std::move(setup.afterFrame), next, start, seconds,
+                        total](engine::Engine& engine) {
+        if (inner) {
+            inner(engine);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < *next) {
+            return;
+        }
+        *next = now + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(seconds));
+        std::fprintf(stderr, "grubtide: progress: frame %llu of %s, %.0f s\n",
+                     static_cast<unsigned long long>(engine.GetTime().FrameCount()), total.c_str(),
+                     std::chrono::duration<double>(now - start).count());
+        std::fflush(stderr);
+    };
 }
 
 }  // namespace
@@ -184,6 +219,7 @@ engine::RunResult RunGame(std::span<const std::string> args,
     if (adjust) {
         adjust(setup);
     }
+    ReportProgress(setup, options.run.frames);
     return engine::Run(std::move(options.run), setup);
 }
 
