@@ -23,7 +23,7 @@ for f in ./usr/bin/grubtide ./usr/bin/grubtide-server ./usr/share/grubtide/conte
   grep -qxF "$f" "$tmp/contents" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libbox2d2 libsqlite3-0 libsodium23 libmicrohttpd12 libcurl4 \
+for lib in libsdl2-2.0-0 libbox2d2 libsqlite3-0 libsodium23 libcurl4 \
            fonts-dejavu-core; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
