@@ -1,8 +1,11 @@
 #include "HttpTransport.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
+#include <set>
 
 namespace grubtide::services {
 
@@ -28,7 +31,8 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
-// Called by curl about once a second and whenever data moves; a non-zero return aborts.
+// CURLOPT_XFERINFOFUNCTION, about once a second and whenever data moves: stops a transfer
+// whose socket CutOff could not reach in time (one still connecting).
 int StopWhenCutOff(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
@@ -42,6 +46,43 @@ TransportResponse CutOffResponse() {
 
 }  // namespace
 
+struct HttpTransport::Sockets {
+    std::mutex mutex;
+    std::set<curl_socket_t> open;
+    const std::atomic<bool>* cutOff = nullptr;
+
+    // CURLOPT_OPENSOCKETFUNCTION: opens the socket curl asks for and keeps it on the list.
+    static curl_socket_t Open(void* self, curlsocktype, curl_sockaddr* address) {
+        auto& sockets = *static_cast<Sockets*>(self);
+        const std::lock_guard lock(sockets.mutex);
+        if (sockets.cutOff->load()) {
+            return CURL_SOCKET_BAD;
+        }
+        const curl_socket_t fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd != CURL_SOCKET_BAD) {
+            sockets.open.insert(fd);
+        }
+        return fd;
+    }
+    // CURLOPT_CLOSESOCKETFUNCTION.
+    static int Close(void* self, curl_socket_t fd) {
+        auto& sockets = *static_cast<Sockets*>(self);
+        {
+            const std::lock_guard lock(sockets.mutex);
+            sockets.open.erase(fd);
+        }
+        return ::close(fd);
+    }
+    // Ends every transfer on them at once; curl still closes them itself.
+    void ShutDownAll() {
+        const std::lock_guard lock(mutex);
+        for (const curl_socket_t fd : open) {
+            (void)::shutdown(fd, SHUT_RDWR);
+        }
+    }
+};
+
 struct HttpTransport::Handle {
     Handle() : curl(curl_easy_init()) {}
     ~Handle() { curl_easy_cleanup(curl); }
@@ -51,14 +92,17 @@ struct HttpTransport::Handle {
 };
 
 HttpTransport::HttpTransport(std::string baseUrl, HttpTransportOptions options)
-    : baseUrl_(std::move(baseUrl)), options_(options) {
+    : baseUrl_(std::move(baseUrl)), options_(options), sockets_(std::make_unique<Sockets>()) {
+    sockets_->cutOff = &cutOff_;
     InitCurl();
     while (!baseUrl_.empty() && baseUrl_.back() == '/') {
         baseUrl_.pop_back();
     }
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    idle_.clear();  // their connections close through Sockets::Close, so before sockets_ goes
+}
 
 std::unique_ptr<HttpTransport::Handle> HttpTransport::Take() {
     {
@@ -79,6 +123,7 @@ void HttpTransport::Give(std::unique_ptr<Handle> handle) {
 
 void HttpTransport::CutOff() {
     cutOff_ = true;
+    sockets_->ShutDownAll();
 }
 
 TransportResponse HttpTransport::Send(const TransportRequest& request) {
@@ -123,6 +168,10 @@ TransportResponse HttpTransport::Send(const TransportRequest& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, sockets_.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Sockets::Close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, sockets_.get());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenCutOff);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cutOff_);
@@ -137,7 +186,7 @@ TransportResponse HttpTransport::Send(const TransportRequest& request) {
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(headers);
-    if (result == CURLE_ABORTED_BY_CALLBACK) {
+    if (result != CURLE_OK && cutOff_) {
         Give(std::move(handle));
         return CutOffResponse();
     }

@@ -29,7 +29,8 @@ public:
     // Thread-safe. A failure to connect, a timeout or a cut-off answer gives status 0 with
     // curl's reason in networkError.
     [[nodiscard]] TransportResponse Send(const TransportRequest& request) override;
-    // A transfer in flight stops within curl's progress interval (well under a second).
+    // A transfer in flight stops at once: its socket is shut down under it (one still
+    // connecting stops at curl's next progress call, within about a second).
     void CutOff() override;
 
 private:
@@ -42,6 +43,9 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Handle>> idle_;
     std::atomic<bool> cutOff_{false};
+    // Every socket curl has open for this transport, so CutOff can shut them down.
+    struct Sockets;
+    std::unique_ptr<Sockets> sockets_;
 };
 
 }  // namespace grubtide::services

@@ -103,8 +103,9 @@ public:
     // their handlers and starts the next one that is due.
     void PumpOutbox(double nowSeconds);
 
-    // How long quitting waits for the services' work in flight.
-    static constexpr std::chrono::milliseconds kQuitGrace{2000};
+    // How long quitting waits for the services' work in flight: with the cut-off that follows
+    // (at once for a request waiting on an answer), quitting stays within 2 s.
+    static constexpr std::chrono::milliseconds kQuitGrace{1500};
 
     // Starts no more outbox posts, and lets the one in flight and the other operations finish
     // for up to `grace` in all; whatever is still going on then is cut off, and its handlers
