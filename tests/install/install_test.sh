@@ -38,6 +38,19 @@ done
   [ -f "$p/$datadir/grubtide/content/$f" ] || fail "missing content $f"
 done
 
+# The unit, as systemd reads it, with the installed program in place of the bare name.
+if command -v systemd-analyze > /dev/null; then
+  sed "s|^ExecStart=grubtide-server|ExecStart=$p/$bindir/grubtide-server|" \
+    "$p/$unitdir/grubtide-server.service" > "$tmp/grubtide-server.service"
+  # Unknown keys only warn, so any word from it counts as a fault.
+  said=$(systemd-analyze verify --man=no "$tmp/grubtide-server.service" 2>&1) ||
+    fail "the systemd unit: $said"
+  [ -z "$said" ] || fail "the systemd unit: $said"
+  echo "systemd unit verified"
+else
+  echo "systemd unit not verified (no systemd-analyze here)"
+fi
+
 "$p/$bindir/grubtide" --version | grep -q '^grubtide ' || fail "grubtide --version"
 "$p/$bindir/grubtide-server" --version | grep -q '^grubtide-server ' || fail "server --version"
 
