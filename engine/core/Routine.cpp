@@ -12,16 +12,16 @@ namespace {
 constexpr std::size_t kGrain = 64;
 constexpr std::size_t kClasses = 32;
 #if defined(__SANITIZE_ADDRESS__)
-#define GRUBTIDE_ROUTINE_POOL 0
+#define ENGINE_ROUTINE_POOL 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define GRUBTIDE_ROUTINE_POOL 0
+#define ENGINE_ROUTINE_POOL 0
 #endif
 #endif
-#ifndef GRUBTIDE_ROUTINE_POOL
-#define GRUBTIDE_ROUTINE_POOL 1
+#ifndef ENGINE_ROUTINE_POOL
+#define ENGINE_ROUTINE_POOL 1
 #endif
-constexpr bool kPooled = GRUBTIDE_ROUTINE_POOL == 1;
+constexpr bool kPooled = ENGINE_ROUTINE_POOL == 1;
 
 // Set once this thread's pool is gone, so a routine that outlives it (destroyed during the
 // thread's exit) goes straight to the heap. Trivially destructible: it outlives the pool.
