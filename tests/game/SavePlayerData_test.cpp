@@ -2,6 +2,9 @@
 // game's account service is signed in as the record's owner; "other" is a second account.
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AccountsFixture.h"
 #include "game/accounts/SavePlayerData.h"
@@ -245,7 +248,16 @@ TEST_P(SavePlayerDataTest, FailuresThatUsedToBeSilentLogWhy) {
         c.act(*data);
         WaitForLine(c.lines.back().substr(c.lines.back().find(": ") + 2));
         Frames(2);
-        EXPECT_EQ(Lines(), c.lines);
+        // The warnings come from the service's thread, so they may fall before or after the
+        // operation's own lines; each thread's lines keep their order.
+        const auto split = [](const std::vector<std::string>& lines) {
+            std::pair<std::vector<std::string>, std::vector<std::string>> parts;
+            for (const auto& line : lines) {
+                (line.starts_with("warning: ") ? parts.second : parts.first).push_back(line);
+            }
+            return parts;
+        };
+        EXPECT_EQ(split(Lines()), split(c.lines));
     }
 }
 
