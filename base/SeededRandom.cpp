@@ -25,6 +25,16 @@ void SeededRandom::Seed(std::uint64_t seed) {
     }
 }
 
+bool SeededRandom::SetState(const StateWords& state) {
+    if ((state[0] | state[1] | state[2] | state[3]) == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        s_[i] = state[i];
+    }
+    return true;
+}
+
 std::uint64_t SeededRandom::Next() {
     const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
     const std::uint64_t t = s_[1] << 17U;

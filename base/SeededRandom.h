@@ -3,6 +3,7 @@
 // whose output differs between library versions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace base {
@@ -15,6 +16,11 @@ public:
     explicit SeededRandom(std::uint64_t seed = 1) { Seed(seed); }
 
     void Seed(std::uint64_t seed);
+    // The whole generator state, so a replay can start where a recorded run did. An all-zero
+    // state (which xoshiro never leaves) is refused: SetState returns false and changes nothing.
+    using StateWords = std::array<std::uint64_t, 4>;
+    [[nodiscard]] StateWords State() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    [[nodiscard]] bool SetState(const StateWords& state);
     [[nodiscard]] std::uint64_t Next();
     // Uniform integer in [minInclusive, maxExclusive); returns minInclusive when the range is
     // empty.

@@ -10,6 +10,7 @@
 #include "game/GameComponents.h"
 #include "game/accounts/AccountServices.h"
 #include "game/bot/BotPlayer.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -50,12 +51,16 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
     auto bot = std::make_shared<std::unique_ptr<BotPlayer>>();
     // A headless run waits for the services between frames (the bot does so on its own).
     auto waitForServices = std::make_shared<bool>(false);
-    setup.onEngineCreated = [services, bot, choices, waitForServices](
+    // Records every run of a play scene; a new best goes to be verified.
+    auto book = std::make_shared<RunBook>(choices.version);
+    setup.onEngineCreated = [services, bot, book, choices, waitForServices](
                                 engine::Engine& engine, const engine::RunnerOptions& options) {
         if (choices.bot) {
             *bot = std::make_unique<BotPlayer>(options.seed);
         }
         *waitForServices = options.headless && !choices.bot;
+        engine.SetService(book);
+        book->Attach(engine);
         AccountServicesOptions o;
         o.backendUrl = choices.backendUrl;
         o.prefDir = options.prefDir;  // filled in by the runner
@@ -70,7 +75,8 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         (*services)->Gate()->Attach(engine);
         engine.SetService(*services);
     };
-    setup.afterFrame = [bot, waitForServices](engine::Engine& engine) {
+    setup.afterFrame = [bot, book, waitForServices](engine::Engine& engine) {
+        book->AfterFrame(engine);
         if (*bot != nullptr) {
             (*bot)->AfterFrame(engine);
         } else if (*waitForServices) {
@@ -81,7 +87,8 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
             services->PumpOutbox(engine.GetTime().RealTime());
         }
     };
-    setup.onEngineDestroying = [services, bot](engine::Engine& engine) {
+    setup.onEngineDestroying = [services, bot, book](engine::Engine& engine) {
+        book->Detach(engine);
         if (*bot != nullptr) {
             (*bot)->Finish(engine);
             bot->reset();

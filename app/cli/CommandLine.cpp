@@ -7,8 +7,12 @@
 
 namespace grubtide::cli {
 
+std::string BuildVersion() {
+    return std::string(GRUBTIDE_VERSION) + " (git " + GRUBTIDE_COMMIT + ")";
+}
+
 std::string VersionLine(std::string_view program) {
-    return std::string(program) + " " + GRUBTIDE_VERSION + " (git " + GRUBTIDE_COMMIT + ")";
+    return std::string(program) + " " + BuildVersion();
 }
 
 void Configure(CLI::App& app, std::string_view program) {

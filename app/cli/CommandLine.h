@@ -19,6 +19,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// "<project version> (git <commit>)", e.g. "0.1 (git 0123456789ab)": the build a run record
+// names, and the one its verifier must be.
+[[nodiscard]] std::string BuildVersion();
 // "<program> <project version> (git <commit>)", e.g. "grubtide 0.1 (git 0123456789ab)".
 [[nodiscard]] std::string VersionLine(std::string_view program);
 

@@ -186,7 +186,8 @@ engine::RunResult RunGame(std::span<const std::string> args,
     if (const cli::Parsed parsed = ParseArgs(args, &options); parsed.exitCode) {
         return {*parsed.exitCode, parsed.message};
     }
-    engine::RunnerSetup setup = MakeRunnerSetup({options.backendUrl, options.bot});
+    engine::RunnerSetup setup =
+        MakeRunnerSetup({options.backendUrl, options.bot, cli::BuildVersion()});
     setup.windowPlatform = [title = setup.app.title](const engine::RunnerOptions& run,
                                                      std::string* /*error*/) {
         engine::WindowOptions window;

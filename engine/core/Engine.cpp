@@ -366,9 +366,14 @@ void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<Gam
         DeleteObjectTree(*root);
     }
     endOfFrameDestroys_.clear();
+    physics_->ResetIfEmpty();
     activeScene_->loaded = false;
     activeScene_ = std::make_shared<SceneInfo>(
         SceneInfo{std::string(name), content_->BuildIndexOf(name), true, nextSceneHandle_++});
+    input_.ForgetRelease();
+    if (sceneStarting_) {
+        sceneStarting_(*activeScene_);
+    }
     Adopt(std::move(staged), activeScene_);
 }
 
@@ -630,7 +635,33 @@ void Engine::DeliverAway() {
     --walkDepth_;
 }
 
+ClockState Engine::Clock() const {
+    return {time_.frameCount_,        time_.scaledTime_, time_.realTime_,   time_.deltaTime_,
+            time_.unscaledDeltaTime_, time_.timeScale_,  time_.accumulator_};
+}
+
+void Engine::RestoreClock(const ClockState& clock) {
+    time_.frameCount_ = clock.frameCount;
+    time_.scaledTime_ = clock.scaledTime;
+    time_.realTime_ = clock.realTime;
+    time_.deltaTime_ = clock.deltaTime;
+    time_.unscaledDeltaTime_ = clock.unscaledDeltaTime;
+    time_.SetTimeScale(clock.timeScale);
+    time_.accumulator_ = clock.accumulator;
+}
+
+void Engine::SetAway(bool away) {
+    input_.NoteAway(away);
+    awayWanted_ = away;
+}
+
 void Engine::Frame(double frameSeconds) {
+    inFrame_ = true;
+    FrameSteps(frameSeconds);
+    inFrame_ = false;
+}
+
+void Engine::FrameSteps(double frameSeconds) {
     if (awayWanted_ != away_) {
         DeliverAway();
     }
@@ -638,6 +669,7 @@ void Engine::Frame(double frameSeconds) {
     const double real = std::clamp(frameSeconds, 0.0, Time::kMaxFrameTime);
     const GameObject* holder = holder_.Get();
     const bool held = holder != nullptr || away_;
+    frameHeld_ = holder != nullptr;
     ++time_.frameCount_;
     time_.unscaledDeltaTime_ = real;
     time_.deltaTime_ = held ? 0.0 : real * time_.timeScale_;

@@ -63,6 +63,19 @@ public:
     virtual void Render(Engine& engine) = 0;
 };
 
+// The clock as a scene starts: what a replay of a recorded run restores before loading that
+// scene, so that its times, waits and physics steps fall exactly as they did.
+struct ClockState {
+    std::uint64_t frameCount = 0;
+    double scaledTime = 0.0;
+    double realTime = 0.0;
+    double deltaTime = 0.0;
+    double unscaledDeltaTime = 0.0;
+    double timeScale = 1.0;
+    double accumulator = 0.0;  // scaled time not yet stepped
+    bool operator==(const ClockState&) const = default;
+};
+
 struct EngineConfig {
     std::uint64_t seed = 1;
     // Where the settings store and device id live; empty: PreferenceDir(app).
@@ -153,6 +166,19 @@ public:
     // ----- the frame -----
     // Runs one frame of frameSeconds of real time.
     void Frame(double frameSeconds);
+    // Whether Frame is running (false between frames, where a runner's afterFrame hook runs).
+    [[nodiscard]] bool InFrame() const { return inFrame_; }
+    // Whether the last frame that started was held (see Hold), decided at its start.
+    [[nodiscard]] bool FrameHeld() const { return frameHeld_; }
+    [[nodiscard]] ClockState Clock() const;
+    // Sets the clock (between frames, before the scene it belongs to loads; replays only).
+    void RestoreClock(const ClockState& clock);
+    // Runs each time a scene replaces the old one: after the old objects are gone and the new
+    // ones exist, before any of their load hooks. The application notes what the scene starts
+    // from (a run recorder) or sets it (a replay). One hook; null removes it.
+    void OnSceneStarting(std::function<void(const SceneInfo&)> hook) {
+        sceneStarting_ = std::move(hook);
+    }
     // Asks the application to quit; the runner ends its loop and calls Shutdown.
     void Quit() { quitRequested_ = true; }
     [[nodiscard]] bool QuitRequested() const { return quitRequested_; }
@@ -221,7 +247,7 @@ public:
     // waits too); input, dispatched work and render go on. The next frame after each change
     // first calls OnAway(away) on every loaded component of an active object (switched-off ones
     // too, as OnQuit), in id order, so the game can pause and save before it waits.
-    void SetAway(bool away) { awayWanted_ = away; }
+    void SetAway(bool away);
     [[nodiscard]] bool Away() const { return away_; }
 
     // ----- used by the content loader -----
@@ -254,6 +280,7 @@ private:
     [[nodiscard]] void* FindServiceSlot(std::type_index type) const;
     void RunPendingStarts();
     void RunPhysicsSteps();
+    void FrameSteps(double frameSeconds);
     void RunFrameHooks();
     void RunHeldFrameHooks(const GameObject* holder);
     void DeliverAway();
@@ -308,6 +335,9 @@ private:
     int walkDepth_ = 0;
     bool away_ = false;
     bool awayWanted_ = false;
+    std::function<void(const SceneInfo&)> sceneStarting_;
+    bool inFrame_ = false;
+    bool frameHeld_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

@@ -14,7 +14,39 @@ Input::Finger& Input::FingerFor(int id) {
     return fingers_.back();
 }
 
+void Input::KeepJournal(bool on) {
+    journaling_ = on;
+    journal_.clear();
+}
+
+std::vector<InputRecord> Input::TakeJournal() {
+    std::vector<InputRecord> out;
+    out.swap(journal_);
+    return out;
+}
+
+void Input::Journal(InputRecord::Kind kind, int finger, Vec2 position, int code, float value) {
+    if (journaling_) {
+        journal_.push_back(InputRecord{frames_ + 1, kind, finger, position, code, value, {}, 0});
+    }
+}
+
+void Input::NoteClick(std::string name, int ordinal, bool inFrame) {
+    if (journaling_) {
+        journal_.push_back(
+            InputRecord{inFrame ? frames_ : frames_ + 1,
+                        inFrame ? InputRecord::Kind::Click : InputRecord::Kind::ClickBefore,
+                        0,
+                        {},
+                        0,
+                        0.0f,
+                        std::move(name),
+                        ordinal});
+    }
+}
+
 void Input::PointerDown(int fingerId, Vec2 position) {
+    Journal(InputRecord::Kind::Down, fingerId, position);
     Finger& f = FingerFor(fingerId);
     if (f.down && !f.upPending && !f.cancelled) {
         return;  // already down
@@ -28,6 +60,7 @@ void Input::PointerDown(int fingerId, Vec2 position) {
 }
 
 void Input::PointerMove(int fingerId, Vec2 position) {
+    Journal(InputRecord::Kind::Move, fingerId, position);
     for (auto& f : fingers_) {
         if (f.id == fingerId && f.down) {
             f.moved = f.moved || !(f.position == position);
@@ -38,6 +71,7 @@ void Input::PointerMove(int fingerId, Vec2 position) {
 }
 
 void Input::PointerUp(int fingerId) {
+    Journal(InputRecord::Kind::Up, fingerId, {});
     for (auto& f : fingers_) {
         if (f.id == fingerId && f.down) {
             f.upPending = true;
@@ -46,6 +80,7 @@ void Input::PointerUp(int fingerId) {
 }
 
 void Input::PointerCancel(int fingerId) {
+    Journal(InputRecord::Kind::Cancel, fingerId, {});
     for (auto& f : fingers_) {
         if (f.id == fingerId && f.down) {
             f.cancelled = true;
@@ -73,26 +108,33 @@ void Input::Latch(Control& c) {
 }
 
 void Input::KeyDown(Key key, bool repeat) {
+    Journal(repeat ? InputRecord::Kind::KeyRepeat : InputRecord::Kind::KeyDown, 0, {},
+            static_cast<int>(key));
     Press(keys_[Index(key)], repeat);
 }
 
 void Input::KeyUp(Key key) {
+    Journal(InputRecord::Kind::KeyUp, 0, {}, static_cast<int>(key));
     keys_[Index(key)].down = false;
 }
 
 void Input::PadButtonDown(PadButton button) {
+    Journal(InputRecord::Kind::PadDown, 0, {}, static_cast<int>(button));
     Press(pad_[Index(button)], false);
 }
 
 void Input::PadButtonUp(PadButton button) {
+    Journal(InputRecord::Kind::PadUp, 0, {}, static_cast<int>(button));
     pad_[Index(button)].down = false;
 }
 
 void Input::SetPadAxis(PadAxis axis, float value) {
+    Journal(InputRecord::Kind::PadAxis, 0, {}, static_cast<int>(axis), value);
     axesRaw_[Index(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 
 void Input::ReleaseKeysAndPad() {
+    Journal(InputRecord::Kind::ReleaseKeys, 0, {});
     for (Control& c : keys_) {
         c.down = false;
     }
@@ -102,7 +144,21 @@ void Input::ReleaseKeysAndPad() {
     axesRaw_.fill(0.0f);
 }
 
+bool Input::AnyHeld() const {
+    const auto down = [](const Control& c) { return c.down; };
+    return std::any_of(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.down; }) ||
+           std::any_of(keys_.begin(), keys_.end(), down) ||
+           std::any_of(pad_.begin(), pad_.end(), down) ||
+           std::any_of(axesRaw_.begin(), axesRaw_.end(), [](float v) { return v != 0.0f; });
+}
+
+void Input::PressBack() {
+    Journal(InputRecord::Kind::Back, 0, {});
+    backPending_ = true;
+}
+
 void Input::BeginFrame() {
+    ++frames_;
     // A release that no physics step saw is handed to the next frame's first step, once; an
     // unused carry does not outlive that frame.
     carried_.reset();

@@ -14,9 +14,14 @@
 // the frame after its down event to the frame after its up event, and pressed in the first of
 // those frames (also when down and up came between the same two frames). Several gamepads act
 // as one: a button is held while any pad holds it. Main thread only.
+//
+// The journal (KeepJournal) keeps every raw event (touches, keys, pad, leaving the app) and
+// every click that did not come from input (a script's or a bot's), stamped with the frame it
+// reaches, so that a recorded run can be fed to a replay event for event.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +39,37 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// One entry of the journal.
+struct InputRecord {
+    // All but the clicks are applied before `frame`, in journal order.
+    enum class Kind : std::uint8_t {
+        Down,         // finger, position
+        Move,         // finger, position
+        Up,           // finger
+        Cancel,       // finger
+        Back,         // the platform's back action
+        KeyDown,      // code: the Key
+        KeyRepeat,    // code: the Key (the platform's auto-repeat)
+        KeyUp,        // code: the Key
+        PadDown,      // code: the PadButton
+        PadUp,        // code: the PadButton
+        PadAxis,      // code: the PadAxis, value
+        ReleaseKeys,  // ReleaseKeysAndPad
+        Away,         // value 1: the player left the app, 0: came back (Engine::SetAway)
+        ClickBefore,  // a button clicked between frames, before `frame` ran (a bot)
+        Click,        // a button clicked inside `frame`, after its input (a script)
+    };
+    std::uint64_t frame = 0;  // counts Input's frames from 1, as Time::FrameCount does
+    Kind kind = Kind::Down;
+    int finger = 0;
+    Vec2 position;
+    int code = 0;
+    float value = 0.0f;
+    std::string name;  // clicks: the button's object name...
+    int ordinal = 0;   // ...and which active button of that name it was (0: the first)
+    bool operator==(const InputRecord&) const = default;
+};
+
 class Input {
 public:
     // The finger that a key or pad mapping aims with, as a touch would: it reaches the game like
@@ -48,7 +84,7 @@ public:
     // The finger goes away without a release: no Ended phase, so nothing is dropped or clicked
     // (a platform that lost the finger, or a control mapping that stops aiming).
     void PointerCancel(int fingerId);
-    void PressBack() { backPending_ = true; }
+    void PressBack();
     // repeat: the platform's auto-repeat of a held key (counts for KeyRepeated only).
     void KeyDown(Key key, bool repeat = false);
     void KeyUp(Key key);
@@ -78,6 +114,23 @@ public:
     [[nodiscard]] float PadAxisValue(PadAxis axis) const { return axes_[Index(axis)]; }
     // Whether any key or pad control changed this frame (for "the player uses keys now").
     [[nodiscard]] bool AnyKeyOrPadPressed() const { return anyPressed_; }
+
+    // The journal: off by default; switching it on or off empties it.
+    void KeepJournal(bool on);
+    [[nodiscard]] bool KeepsJournal() const { return journaling_; }
+    // The entries since the last take, oldest first.
+    [[nodiscard]] std::vector<InputRecord> TakeJournal();
+    // Buttons only: a click that fired, unless it came from a touch (the UI system's own taps
+    // replay from the touches, a key's from the key). `inFrame`: whether it happened inside a frame.
+    void NoteClick(std::string name, int ordinal, bool inFrame);
+    // Engine::SetAway only.
+    void NoteAway(bool away) { Journal(InputRecord::Kind::Away, 0, {}, 0, away ? 1.0f : 0.0f); }
+
+    // Whether a finger, key or pad control is down now (raw state, whatever the frame shows).
+    [[nodiscard]] bool AnyHeld() const;
+    // Engine only, when a scene replaces the old one: a release of the old scene's last frame is
+    // not carried into the new scene's first physics step (a tap on a menu button drops nothing).
+    void ForgetRelease() { frame_.clear(); }
 
     // Engine only: frame and step boundaries.
     void BeginFrame();
@@ -131,6 +184,11 @@ private:
     std::array<float, kPadAxisCount> axes_{};
     std::array<float, kPadAxisCount> axesRaw_{};
     bool anyPressed_ = false;
+    std::uint64_t frames_ = 0;  // BeginFrame calls so far
+    bool journaling_ = false;
+    std::vector<InputRecord> journal_;
+    void Journal(InputRecord::Kind kind, int finger, Vec2 position, int code = 0,
+                 float value = 0.0f);
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "base/Check.h"
@@ -447,6 +448,20 @@ void Physics::DeliverExits() {
 
 void Physics::StopEvents() {
     impl_->events.Stop();
+}
+
+void Physics::ResetIfEmpty() {
+    Impl& i = *impl_;
+    if (!i.colliders.empty() || !i.bodies.empty() || i.world.GetBodyCount() != 0) {
+        return;
+    }
+    const b2Vec2 gravity = i.world.GetGravity();
+    const bool sleeping = i.world.GetAllowSleeping();
+    i.world.~b2World();
+    new (&i.world) b2World(gravity);
+    i.world.SetAllowSleeping(sleeping);
+    i.world.SetContactFilter(&i);
+    i.world.SetContactListener(&i.events);
 }
 
 void Physics::SetGravity(Vec2 gravity) {

@@ -92,6 +92,11 @@ public:
     void DeliverExits();
     // Called once by the engine as it tears down: no further calls reach components.
     void StopEvents();
+    // The engine, between the old scene's objects and the new one's: a world left with no body
+    // and no collider starts afresh (same settings), so a scene's physics never depends on the
+    // scenes before it (Box2D reuses its tree nodes in the order they were freed, which orders
+    // the contacts). A world that still holds something is left as it is.
+    void ResetIfEmpty();
 
     // ----- world settings -----
     // Gravity in world units per second squared; default (0, -9.81 m/s²).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -670,7 +671,9 @@ double SdlPlatform::FrameTime(Engine& engine) {
                                         : static_cast<double>(now - lastCounter_) /
                                               static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
-    return dt;
+    // Whole microseconds, so a recorded run keeps each frame's time as a short integer and its
+    // replay gets the very same double back (us / 1e6).
+    return std::round(dt * 1e6) / 1e6;
 }
 
 void SdlPlatform::Pace(Engine& engine) {

@@ -209,6 +209,7 @@ bool UiSystem::IsReachable(const Selectable& s) const {
         return false;  // slid off the screen (a panel on its way out)
     }
     HitTest(p, scratch_);
+    LimitToHolder(scratch_);
     if (s.button != nullptr) {
         return ButtonFor(scratch_) == s.button;
     }
@@ -361,7 +362,11 @@ bool UiSystem::Submit() {
     }
     shown_ = true;
     if (current.button != nullptr) {
-        return current.button->Click();
+        // Keys and pads press through here: the press replays from them, not from the journal.
+        clickingFromInput_ = true;
+        const bool fired = current.button->Click();
+        clickingFromInput_ = false;
+        return fired;
     }
     if (auto* field = dynamic_cast<InputField*>(current.control)) {
         SetFocus(field);
@@ -466,6 +471,23 @@ void UiSystem::ApplyKeys() {
     }
 }
 
+void UiSystem::LimitToHolder(std::vector<UiHit>& hits) const {
+    // While an overlay holds the game it covers everything else: taps reach its own controls
+    // only, whatever lies under them (also when the holder draws no control there).
+    const GameObject* holder = engine_->Holder();
+    if (holder == nullptr) {
+        return;
+    }
+    std::erase_if(hits, [holder](const UiHit& hit) {
+        for (const GameObject* p = hit.object; p != nullptr; p = p->GetTransform().Parent()) {
+            if (p == holder) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 void UiSystem::Update() {
     const std::vector<Touch>& touches = engine_->GetInput().Touches();
     std::vector<UiHit>& hits = updateHits_;
@@ -476,6 +498,7 @@ void UiSystem::Update() {
                 continue;
             }
             HitTest(t.position, hits);
+            LimitToHolder(hits);
             pressed_ = ButtonFor(hits);
             pressedField_ = FieldFor(hits);
             draggedSlider_ = SliderFor(hits);
@@ -501,6 +524,7 @@ void UiSystem::Update() {
                 slider->SetValueAt(it->position);
             }
             HitTest(it->position, hits);
+            LimitToHolder(hits);
             Button* over = ButtonFor(hits);
             heldOver_ = pressed_ && over == pressed_.Get();
             if (it->phase == TouchPhase::Ended) {
@@ -516,7 +540,9 @@ void UiSystem::Update() {
                     SetFocus(field);
                 }
                 if (clicked != nullptr) {
+                    clickingFromInput_ = true;
                     clicked->Click();
+                    clickingFromInput_ = false;
                 }
             }
         }

@@ -89,6 +89,9 @@ public:
     void ClearSelection();
     // Whether a tap at the centre of the button's control would press it now.
     [[nodiscard]] bool Reaches(const Button& button) const;
+    // True while a tap of the first finger (or Submit) clicks a button here: the click follows
+    // from the touches or keys, so the input journal leaves it out (a replay gets it from them).
+    [[nodiscard]] bool ClickingFromInput() const { return clickingFromInput_; }
 
     // Engine only: frame step 2, after Input::BeginFrame.
     void Update();
@@ -116,6 +119,7 @@ private:
     [[nodiscard]] Selectable Current() const;
     void Select(const Selectable& s);
     void UpdateSelection();
+    void LimitToHolder(std::vector<UiHit>& hits) const;
     void ApplyKeys();
 
     Engine* engine_;
@@ -132,6 +136,7 @@ private:
     bool shown_ = false;
     int pressFinger_ = -1;
     bool heldOver_ = false;
+    bool clickingFromInput_ = false;
     std::vector<Pending> pending_;
 };
 

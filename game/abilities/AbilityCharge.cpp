@@ -9,6 +9,7 @@
 #include "game/SceneContract.h"
 #include "game/drop/FoodDrop.h"
 #include "game/loss/Bounds.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -35,6 +36,9 @@ void BlockInput(engine::Component& owner, FoodDrop* foodDrop, Bounds* bounds) {
         engine::Log::Warning("\"" + owner.GetGameObject().name +
                              "\": no drop controller to re-open input; input stays open");
         return;
+    }
+    if (RunBook* book = RunBook::Of(owner.GetEngine())) {
+        book->AbilityPressed();
     }
     foodDrop->canDrop = false;
     if (bounds != nullptr) {

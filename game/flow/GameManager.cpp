@@ -13,6 +13,8 @@
 #include "game/accounts/BackendInit.h"
 #include "game/ads/InterstitialAd.h"
 #include "game/drop/Score.h"
+#include "game/replay/DailyChallenge.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -199,6 +201,17 @@ void GameManager::PerformGameCloseActions() {
     engine::Engine& e = GetEngine();
     engine::Settings& settings = e.GetSettings();
     const auto key = HighScoreKey(e.ActiveScene().name);
+    const RunBook* book = RunBook::Of(e);
+    if (book != nullptr && book->InRun() && !book->Daily().empty()) {
+        // A daily run's score counts for its day only, never for the mode's high score.
+        if (const Score* s = CurrentScore();
+            s != nullptr && s->score > DailyBest(settings, book->Daily())) {
+            StoreDailyBest(settings, book->Daily(), s->score);
+        }
+        (void)settings.Save();
+        Log::Info("High Score: " + std::to_string(DailyBest(settings, book->Daily())));
+        return;
+    }
     // No key (the menu) or no score of this scene: nothing to store.
     if (key) {
         if (const Score* s = CurrentScore()) {

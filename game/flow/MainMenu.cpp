@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/SceneContract.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -29,6 +30,7 @@ void MainMenu::Reflect(engine::Fields& f) {
     f.Method("GameModeEndless", [this] { GameModeEndless(); });
     f.Method("GameModePizza", [this] { GameModePizza(); });
     f.Method("GameModeBraai", [this] { GameModeBraai(); });
+    f.Method("GameModeDaily", [this] { GameModeDaily(); });
     f.Method("GameModeTimer", [this] { GameModeTimer(); });
     f.Method("GameModeObstacle", [this] { GameModeObstacle(); });
     f.Method("QuitGame", [this] { QuitGame(); });
@@ -57,15 +59,29 @@ void MainMenu::CloseCredits() {
 }
 
 void MainMenu::GameModeEndless() {
+    ChooseDaily(false);
     (void)GetEngine().LoadScene(Scenes::kEndless);
 }
 
 void MainMenu::GameModePizza() {
+    ChooseDaily(false);
     (void)GetEngine().LoadScene(Scenes::kPizza);
 }
 
 void MainMenu::GameModeBraai() {
+    ChooseDaily(false);
     (void)GetEngine().LoadScene(Scenes::kBraai);
+}
+
+void MainMenu::GameModeDaily() {
+    ChooseDaily(true);
+    (void)GetEngine().LoadScene(Scenes::kEndless);
+}
+
+void MainMenu::ChooseDaily(bool daily) {
+    if (RunBook* book = RunBook::Of(GetEngine())) {
+        book->ChooseDaily(daily);
+    }
 }
 
 void MainMenu::GameModeTimer() {

@@ -25,11 +25,16 @@ public:
     void GameModeEndless();
     void GameModePizza();
     void GameModeBraai();
+    // The daily challenge: "TestScene" from the seed of today's UTC date, with a board per day.
+    void GameModeDaily();
     // Modes without a scene yet: they log and hide the play panel.
     void GameModeTimer();
     void GameModeObstacle();
     // Asks the app to close; the on-quit steps (the game manager's close actions) then run.
     void QuitGame();
+
+private:
+    void ChooseDaily(bool daily);
 };
 
 }  // namespace grubtide

@@ -20,6 +20,8 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/PauseMenu.h"
 #include "game/loss/OneWayColider.h"
+#include "game/replay/DailyChallenge.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -90,7 +92,12 @@ void Bounds::OnStart() {
     }
     SetPaused(foodDrop, false);
     const auto key = HighScoreKey();
-    SetText(newIngameHighScore, std::to_string(key ? e.GetSettings().GetInt(*key, 0) : 0));
+    const RunBook* book = RunBook::Of(e);
+    if (book != nullptr && !book->Daily().empty()) {
+        SetText(newIngameHighScore, std::to_string(DailyBest(e.GetSettings(), book->Daily())));
+    } else {
+        SetText(newIngameHighScore, std::to_string(key ? e.GetSettings().GetInt(*key, 0) : 0));
+    }
 }
 
 void Bounds::OnFrame() {
@@ -137,12 +144,28 @@ void Bounds::ShowPanel() {
     const std::string message = std::to_string(current);
 
     engine::Settings& settings = e.GetSettings();
-    if (const auto key = HighScoreKey()) {
+    RunBook* book = RunBook::Of(e);
+    const std::string daily = book != nullptr ? book->Daily() : std::string();
+    bool newBest = false;
+    if (!daily.empty()) {
+        // A daily challenge keeps a best of its own day; the mode's high score stays the mode's.
+        const int best = DailyBest(settings, daily);
+        newBest = current > best;
+        if (newBest) {
+            StoreDailyBest(settings, daily, current);
+            SetText(newHighScore, "New High Score:");
+        }
+        if (newBest || !heartsMode) {
+            SetText(newIngameHighScore, std::to_string(DailyBest(settings, daily)));
+            SetText(scoreTextPanel, std::to_string(DailyBest(settings, daily)));
+        }
+    } else if (const auto key = HighScoreKey()) {
         // The game manager's highscore is not raised within a run, so compare with the stored
         // value too: a later, lower game must never replace a mode's high score.
         const int managerBest = GameManager::instance ? GameManager::instance->highscore : 0;
         const int best = std::max(managerBest, settings.GetInt(*key, 0));
-        if (current > best) {
+        newBest = current > best;
+        if (newBest) {
             settings.SetInt(*key, current);
             // The leaderboard gets the real score too (its button only ever posts 100).
             Leaderboard::ReportHighScore(GetEngine(), current);
@@ -155,6 +178,10 @@ void Bounds::ShowPanel() {
             SetText(newIngameHighScore, stored);
             SetText(scoreTextPanel, stored);
         }
+    }
+    if (book != nullptr) {
+        // A new best goes to be verified by replay; the record ends here.
+        book->EndPanel(e, current, newBest);
     }
     (void)settings.Save();
     e.GetTime().SetTimeScale(0.0);
@@ -182,6 +209,9 @@ void Bounds::Resume() {
             canClick = false;
         }
         SetPaused(foodDrop, false);
+        if (RunBook* book = RunBook::Of(GetEngine())) {
+            book->Continued();
+        }
         StartRoutine(Wait());
         GetEngine().GetTime().SetTimeScale(1.0);
         if (heartsMode) {

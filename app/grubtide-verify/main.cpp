@@ -1,0 +1,135 @@
+// grubtide-verify: replays one run record headless and prints its verdict as one JSON line,
+// {"accepted": bool, "reason": "...", "score": n, "frames": n}. The server's verifier pool runs
+// it once per record, the record on standard input, in a sandbox with limits; it links the
+// engine and the game so the server need not.
+//
+//   grubtide-verify [--content DIR] [--scratch DIR] [--max-frames N] [--sandbox] [FILE]
+//
+// Exit codes: 0 a verdict was printed (accepted or refused), 1 the record could not be read or
+// the sandbox not entered, 2 bad arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Sandbox.h"
+#include "base/TempDir.h"
+#include "engine/core/Log.h"
+#include "engine/runner/Runner.h"
+#include "game/replay/RunRecord.h"
+#include "game/replay/Verifier.h"
+
+namespace {
+
+constexpr const char* kProgram = "grubtide-verify";
+
+std::string Usage() {
+    return "Usage: grubtide-verify [options] [FILE]\n"
+           "Replays the run record in FILE (default: standard input) and prints the verdict\n"
+           "as one JSON line: {\"accepted\", \"reason\", \"score\", \"frames\"}.\n"
+           "  --content DIR     content folder (scenes, templates)\n"
+           "  --scratch DIR     the only folder the replay may write (default: a new\n"
+           "                    temporary folder, removed at the end)\n"
+           "  --max-frames N    refuse records of more than N frames\n"
+           "  --sandbox         before replaying: no sockets, no new privileges, writes only\n"
+           "                    below the scratch folder\n"
+           "  --stop-after N    replay only the first N frames (with --dump: to see where a\n"
+           "                    replay leaves the recorded game)\n"
+           "  --dump FILE       write the state of the last frame replayed to FILE as JSON\n"
+           "  --help            show this help\n"
+           "  --version         show the version and the git commit of this build\n"
+           "Exit status: 0 with a verdict, 1 when the record cannot be read, 2 for bad\n"
+           "arguments.\n";
+}
+
+bool ReadBounded(std::istream& in, std::string* out) {
+    // One byte past the limit is enough to know the record is too large.
+    const std::size_t limit = grubtide::RunRecord::kMaxBytes + 1;
+    out->clear();
+    char buffer[65536];
+    while (in && out->size() < limit) {
+        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - out->size())));
+        out->append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace grubtide;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    CLI::App app;
+    cli::Configure(app, kProgram);
+    std::string contentDir;
+    std::string scratch;
+    std::int64_t maxFrames = 0;
+    bool sandbox = false;
+    std::string file;
+    std::string dump;
+    std::int64_t stopAfter = 0;
+    app.add_option("--content", contentDir)->type_name("DIR");
+    app.add_option("--scratch", scratch)->type_name("DIR");
+    app.add_option("--max-frames", maxFrames)->type_name("N")->check(CLI::NonNegativeNumber);
+    app.add_flag("--sandbox", sandbox)->disable_flag_override();
+    app.add_option("--dump", dump)->type_name("FILE");
+    app.add_option("--stop-after", stopAfter)->type_name("N")->check(CLI::NonNegativeNumber);
+    app.add_option("file", file)->type_name("FILE");
+    if (const cli::Parsed parsed = cli::Parse(app, args, kProgram, Usage()); parsed.exitCode) {
+        std::fputs(parsed.message.c_str(), *parsed.exitCode == 0 ? stdout : stderr);
+        return *parsed.exitCode;
+    }
+
+    std::string text;
+    bool read = false;
+    if (file.empty() || file == "-") {
+        read = ReadBounded(std::cin, &text);
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        read = in && ReadBounded(in, &text);
+    }
+    if (!read) {
+        std::fprintf(stderr, "%s: cannot read the record \"%s\"\n", kProgram,
+                     file.empty() ? "-" : file.c_str());
+        return cli::kExitFailed;
+    }
+
+    std::optional<base::TempDir> temporary;
+    if (scratch.empty()) {
+        temporary.emplace("grubtide-verify");
+        scratch = temporary->Path().string();
+    }
+    if (sandbox) {
+        std::string error;
+        std::string note;
+        if (!verify::EnterSandbox(scratch, &error, &note)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return cli::kExitFailed;
+        }
+        if (!note.empty()) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
+        }
+    }
+
+    VerifyOptions options;
+    options.version = cli::BuildVersion();
+    options.contentDir = contentDir;
+    // Installed next to the binary first; a build tree falls back to the source tree.
+    const std::string exeDir = engine::ExecutableDir();
+    options.contentDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
+                           GRUBTIDE_SOURCE_CONTENT_DIR};
+    options.prefDir = scratch;
+    options.maxFrames = maxFrames;
+    options.dumpPath = dump;
+    options.stopAfter = stopAfter;
+    engine::Log::SetStderr(false);  // the replay's device log is the game's, not ours
+    const Verdict verdict = VerifyRun(text, options);
+    std::printf("%s\n", verdict.ToJson().c_str());
+    std::fflush(stdout);
+    return cli::kExitOk;
+}
