@@ -72,8 +72,33 @@ bool ReplayPlatform::PollEvents(engine::Engine& engine) {
             case RunEvent::Op::Up:
                 input.PointerUp(e.finger);
                 break;
+            case RunEvent::Op::Cancel:
+                input.PointerCancel(e.finger);
+                break;
             case RunEvent::Op::Back:
                 input.PressBack();
+                break;
+            case RunEvent::Op::KeyDown:
+            case RunEvent::Op::KeyRepeat:
+                input.KeyDown(static_cast<engine::Key>(e.code), e.op == RunEvent::Op::KeyRepeat);
+                break;
+            case RunEvent::Op::KeyUp:
+                input.KeyUp(static_cast<engine::Key>(e.code));
+                break;
+            case RunEvent::Op::PadDown:
+                input.PadButtonDown(static_cast<engine::PadButton>(e.code));
+                break;
+            case RunEvent::Op::PadUp:
+                input.PadButtonUp(static_cast<engine::PadButton>(e.code));
+                break;
+            case RunEvent::Op::PadAxis:
+                input.SetPadAxis(static_cast<engine::PadAxis>(e.code), e.value);
+                break;
+            case RunEvent::Op::ReleaseKeys:
+                input.ReleaseKeysAndPad();
+                break;
+            case RunEvent::Op::Away:
+                engine.SetAway(e.value != 0.0f);
                 break;
             case RunEvent::Op::ClickBefore:
                 ClickRecorded(engine, e.name, e.ordinal, e.frame);

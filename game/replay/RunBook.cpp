@@ -16,6 +16,8 @@ RunEvent ToRunEvent(const engine::InputRecord& r, std::int64_t frame) {
     e.frame = frame;
     e.finger = r.finger;
     e.position = r.position;
+    e.code = r.code;
+    e.value = r.value;
     e.name = r.name;
     e.ordinal = r.ordinal;
     switch (r.kind) {
@@ -28,8 +30,35 @@ RunEvent ToRunEvent(const engine::InputRecord& r, std::int64_t frame) {
         case engine::InputRecord::Kind::Up:
             e.op = RunEvent::Op::Up;
             break;
+        case engine::InputRecord::Kind::Cancel:
+            e.op = RunEvent::Op::Cancel;
+            break;
         case engine::InputRecord::Kind::Back:
             e.op = RunEvent::Op::Back;
+            break;
+        case engine::InputRecord::Kind::KeyDown:
+            e.op = RunEvent::Op::KeyDown;
+            break;
+        case engine::InputRecord::Kind::KeyRepeat:
+            e.op = RunEvent::Op::KeyRepeat;
+            break;
+        case engine::InputRecord::Kind::KeyUp:
+            e.op = RunEvent::Op::KeyUp;
+            break;
+        case engine::InputRecord::Kind::PadDown:
+            e.op = RunEvent::Op::PadDown;
+            break;
+        case engine::InputRecord::Kind::PadUp:
+            e.op = RunEvent::Op::PadUp;
+            break;
+        case engine::InputRecord::Kind::PadAxis:
+            e.op = RunEvent::Op::PadAxis;
+            break;
+        case engine::InputRecord::Kind::ReleaseKeys:
+            e.op = RunEvent::Op::ReleaseKeys;
+            break;
+        case engine::InputRecord::Kind::Away:
+            e.op = RunEvent::Op::Away;
             break;
         case engine::InputRecord::Kind::Click:
             e.op = RunEvent::Op::Click;
@@ -103,7 +132,9 @@ void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& sce
     startFrame_ = current_.clock.frameCount;
     continues_ = 0;
     abilities_ = 0;
-    unverifiable_ = input.AnyFingerDown() ? "a finger was already down as the game started" : "";
+    unverifiable_ = input.AnyHeld() ? "a finger, key or button was already down as it started"
+                    : engine.Away() ? "the player was away from the game as it started"
+                                    : "";
     input.KeepJournal(true);
     inRun_ = true;
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Time.h"
+#include "engine/input/Keys.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "game/SceneContract.h"
 #include "game/replay/DailyChallenge.h"
@@ -239,8 +240,35 @@ std::string EventsText(const std::vector<RunEvent>& events) {
             case RunEvent::Op::Up:
                 out += " u" + finger;
                 break;
+            case RunEvent::Op::Cancel:
+                out += " x" + finger;
+                break;
             case RunEvent::Op::Back:
                 out += " b";
+                break;
+            case RunEvent::Op::KeyDown:
+                out += " k " + std::to_string(e.code);
+                break;
+            case RunEvent::Op::KeyRepeat:
+                out += " r " + std::to_string(e.code);
+                break;
+            case RunEvent::Op::KeyUp:
+                out += " K " + std::to_string(e.code);
+                break;
+            case RunEvent::Op::PadDown:
+                out += " g " + std::to_string(e.code);
+                break;
+            case RunEvent::Op::PadUp:
+                out += " G " + std::to_string(e.code);
+                break;
+            case RunEvent::Op::PadAxis:
+                out += " a " + std::to_string(e.code) + " " + FloatText(e.value);
+                break;
+            case RunEvent::Op::ReleaseKeys:
+                out += " R";
+                break;
+            case RunEvent::Op::Away:
+                out += e.value != 0.0f ? " w 1" : " w 0";
                 break;
             case RunEvent::Op::Click:
                 out += " c " + std::to_string(e.ordinal) + " " + e.name;
@@ -303,13 +331,42 @@ bool ParseEvents(std::string_view text, std::int64_t frames, std::vector<RunEven
             if (!finger(NextWord(line))) {
                 return bad("a finger from 0 to " + std::to_string(kMaxFinger) + " is needed");
             }
-        } else if (op == "u") {
-            e.op = RunEvent::Op::Up;
+        } else if (op == "u" || op == "x") {
+            e.op = op == "u" ? RunEvent::Op::Up : RunEvent::Op::Cancel;
             if (!finger(NextWord(line))) {
                 return bad("a finger from 0 to " + std::to_string(kMaxFinger) + " is needed");
             }
         } else if (op == "b") {
             e.op = RunEvent::Op::Back;
+        } else if (op == "R") {
+            e.op = RunEvent::Op::ReleaseKeys;
+        } else if (op == "k" || op == "r" || op == "K" || op == "g" || op == "G" || op == "a") {
+            const bool key = op == "k" || op == "r" || op == "K";
+            e.op = op == "k"   ? RunEvent::Op::KeyDown
+                   : op == "r" ? RunEvent::Op::KeyRepeat
+                   : op == "K" ? RunEvent::Op::KeyUp
+                   : op == "g" ? RunEvent::Op::PadDown
+                   : op == "G" ? RunEvent::Op::PadUp
+                               : RunEvent::Op::PadAxis;
+            const std::size_t count = key                             ? engine::kKeyCount
+                                      : e.op == RunEvent::Op::PadAxis ? engine::kPadAxisCount
+                                                                      : engine::kPadButtonCount;
+            if (!ParseInteger(NextWord(line), &e.code) || e.code < 0 ||
+                static_cast<std::size_t>(e.code) >= count) {
+                return bad("a control number from 0 to " + std::to_string(count - 1) +
+                           " is needed");
+            }
+            if (e.op == RunEvent::Op::PadAxis &&
+                (!ParseFloat(NextWord(line), &e.value) || e.value < -1.0f || e.value > 1.0f)) {
+                return bad("an axis value from -1 to 1 is needed");
+            }
+        } else if (op == "w") {
+            e.op = RunEvent::Op::Away;
+            const std::string_view flag = NextWord(line);
+            if (flag != "0" && flag != "1") {
+                return bad("\"w\" takes 1 (left) or 0 (came back)");
+            }
+            e.value = flag == "1" ? 1.0f : 0.0f;
         } else if (op == "p") {
             e.op = RunEvent::Op::Held;
         } else if (op == "h") {

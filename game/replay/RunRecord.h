@@ -17,6 +17,10 @@
 //   u [F]       finger F lifts                            b           the back action
 //   c N NAME    a click inside the frame on the N-th active button named NAME (a script's)
 //   C N NAME    the same between frames, before the frame (a bot's)
+//   x [F]       finger F goes away without a release
+//   k N / r N / K N    key N (engine/input/Keys.h order) down / auto-repeated / up
+//   g N / G N   pad button N down / up                    a N V       pad axis N moves to V
+//   R           every key and pad control lets go         w 1 / w 0   the player left / came back
 //   h H         the hearts became H before the frame (a reward from outside the game)
 //   p           the frame was held (a full-screen ad stood over the game)
 // Frame times: space-separated entries "[<count>*]<time>" where time is "f" (1/60 s, the
@@ -40,14 +44,34 @@
 namespace grubtide {
 
 struct RunEvent {
-    enum class Op : std::uint8_t { Down, Move, Up, Back, Click, ClickBefore, Hearts, Held };
+    enum class Op : std::uint8_t {
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Back,
+        KeyDown,
+        KeyRepeat,
+        KeyUp,
+        PadDown,
+        PadUp,
+        PadAxis,
+        ReleaseKeys,
+        Away,
+        Click,
+        ClickBefore,
+        Hearts,
+        Held
+    };
     std::int64_t frame = 1;  // 1 = the first frame after the load
     Op op = Op::Down;
     int finger = 0;
     engine::Vec2 position;
-    int ordinal = 0;   // clicks
-    std::string name;  // clicks
-    int hearts = 0;    // Hearts
+    int code = 0;        // keys, pad buttons and axes
+    float value = 0.0f;  // PadAxis; Away: 1 left, 0 came back
+    int ordinal = 0;     // clicks
+    std::string name;    // clicks
+    int hearts = 0;      // Hearts
     bool operator==(const RunEvent&) const = default;
 };
 

@@ -197,6 +197,21 @@ TEST_F(RunReplayTest, TheTextFormKeepsEveryValueExactly) {
     extra.op = RunEvent::Op::Hearts;
     extra.hearts = 4;
     record.events.insert(record.events.begin() + 2, extra);
+    // Keys, a pad's stick and leaving the app.
+    const RunEvent::Op ops[] = {RunEvent::Op::KeyDown, RunEvent::Op::PadAxis, RunEvent::Op::Away,
+                                RunEvent::Op::ReleaseKeys};
+    for (std::size_t i = 0; i < std::size(ops); ++i) {
+        extra = {};
+        extra.frame = 4;
+        extra.op = ops[i];
+        extra.code = ops[i] == RunEvent::Op::KeyDown ? 5 : 1;
+        extra.value = ops[i] == RunEvent::Op::PadAxis ? -0.375f
+                      : ops[i] == RunEvent::Op::Away  ? 1.0f
+                                                      : 0.0f;
+        extra.code =
+            ops[i] == RunEvent::Op::Away || ops[i] == RunEvent::Op::ReleaseKeys ? 0 : extra.code;
+        record.events.insert(record.events.begin() + 3 + static_cast<std::ptrdiff_t>(i), extra);
+    }
     std::string error;
     const std::optional<RunRecord> back = RunRecord::Parse(record.ToJson(), &error);
     ASSERT_TRUE(back.has_value()) << error;
