@@ -1,7 +1,10 @@
 // Our engine frame (one physics step, with every object's components walked) against a raw
 // Box2D step of the identical world, interleaved in one loop so both see the same machine.
-// Counters: medians and p99 of each side in microseconds, their ratio, bodies, touching
-// contacts, and heap allocations per step of each side and of our layer alone.
+// Two cases per size: every body kept awake (a pile that never rests: Box2D's full work), and
+// sleeping allowed as the game runs it, timed once the pile has fallen asleep (Box2D then does
+// almost nothing, so any per-body work of ours shows).
+// Counters: medians and p99 of each side in microseconds, their ratio, bodies, bodies awake,
+// touching contacts, and heap allocations per step of each side and of our layer alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,8 +23,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSettleSteps = 150;  // 3 s: the pile has come to rest
+constexpr int kSettleSteps = 150;     // 3 s: the pile has come to rest
+constexpr int kMaxSleepSteps = 3000;  // a minute at most for the last bodies to fall asleep
 constexpr int kSamples = 1500;
+
+// The timed calls, apart so that a profiler can count just them:
+//   valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*' <bench> --benchmark_filter=...
+__attribute__((noinline)) void TimedEngineFrame(engine::Engine& eng) {
+    eng.Frame(engine::Time::kFixedStep);
+}
+__attribute__((noinline)) void TimedRawStep(b2World& world) {
+    physicsfixture::StepRaw(world);
+}
 
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -31,14 +44,22 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_PileEngineVsRaw(benchmark::State& state) {
     const int balls = static_cast<int>(state.range(0));
+    const auto sleep =
+        state.range(1) != 0 ? physicsfixture::Sleep::Allowed : physicsfixture::Sleep::Never;
     engine::Log::SetStderr(false);
     engine::EngineConfig config;
     config.prefDir = (std::filesystem::temp_directory_path() / "grubtide-bench").string();
     engine::Engine eng(config);
-    physicsfixture::BuildEnginePile(eng, balls);
-    auto raw = physicsfixture::BuildRawPile(balls);
+    physicsfixture::BuildEnginePile(eng, balls, sleep);
+    auto raw = physicsfixture::BuildRawPile(balls, sleep);
     const double frame = engine::Time::kFixedStep;  // exactly one physics step per frame
     for (int i = 0; i < kSettleSteps; ++i) {
+        eng.Frame(frame);
+        physicsfixture::StepRaw(*raw);
+    }
+    for (int i = 0; sleep == physicsfixture::Sleep::Allowed && i < kMaxSleepSteps &&
+                    physicsfixture::AwakeBodies(*raw) > 0;
+         ++i) {
         eng.Frame(frame);
         physicsfixture::StepRaw(*raw);
     }
@@ -53,7 +74,7 @@ void BM_PileEngineVsRaw(benchmark::State& state) {
     auto timeEngine = [&] {
         benchalloc::Start();
         const auto t0 = Clock::now();
-        eng.Frame(frame);
+        TimedEngineFrame(eng);
         const auto t1 = Clock::now();
         ourAllocs += benchalloc::Stop();
         ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -61,7 +82,7 @@ void BM_PileEngineVsRaw(benchmark::State& state) {
     auto timeRaw = [&] {
         benchalloc::Start();
         const auto t0 = Clock::now();
-        physicsfixture::StepRaw(*raw);
+        TimedRawStep(*raw);
         const auto t1 = Clock::now();
         rawAllocs += benchalloc::Stop();
         theirs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -88,6 +109,8 @@ void BM_PileEngineVsRaw(benchmark::State& state) {
     state.counters["raw_p99_us"] = Percentile(theirs, 0.99);
     state.counters["ratio_p99"] = Percentile(ours, 0.99) / Percentile(theirs, 0.99);
     state.counters["bodies"] = eng.GetPhysics().BodyCount();
+    state.counters["awake"] = eng.GetPhysics().AwakeBodyCount();
+    state.counters["raw_awake"] = physicsfixture::AwakeBodies(*raw);
     state.counters["contacts"] = eng.GetPhysics().TouchingContactCount();
     state.counters["raw_contacts"] = [&] {
         int c = 0;
@@ -106,9 +129,8 @@ void BM_PileEngineVsRaw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PileEngineVsRaw)
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(500)
+    ->ArgNames({"bodies", "asleep"})
+    ->ArgsProduct({{50, 200, 500}, {0, 1}})
     ->Iterations(kSamples)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

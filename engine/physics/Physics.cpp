@@ -523,6 +523,14 @@ int Physics::BodyCount() const {
     return impl_->world.GetBodyCount();
 }
 
+int Physics::AwakeBodyCount() const {
+    int n = 0;
+    for (const b2Body* b = impl_->world.GetBodyList(); b != nullptr; b = b->GetNext()) {
+        n += b->GetType() != b2_staticBody && b->IsAwake() ? 1 : 0;
+    }
+    return n;
+}
+
 int Physics::TouchingContactCount() const {
     int n = 0;
     for (const b2Contact* c = impl_->world.GetContactList(); c != nullptr; c = c->GetNext()) {

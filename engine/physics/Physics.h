@@ -148,6 +148,8 @@ public:
 
     // ----- figures (tests, benchmarks) -----
     [[nodiscard]] int BodyCount() const;
+    // Dynamic and kinematic bodies awake now.
+    [[nodiscard]] int AwakeBodyCount() const;
     // Contacts whose shapes touch now (the solver's workload).
     [[nodiscard]] int TouchingContactCount() const;
 

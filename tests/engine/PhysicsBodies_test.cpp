@@ -337,24 +337,58 @@ TEST(PhysicsDeterminismTest, SameWorldTwiceGivesTheSameBits) {
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
-TEST_F(PhysicsBodiesTest, EnginePileStepsExactlyLikeRawBox2D) {
-    // The benchmark compares these two worlds; they must be the same world.
+TEST(PhysicsPileTest, EnginePileStepsExactlyLikeRawBox2DAwakeAndAsleep) {
+    // The benchmark compares these two worlds; they must be the same world, also while bodies
+    // fall asleep and when a kick wakes part of a resting pile again (the engine must still
+    // write back every body Box2D moves).
+    engine::Log::SetStderr(false);
     const int balls = 80;
-    const auto pile = physicsfixture::BuildEnginePile(*eng, balls);
-    auto raw = physicsfixture::BuildRawPile(balls);
-    const auto rawBalls = physicsfixture::RawBalls(*raw);
-    ASSERT_EQ(rawBalls.size(), pile.balls.size());
-    for (int step = 0; step < 100; ++step) {
-        Steps(1);
-        physicsfixture::StepRaw(*raw);
-    }
-    EXPECT_EQ(Phys().BodyCount(), raw->GetBodyCount());
-    EXPECT_GT(Phys().TouchingContactCount(), balls);
-    for (size_t i = 0; i < rawBalls.size(); ++i) {
-        const b2Vec2 p = rawBalls[i]->GetPosition();
-        const engine::Vec3 q = pile.balls[i]->GetTransform().Position();
-        ASSERT_EQ(q.x, p.x * engine::kPixelsPerMetre) << "ball " << i;
-        ASSERT_EQ(q.y, p.y * engine::kPixelsPerMetre) << "ball " << i;
+    for (const auto sleep : {physicsfixture::Sleep::Never, physicsfixture::Sleep::Allowed}) {
+        SCOPED_TRACE(sleep == physicsfixture::Sleep::Never ? "never asleep" : "sleeping allowed");
+        engine::EngineConfig config;
+        config.prefDir = enginetest::TempDir("pile");
+        engine::Engine eng(config);
+        const auto pile = physicsfixture::BuildEnginePile(eng, balls, sleep);
+        auto raw = physicsfixture::BuildRawPile(balls, sleep);
+        const auto rawBalls = physicsfixture::RawBalls(*raw);
+        ASSERT_EQ(rawBalls.size(), pile.balls.size());
+        auto step = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                eng.Frame(engine::Time::kFixedStep);
+                physicsfixture::StepRaw(*raw);
+            }
+        };
+        auto expectSame = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(eng.GetPhysics().AwakeBodyCount(), physicsfixture::AwakeBodies(*raw));
+            for (size_t i = 0; i < rawBalls.size(); ++i) {
+                const b2Vec2 p = rawBalls[i]->GetPosition();
+                const engine::Vec3 q = pile.balls[i]->GetTransform().Position();
+                ASSERT_EQ(q.x, p.x * engine::kPixelsPerMetre) << "ball " << i;
+                ASSERT_EQ(q.y, p.y * engine::kPixelsPerMetre) << "ball " << i;
+                ASSERT_EQ(pile.balls[i]->GetTransform().Rotation(),
+                          rawBalls[i]->GetAngle() * (180.0f / b2_pi))
+                    << "ball " << i;
+            }
+        };
+        step(100);
+        EXPECT_EQ(eng.GetPhysics().BodyCount(), raw->GetBodyCount());
+        EXPECT_GT(eng.GetPhysics().TouchingContactCount(), balls);
+        expectSame("settling");
+        step(400);
+        expectSame("at rest");
+        if (sleep == physicsfixture::Sleep::Allowed) {
+            EXPECT_EQ(physicsfixture::AwakeBodies(*raw), 0) << "the pile should be asleep";
+        }
+        // A kick to the top ball: it wakes only itself, the rest through its contacts.
+        const size_t top = rawBalls.size() - 1;
+        pile.balls[top]->GetComponent<engine::Rigidbody2D>()->AddImpulse({-400.0f, 0.0f});
+        rawBalls[top]->ApplyLinearImpulseToCenter({-4.0f, 0.0f}, true);
+        step(1);
+        expectSame("kicked");
+        step(60);
+        expectSame("after the kick");
+        std::filesystem::remove_all(config.prefDir);
     }
 }
 

@@ -51,8 +51,8 @@ Vec2 BallStart(int i) {
     return {x, y};
 }
 
-EnginePile BuildEnginePile(engine::Engine& eng, int count) {
-    eng.GetPhysics().SetAllowSleeping(false);
+EnginePile BuildEnginePile(engine::Engine& eng, int count, Sleep sleep) {
+    eng.GetPhysics().SetAllowSleeping(sleep == Sleep::Allowed);
     for (const WallSpec& w : kWalls) {
         engine::GameObject& o = eng.CreateObject("Wall");
         o.GetTransform().SetPosition({w.centre.x, w.centre.y, 0.0f});
@@ -79,9 +79,9 @@ EnginePile BuildEnginePile(engine::Engine& eng, int count) {
     return pile;
 }
 
-std::unique_ptr<b2World> BuildRawPile(int count) {
+std::unique_ptr<b2World> BuildRawPile(int count, Sleep sleep) {
     auto world = std::make_unique<b2World>(b2Vec2(0.0f, -9.81f));
-    world->SetAllowSleeping(false);
+    world->SetAllowSleeping(sleep == Sleep::Allowed);
     // The engine makes bodies as Rigidbody2D components switch on, and fixtures (and the
     // walls' own static bodies) at the next step in collider order: do the same here.
     std::vector<b2Body*> balls;
@@ -131,8 +131,85 @@ std::vector<b2Body*> RawBalls(b2World& world) {
     return out;
 }
 
+int AwakeBodies(const b2World& world) {
+    int n = 0;
+    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext()) {
+        n += b->GetType() == b2_dynamicBody && b->IsAwake() ? 1 : 0;
+    }
+    return n;
+}
+
 void StepRaw(b2World& world) {
     world.Step(kStep, kVelocityIterations, kPositionIterations);
+}
+
+}  // namespace physicsfixture
+
+namespace physicsfixture {
+
+namespace {
+
+template <class T>
+std::vector<T*> Oldest(T* newestFirst) {
+    std::vector<T*> out;
+    for (T* x = newestFirst; x != nullptr; x = x->GetNext()) {
+        out.push_back(x);
+    }
+    std::reverse(out.begin(), out.end());  // Box2D keeps its lists newest first
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<b2World> CloneWorld(const b2World& from, int (*layerOf)(const b2Fixture&)) {
+    auto& source = const_cast<b2World&>(from);  // Box2D's lists have no const walk
+    auto world = std::make_unique<b2World>(source.GetGravity());
+    world->SetAllowSleeping(source.GetAllowSleeping());
+    world->SetContinuousPhysics(source.GetContinuousPhysics());
+    world->SetSubStepping(source.GetSubStepping());
+    world->SetWarmStarting(source.GetWarmStarting());
+    for (b2Body* b : Oldest(source.GetBodyList())) {
+        b2BodyDef def;
+        def.type = b->GetType();
+        def.position = b->GetPosition();
+        def.angle = b->GetAngle();
+        def.linearVelocity = b->GetLinearVelocity();
+        def.angularVelocity = b->GetAngularVelocity();
+        def.linearDamping = b->GetLinearDamping();
+        def.angularDamping = b->GetAngularDamping();
+        def.allowSleep = b->IsSleepingAllowed();
+        def.awake = b->IsAwake();
+        def.fixedRotation = b->IsFixedRotation();
+        def.bullet = b->IsBullet();
+        def.enabled = b->IsEnabled();
+        def.gravityScale = b->GetGravityScale();
+        b2Body* copy = world->CreateBody(&def);
+        for (b2Fixture* f : Oldest(b->GetFixtureList())) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.restitutionThreshold = f->GetRestitutionThreshold();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            fd.userData.pointer = static_cast<uintptr_t>(layerOf(*f));
+            copy->CreateFixture(&fd);
+        }
+        if (b->GetType() == b2_dynamicBody) {
+            b2MassData mass;
+            b->GetMassData(&mass);
+            copy->SetMassData(&mass);
+        }
+        copy->SetAwake(b->IsAwake());
+    }
+    return world;
+}
+
+bool LayerFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    const auto la = static_cast<size_t>(a->GetUserData().pointer);
+    const auto lb = static_cast<size_t>(b->GetUserData().pointer);
+    return (masks_[la] & (1u << lb)) != 0 && b2ContactFilter::ShouldCollide(a, b);
 }
 
 }  // namespace physicsfixture

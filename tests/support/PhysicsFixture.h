@@ -6,6 +6,8 @@
 
 #include <box2d/box2d.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,14 +47,38 @@ public:
 struct EnginePile {
     std::vector<engine::GameObject*> balls;
 };
-// Adds the container and count balls to the engine's active scene. All bodies stay awake, so
-// every step does the full work of a settling pile.
-EnginePile BuildEnginePile(engine::Engine& engine, int count);
+// Whether resting bodies may fall asleep. Awake, every step does the full work of a settling
+// pile; with Sleep::Allowed (as the game runs) a pile at rest costs Box2D almost nothing, and
+// what is left is the per-body work of whoever steps it.
+enum class Sleep { Never, Allowed };
 
-// The same world in raw Box2D (metres, sleeping off).
-[[nodiscard]] std::unique_ptr<b2World> BuildRawPile(int count);
+// Adds the container and count balls to the engine's active scene.
+EnginePile BuildEnginePile(engine::Engine& engine, int count, Sleep sleep = Sleep::Never);
+
+// The same world in raw Box2D (metres).
+[[nodiscard]] std::unique_ptr<b2World> BuildRawPile(int count, Sleep sleep = Sleep::Never);
+// Dynamic bodies awake now.
+[[nodiscard]] int AwakeBodies(const b2World& world);
 // The dynamic bodies of a raw pile, in ball order.
 [[nodiscard]] std::vector<b2Body*> RawBalls(b2World& world);
 void StepRaw(b2World& world);
+
+// A raw Box2D copy of another world as it stands: every body and fixture in creation order with
+// its pose, velocity, settings, mass, awake and enabled state (contacts are found again in the
+// first step). layerOf gives the copy's fixtures a collision layer (kept in their user data) for
+// LayerFilter. Used to time a game's world against plain Box2D stepping the same bodies.
+[[nodiscard]] std::unique_ptr<b2World> CloneWorld(const b2World& from,
+                                                  int (*layerOf)(const b2Fixture&));
+
+// Plain Box2D's way to express a layer collision matrix: a filter over the layers CloneWorld
+// put in the fixtures' user data.
+class LayerFilter final : public b2ContactFilter {
+public:
+    explicit LayerFilter(const std::array<std::uint32_t, 32>& masks) : masks_(masks) {}
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+private:
+    std::array<std::uint32_t, 32> masks_;
+};
 
 }  // namespace physicsfixture
