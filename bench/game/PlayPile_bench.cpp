@@ -6,24 +6,22 @@
 // rules are switched off while the pile is laid (else it would merge down to a few big foods)
 // and on again before anything is timed: foods that already touch begin no new contact, so they
 // rest side by side as in a game, with every component of play in place. The foods carry no
-// height marker, as foods that fell through the lid do not. The raw
-// twin is a copy of the engine's Box2D world at that moment (PhysicsFixture's CloneWorld) with
-// the layer matrix as a plain contact filter; its own contacts form in warm-up steps before any
-// timing. Counters: medians and p99 of each side in microseconds and their ratios, foods in the
+// height marker, as foods that fell through the lid do not. The raw twin is a copy of the
+// engine's Box2D world at that moment (PhysicsFixture's CloneWorld) with the layer matrix as a
+// plain contact filter; its own contacts form in warm-up steps before any timing.
+// Counters: medians and p99 of each side in microseconds and their ratios, foods in the
 // container, bodies awake on each side, touching contacts, allocations per frame of each side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "PhysicsFixture.h"
-#include "engine/content/Content.h"
-#include "engine/core/ComponentRegistry.h"
+#include "PlayBench.h"
+#include "TwinTiming.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -31,15 +29,11 @@
 #include "engine/physics/FixtureData.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "game/AppSetup.h"
-#include "game/GameComponents.h"
 #include "game/drop/MergeRule.h"
 #include "game/loss/FoodHeightMarker.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFoods = 80;
 constexpr int kSamples = 1500;
@@ -52,39 +46,10 @@ constexpr float kFloorTop = 380.0f;
 constexpr float kPitch = 90.0f;  // a tier-4 food is 87 across
 constexpr int kPerRow = static_cast<int>((kInnerRight - kInnerLeft) / kPitch);
 
-// The timed calls, apart so that a profiler can count just them:
-//   valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*' <bench> --benchmark_filter=...
-__attribute__((noinline)) void TimedEngineFrame(engine::Engine& eng) {
-    eng.Frame(engine::Time::kFixedStep);
-}
-__attribute__((noinline)) void TimedRawStep(b2World& world) {
-    physicsfixture::StepRaw(world);
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const auto at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[at];
-}
-
-bool IsPileFood(const engine::GameObject& o, int foodLayer) {
-    if (o.Layer() != foodLayer || !o.ActiveInHierarchy() || o.IsDestroying()) {
-        return false;
-    }
-    const auto* body = o.GetComponent<engine::Rigidbody2D>();
-    return body != nullptr && body->Simulated();  // the dropper's previews are not simulated
-}
-
-int CountFoods(const engine::Engine& eng, int foodLayer) {
-    return static_cast<int>(std::count_if(
-        eng.Objects().begin(), eng.Objects().end(),
-        [&](const auto& o) { return IsPileFood(*o, foodLayer) && o->name.find("Food") == 0; }));
-}
-
 float PileTop(const engine::Engine& eng, int foodLayer) {
     float top = kFloorTop;
     for (const auto& o : eng.Objects()) {
-        if (IsPileFood(*o, foodLayer)) {
+        if (playbench::InPlay(*o, foodLayer)) {
             top = std::max(top, o->GetTransform().Position().y);
         }
     }
@@ -138,17 +103,15 @@ void BM_PlayPileFrameVsRaw(benchmark::State& state) {
     config.app = grubtide::GameIdentity();
     config.prefDir = (std::filesystem::temp_directory_path() / "grubtide-bench-pile").string();
     engine::Engine eng(config);
-    grubtide::RegisterGameComponents(eng.Registry());
     std::string error;
-    eng.SetContent(engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng.Registry(), &error));
-    if (!eng.LoadSceneNow("TestScene", &error)) {
+    if (!playbench::LoadPlayScene(eng, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     eng.GetPhysics().SetAllowSleeping(asleep);
     const int foodLayer = eng.NameToLayer("Food");
     int row = 0;
-    while (CountFoods(eng, foodLayer) < kFoods) {
+    while (playbench::FoodsInPlay(eng, foodLayer) < kFoods) {
         const float y = row == 0 ? kFloorTop + kPitch * 0.5f : PileTop(eng, foodLayer) + kPitch;
         SpawnRow(eng, row++, y);
         if (!Settle(eng) || row > 40) {
@@ -158,7 +121,7 @@ void BM_PlayPileFrameVsRaw(benchmark::State& state) {
     }
 
     EnableMerges(eng);
-    const int laid = CountFoods(eng, foodLayer);
+    const int laid = playbench::FoodsInPlay(eng, foodLayer);
     std::array<std::uint32_t, 32> masks{};
     for (int a = 0; a < 32; ++a) {
         for (int b = 0; b < 32; ++b) {
@@ -173,55 +136,13 @@ void BM_PlayPileFrameVsRaw(benchmark::State& state) {
         physicsfixture::StepRaw(*raw);
     }
 
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    ours.reserve(kSamples);
-    theirs.reserve(kSamples);
-    std::uint64_t ourAllocs = 0;
-    std::uint64_t rawAllocs = 0;
-    bool engineFirst = true;
-    auto timeEngine = [&] {
-        benchalloc::Start();
-        const auto t0 = Clock::now();
-        TimedEngineFrame(eng);
-        const auto t1 = Clock::now();
-        ourAllocs += benchalloc::Stop();
-        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    };
-    auto timeRaw = [&] {
-        benchalloc::Start();
-        const auto t0 = Clock::now();
-        TimedRawStep(*raw);
-        const auto t1 = Clock::now();
-        rawAllocs += benchalloc::Stop();
-        theirs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    };
-    for (auto _ : state) {
-        if (engineFirst) {
-            timeEngine();
-            timeRaw();
-        } else {
-            timeRaw();
-            timeEngine();
-        }
-        engineFirst = !engineFirst;
-        state.SetIterationTime((ours.back() + theirs.back()) * 1e-6);
-    }
-    const double n = static_cast<double>(ours.size());
-    state.counters["engine_med_us"] = Percentile(ours, 0.5);
-    state.counters["raw_med_us"] = Percentile(theirs, 0.5);
-    state.counters["ratio_med"] = Percentile(ours, 0.5) / Percentile(theirs, 0.5);
-    state.counters["engine_p99_us"] = Percentile(ours, 0.99);
-    state.counters["raw_p99_us"] = Percentile(theirs, 0.99);
-    state.counters["ratio_p99"] = Percentile(ours, 0.99) / Percentile(theirs, 0.99);
-    state.counters["foods"] = CountFoods(eng, foodLayer);
+    benchtwins::Report(state, benchtwins::Run(state, eng, *raw));
+    state.counters["foods"] = playbench::FoodsInPlay(eng, foodLayer);
     state.counters["foods_laid"] = laid;
     state.counters["bodies"] = eng.GetPhysics().BodyCount();
     state.counters["awake"] = eng.GetPhysics().AwakeBodyCount();
     state.counters["raw_awake"] = physicsfixture::AwakeBodies(*raw);
     state.counters["contacts"] = eng.GetPhysics().TouchingContactCount();
-    state.counters["allocs_engine"] = static_cast<double>(ourAllocs) / n;
-    state.counters["allocs_raw"] = static_cast<double>(rawAllocs) / n;
     std::filesystem::remove_all(config.prefDir);
 }
 

@@ -11,13 +11,10 @@
 #include <filesystem>
 
 #include "AllocationCounter.h"
-#include "engine/content/Content.h"
-#include "engine/core/ComponentRegistry.h"
+#include "PlayBench.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "game/AppSetup.h"
-#include "game/GameComponents.h"
 #include "game/drop/FoodDrop.h"
 
 namespace {
@@ -25,19 +22,6 @@ namespace {
 // Ids grow with creation and objects are kept in id order.
 int NewestId(const engine::Engine& eng) {
     return eng.Objects().empty() ? 0 : eng.Objects().back()->Id();
-}
-
-// Foods in the container and falling: simulated bodies on the food layer (the dropper's
-// previews are not simulated).
-int FoodsInPlay(const engine::Engine& eng, int foodLayer) {
-    int n = 0;
-    for (const auto& o : eng.Objects()) {
-        if (o->Layer() == foodLayer && o->ActiveInHierarchy() && !o->IsDestroying()) {
-            const auto* body = o->GetComponent<engine::Rigidbody2D>();
-            n += body != nullptr && body->Simulated() ? 1 : 0;
-        }
-    }
-    return n;
 }
 
 void BM_PlaySceneBotDrops(benchmark::State& state) {
@@ -58,10 +42,8 @@ void BM_PlaySceneBotDrops(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         engine::Engine eng(config);
-        grubtide::RegisterGameComponents(eng.Registry());
         std::string error;
-        eng.SetContent(engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng.Registry(), &error));
-        if (!eng.LoadSceneNow("TestScene", &error)) {
+        if (!playbench::LoadPlayScene(eng, &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -99,7 +81,7 @@ void BM_PlaySceneBotDrops(benchmark::State& state) {
             }
             ++frames;
             if (f % 60 == 0 || f == 9999) {
-                foodsEnd = FoodsInPlay(eng, foodLayer);
+                foodsEnd = playbench::FoodsInPlay(eng, foodLayer);
                 foodsMax = std::max(foodsMax, foodsEnd);
             }
         }

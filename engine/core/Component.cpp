@@ -15,18 +15,36 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-void Component::OnPhysicsStep() {
-    noPhysicsStep_ = true;
+void Component::MarkUnused(Hook hook) {
+    unusedHooks_ |= hook;
     if (gameObject_ != nullptr) {
         gameObject_->hooksToCheck_ = true;
+        gameObject_->GetEngine().OnHooksChanged();
     }
 }
 
+void Component::OnPhysicsStep() {
+    MarkUnused(kHookPhysicsStep);
+}
+
 void Component::OnFrame() {
-    noFrame_ = true;
-    if (gameObject_ != nullptr) {
-        gameObject_->hooksToCheck_ = true;
-    }
+    MarkUnused(kHookFrame);
+}
+
+void Component::OnContact(const Contact& /*contact*/) {
+    MarkUnused(kHookContact);
+}
+
+void Component::OnTriggerEnter(Collider2D& /*other*/) {
+    MarkUnused(kHookTriggerEnter);
+}
+
+void Component::OnTriggerStay(Collider2D& /*other*/) {
+    MarkUnused(kHookTriggerStay);
+}
+
+void Component::OnTriggerExit(Collider2D& /*other*/) {
+    MarkUnused(kHookTriggerExit);
 }
 
 bool Component::IsActiveAndEnabled() const {

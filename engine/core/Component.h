@@ -46,15 +46,15 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    // The engine stops calling these two on a component once their empty base version has run,
-    // so every frame walks only the components that use them. An override must therefore not
-    // call Component::OnPhysicsStep or Component::OnFrame.
+    // The engine stops calling these six on a component once their empty base version has run,
+    // so every frame, step and contact reaches only the components that use it. An override
+    // must therefore not call the base version (Component::OnFrame and the like).
     virtual void OnPhysicsStep();
     virtual void OnFrame();
-    virtual void OnContact(const Contact& /*contact*/) {}
-    virtual void OnTriggerEnter(Collider2D& /*other*/) {}
-    virtual void OnTriggerStay(Collider2D& /*other*/) {}
-    virtual void OnTriggerExit(Collider2D& /*other*/) {}
+    virtual void OnContact(const Contact& contact);
+    virtual void OnTriggerEnter(Collider2D& other);
+    virtual void OnTriggerStay(Collider2D& other);
+    virtual void OnTriggerExit(Collider2D& other);
     virtual void OnDestroy() {}
     virtual void OnQuit() {}
     virtual void OnAway(bool /*away*/) {}
@@ -94,17 +94,25 @@ public:
     [[nodiscard]] bool HasStarted() const { return started_; }
     [[nodiscard]] bool IsRemoved() const { return removed_; }
 
+    // The hooks the engine stops calling once their empty base version has run; one bit each.
+    enum Hook : std::uint8_t {
+        kHookPhysicsStep = 1,
+        kHookFrame = 2,
+        kHookContact = 4,
+        kHookTriggerEnter = 8,
+        kHookTriggerStay = 16,
+        kHookTriggerExit = 32,
+    };
+    static constexpr int kHookKinds = 6;
+    // Whether this may still use the hook (its base version has not run).
+    [[nodiscard]] bool MayUse(Hook hook) const { return (unusedHooks_ & hook) == 0; }
+
 private:
     friend class Engine;
     friend class GameObject;
 
-    static constexpr std::uint8_t kHookPhysicsStep = 1;
-    static constexpr std::uint8_t kHookFrame = 2;
-    // Whether this may still use one of the given per-frame hooks.
-    [[nodiscard]] bool MayUse(std::uint8_t hooks) const {
-        return ((hooks & kHookPhysicsStep) != 0 && !noPhysicsStep_) ||
-               ((hooks & kHookFrame) != 0 && !noFrame_);
-    }
+    // The base version of a hook ran: the component does not use it.
+    void MarkUnused(Hook hook);
 
     // The flags first: every frame walk reads them, and here they share a cache line with the
     // object's vtable pointer.
@@ -112,10 +120,9 @@ private:
     bool loaded_ = false;
     bool started_ = false;
     bool removed_ = false;
-    bool enableNotified_ = false;  // OnEnable delivered and OnDisable not yet
-    bool noPhysicsStep_ = false;   // OnPhysicsStep is the empty base version
-    bool noFrame_ = false;         // OnFrame is the empty base version
-    bool runsWhileHeld_ = false;   // OnFrame also while the engine is held
+    bool enableNotified_ = false;   // OnEnable delivered and OnDisable not yet
+    std::uint8_t unusedHooks_ = 0;  // Hook bits whose empty base version has run
+    bool runsWhileHeld_ = false;    // OnFrame also while the engine is held
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // the object's, kept here for the per-step physics sync
     std::shared_ptr<SceneInfo> loadedScene_;

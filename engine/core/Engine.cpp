@@ -151,6 +151,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
     for (GameObject* o : adopted) {
         o->building_ = false;
     }
+    ++structureVersion_;
     // Load hooks in the given (file) order, then enable hooks of active ones.
     for (GameObject* o : adopted) {
         const size_t n = o->components_.size();
@@ -169,6 +170,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
 }
 
 void Engine::OnComponentAdded(Component& c) {
+    ++structureVersion_;
     c.loadedScene_ = c.gameObject_->scene_;
     c.loaded_ = true;
     c.OnLoad();
@@ -195,6 +197,7 @@ void Engine::OnActiveChanged(GameObject& object, bool wasActive) {
     if (nowActive == wasActive) {
         return;
     }
+    ++structureVersion_;
     ForTree(object, [&](GameObject& o) {
         if (o.building_) {
             return;
@@ -214,10 +217,15 @@ void Engine::OnActiveChanged(GameObject& object, bool wasActive) {
     pendingStarts_ = true;
 }
 
+void Engine::OnTransformMoved(GameObject& object) {
+    physics_->NoteMoved(object);
+}
+
 void Engine::OnEnabledChanged(Component& c) {
     if (!c.loaded_ || c.removed_ || c.gameObject_->building_) {
         return;
     }
+    ++structureVersion_;
     if (c.IsActiveAndEnabled() && !c.enableNotified_) {
         NotifyEnable(c);
         pendingStarts_ = true;
@@ -275,6 +283,7 @@ void Engine::Destroy(Component& c) {
         return;
     }
     c.removed_ = true;
+    ++structureVersion_;
     StopAllRoutines(c);
     NotifyDisable(c);
     if (c.loaded_) {
@@ -403,37 +412,21 @@ void Engine::Dispatch(std::function<void()> work) {
 
 // ----- the frame -----
 
-void Engine::UpdateHooks(GameObject& o) {
-    std::uint32_t step = 0;
-    std::uint32_t frame = 0;
-    for (size_t j = 0; j < o.components_.size(); ++j) {
-        const Component& c = *o.components_[j];
-        if (c.removed_) {
-            continue;
-        }
-        const std::uint32_t bit = GameObject::HookBit(j);
-        step |= c.MayUse(Component::kHookPhysicsStep) ? bit : 0;
-        frame |= c.MayUse(Component::kHookFrame) ? bit : 0;
-    }
-    o.stepHooks_ = step;
-    o.frameHooks_ = frame;
-}
-
 template <class F>
-void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f) {
+void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f, size_t firstObject,
+                                    size_t firstComponent, size_t endObject) {
     // f returns whether it ran a hook; only then can the object have been switched off.
     ++walkDepth_;
-    const size_t n = objects_.size();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = std::min(objects_.size(), endObject);
+    for (size_t i = firstObject; i < n; ++i) {
         GameObject& o = *objects_[i];
-        const std::uint32_t mask = hook == Component::kHookPhysicsStep ? o.stepHooks_
-                                   : hook == Component::kHookFrame     ? o.frameHooks_
-                                                                       : ~0u;
+        const std::uint32_t mask = hook == 0 ? ~0u : o.HookMask(hook);
+        const size_t first = i == firstObject ? firstComponent : 0;
         if (mask == 0 || !o.ActiveInHierarchy()) {
             continue;
         }
         const size_t m = o.components_.size();
-        for (size_t j = 0; j < m; ++j) {
+        for (size_t j = first; j < m; ++j) {
             if ((mask & GameObject::HookBit(j)) == 0) {
                 continue;  // a component whose hook does nothing: not even read
             }
@@ -444,8 +437,66 @@ void Engine::ForEachActiveComponent(std::uint8_t hook, F&& f) {
         }
         if (o.hooksToCheck_) {
             o.hooksToCheck_ = false;
-            UpdateHooks(o);
+            o.RefreshHooks();
         }
+    }
+    --walkDepth_;
+}
+
+void Engine::BuildHookList(HookList& list, Component::Hook hook) {
+    list.items.clear();
+    for (auto& object : objects_) {
+        GameObject& o = *object;
+        if (o.hooksToCheck_) {
+            o.hooksToCheck_ = false;
+            o.RefreshHooks();
+        }
+        const std::uint32_t mask = o.HookMask(hook);
+        if (mask == 0 || !o.ActiveInHierarchy()) {
+            continue;
+        }
+        for (size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if ((mask & GameObject::HookBit(j)) != 0 && c.enabled_ && !c.removed_ && c.loaded_ &&
+                c.started_ && c.MayUse(hook)) {
+                list.items.push_back(&c);
+            }
+        }
+    }
+    list.builtAt = structureVersion_;
+}
+
+template <class F>
+void Engine::WalkHook(HookList& list, Component::Hook hook, F&& f) {
+    if (list.builtAt != structureVersion_) {
+        BuildHookList(list, hook);
+    }
+    const std::uint64_t version = structureVersion_;
+    const size_t objectsAtStart = objects_.size();
+    ++walkDepth_;
+    const size_t n = list.items.size();
+    for (size_t k = 0; k < n; ++k) {
+        Component& c = *list.items[k];
+        f(c);
+        if (structureVersion_ == version) {
+            continue;
+        }
+        // The call changed who may be called: go on from just after c as the full walk would.
+        GameObject& o = c.GetGameObject();
+        const auto at = std::lower_bound(objects_.begin(), objects_.end(), o.Id(),
+                                         [](const auto& x, int id) { return x->Id() < id; });
+        const auto i = static_cast<size_t>(at - objects_.begin());
+        if (!o.ActiveInHierarchy()) {
+            ForEachActiveComponent(hook, f, i + 1, 0, objectsAtStart);
+            break;
+        }
+        const auto& components = o.components_;
+        const auto j =
+            static_cast<size_t>(std::find_if(components.begin(), components.end(),
+                                             [&](const auto& x) { return x.get() == &c; }) -
+                                components.begin());
+        ForEachActiveComponent(hook, f, i, j + 1, objectsAtStart);
+        break;
     }
     --walkDepth_;
 }
@@ -455,14 +506,19 @@ void Engine::RunPendingStarts() {
         return;
     }
     pendingStarts_ = false;
-    ForEachActiveComponent(0, [](Component& c) {
+    bool started = false;
+    ForEachActiveComponent(0, [&started](Component& c) {
         if (c.started_) {
             return false;
         }
         c.started_ = true;
+        started = true;
         c.OnStart();
         return true;
     });
+    if (started) {
+        ++structureVersion_;
+    }
 }
 
 void Engine::RunPhysicsSteps() {
@@ -472,8 +528,8 @@ void Engine::RunPhysicsSteps() {
         RunPendingStarts();
         input_.BeginStep();
         time_.inPhysicsStep_ = true;
-        ForEachActiveComponent(Component::kHookPhysicsStep, [](Component& c) {
-            if (!c.started_ || c.noPhysicsStep_) {
+        WalkHook(stepList_, Component::kHookPhysicsStep, [](Component& c) {
+            if (!c.started_ || !c.MayUse(Component::kHookPhysicsStep)) {
                 return false;
             }
             c.OnPhysicsStep();
@@ -492,8 +548,8 @@ void Engine::RunPhysicsSteps() {
 
 void Engine::RunFrameHooks() {
     RunPendingStarts();
-    ForEachActiveComponent(Component::kHookFrame, [](Component& c) {
-        if (!c.started_ || c.noFrame_) {
+    WalkHook(frameList_, Component::kHookFrame, [](Component& c) {
+        if (!c.started_ || !c.MayUse(Component::kHookFrame)) {
             return false;
         }
         c.OnFrame();
@@ -503,6 +559,7 @@ void Engine::RunFrameHooks() {
 
 void Engine::DeleteObjectTree(GameObject& root) {
     // Children first go with their parent; hooks run parent first.
+    ++structureVersion_;
     std::vector<GameObject*> tree;
     ForTree(root, [&](GameObject& o) { tree.push_back(&o); });
     for (GameObject* o : tree) {
@@ -520,6 +577,11 @@ void Engine::DeleteObjectTree(GameObject& root) {
     }
     // Trigger exits of the tree's colliders, while they and their objects can still be read.
     physics_->DeliverExits();
+    for (GameObject* o : tree) {
+        if (o->GetTransform().MoveNoted()) {
+            physics_->ForgetMoved(*o);
+        }
+    }
     if (GameObject* parent = root.GetTransform().Parent()) {
         auto& siblings = parent->GetTransform().children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root), siblings.end());
@@ -561,6 +623,7 @@ void Engine::ApplyDestroys() {
     if (!removedComponents_.empty()) {
         physics_->DeliverExits();  // exits of removed colliders, before they are deleted
         // Swapped with a kept buffer, so neither list gives its capacity back.
+        ++structureVersion_;
         removedRunning_.swap(removedComponents_);
         for (Component* c : removedRunning_) {
             GameObject& owner = *c->gameObject_;
@@ -569,7 +632,7 @@ void Engine::ApplyDestroys() {
                 if (it->get() == c) {
                     (*it)->EndLifeline();
                     list.erase(it);
-                    UpdateHooks(owner);  // the later components moved down
+                    owner.RefreshHooks();  // the later components moved down
                     break;
                 }
             }
@@ -597,15 +660,16 @@ void Engine::RunHeldFrameHooks(const GameObject* holder) {
         }
         return false;
     };
-    ForEachActiveComponent(0, [&inHolder](Component& c) {
+    ForEachActiveComponent(0, [this, &inHolder](Component& c) {
         if (!c.runsWhileHeld_ && !inHolder(c.GetGameObject())) {
             return false;
         }
         if (!c.started_) {
             c.started_ = true;
+            ++structureVersion_;
             c.OnStart();
         }
-        if (!c.noFrame_) {
+        if (c.MayUse(Component::kHookFrame)) {
             c.OnFrame();
         }
         return true;

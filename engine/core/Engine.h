@@ -23,6 +23,7 @@
 // Main thread only, except Dispatch().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -262,6 +263,10 @@ public:
     void OnComponentAdded(Component& component);
     void OnActiveChanged(GameObject& object, bool wasActive);
     void OnEnabledChanged(Component& component);
+    // A component proved that it does not use one of its hooks (Component::MarkUnused).
+    void OnHooksChanged() { ++structureVersion_; }
+    // A watched transform changed (Transform::WatchMoves).
+    void OnTransformMoved(GameObject& object);
     RoutineHandle StartRoutine(Component& owner, Routine routine);
     void StopRoutine(const Component& owner, RoutineHandle handle);
     void StopAllRoutines(const Component& owner);
@@ -295,10 +300,25 @@ private:
     // Called by the SceneLoader with a completely built scene.
     void ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged);
     // Walks enabled components of active objects in id order. With a hook (one of Component's
-    // hook bits; 0 for none), components known not to use that hook are passed over.
+    // hook bits; 0 for none), components known not to use that hook are passed over. f returns
+    // whether it ran a hook. It may start part-way: at object index firstObject, component
+    // firstComponent (walking the objects that existed when the walk began, up to endObject).
     template <class F>
-    void ForEachActiveComponent(std::uint8_t hook, F&& f);
-    static void UpdateHooks(GameObject& o);
+    void ForEachActiveComponent(std::uint8_t hook, F&& f, size_t firstObject = 0,
+                                size_t firstComponent = 0, size_t endObject = SIZE_MAX);
+    // The per-step and per-frame walks. Most frames change nothing about who gets called, so
+    // the components a walk calls are kept in a list, in walk order, and walked without looking
+    // at their objects; the list is rebuilt after anything that could change it (a component
+    // added, removed, switched, started or found not to use the hook; an object created,
+    // deleted or switched). Should that happen during the walk itself, the rest of it goes the
+    // long way, so both ways call the same components in the same order.
+    struct HookList {
+        std::vector<Component*> items;
+        std::uint64_t builtAt = 0;  // structureVersion_ when built; 0: never
+    };
+    template <class F>
+    void WalkHook(HookList& list, Component::Hook hook, F&& f);
+    void BuildHookList(HookList& list, Component::Hook hook);
 
     EngineConfig config_;
     Time time_;
@@ -332,6 +352,10 @@ private:
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     Ref<GameObject> holder_;
     std::string deviceId_;
+    HookList stepList_;
+    HookList frameList_;
+    // Bumped by every change that can alter which components a walk calls.
+    std::uint64_t structureVersion_ = 1;
     int walkDepth_ = 0;
     bool away_ = false;
     bool awayWanted_ = false;

@@ -13,16 +13,36 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
     BASE_CHECK(layer >= 0 && layer <= 31, "a layer is 0..31");
-    layer_ = layer;
+    if (layer != layer_) {
+        layer_ = layer;
+        transform_.NoteChange();  // physics filters by layer
+    }
 }
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o != nullptr; o = o->transform_.Parent()) {
+bool GameObject::ParentsActive() const {
+    for (const GameObject* o = transform_.Parent(); o != nullptr; o = o->transform_.Parent()) {
         if (!o->activeSelf_) {
             return false;
         }
     }
     return true;
+}
+
+void GameObject::RefreshHooks() {
+    static_assert(std::tuple_size_v<decltype(hookMasks_)> == Component::kHookKinds);
+    hookMasks_.fill(0);
+    for (size_t j = 0; j < components_.size(); ++j) {
+        const Component& c = *components_[j];
+        if (c.removed_) {
+            continue;
+        }
+        const std::uint32_t bit = HookBit(j);
+        for (size_t h = 0; h < hookMasks_.size(); ++h) {
+            if (c.MayUse(static_cast<Component::Hook>(1u << h))) {
+                hookMasks_[h] |= bit;
+            }
+        }
+    }
 }
 
 void GameObject::SetActive(bool active) {
@@ -52,8 +72,9 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     c->transform_ = &transform_;
     c->loadedScene_ = scene_;
     components_.push_back(std::move(component));
-    stepHooks_ |= HookBit(components_.size() - 1);
-    frameHooks_ |= HookBit(components_.size() - 1);
+    for (auto& mask : hookMasks_) {
+        mask |= HookBit(components_.size() - 1);
+    }
     if (!building_) {
         engine_->OnComponentAdded(*c);
     }

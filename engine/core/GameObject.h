@@ -6,6 +6,8 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,7 +39,9 @@ public:
 
     [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
     // Active and every parent active too: only such objects are found and receive calls.
-    [[nodiscard]] bool ActiveInHierarchy() const;
+    [[nodiscard]] bool ActiveInHierarchy() const {
+        return activeSelf_ && (transform_.Parent() == nullptr || ParentsActive());
+    }
     void SetActive(bool active);
 
     [[nodiscard]] Transform& GetTransform() { return transform_; }
@@ -97,12 +101,18 @@ public:
         return components_;
     }
 
+    // Whether some component here may still use the hook (engine internal: the frame walks and
+    // the physics events pass over objects whose components all proved not to).
+    [[nodiscard]] bool MayUse(std::uint8_t hook) const { return HookMask(hook) != 0; }
+
 private:
     friend class Engine;
     friend class Transform;
     friend class Component;
+    friend class ContactEvents;
     static bool IsRemoved(const Component& c);
     void PropagateActive(bool wasActive);
+    [[nodiscard]] bool ParentsActive() const;
 
     Engine* engine_;
     int id_;
@@ -110,15 +120,19 @@ private:
     bool activeSelf_ = true;
     bool destroying_ = false;
     bool building_ = false;  // being created by a loader: hooks wait until binding is done
-    // Which components may still use the per-step and per-frame hooks: bit j for component j,
-    // bit 31 for all from the 31st on. A bit is cleared once its component's hook proved to be
-    // the empty base version, so frame walks touch only components that do something.
+    // Which components may still use each hook (Component::Hook): bit j for component j, bit
+    // 31 for all from the 31st on. A bit is cleared once its component's hook proved to be the
+    // empty base version, so walks and events touch only components that do something.
     static constexpr std::size_t kMaskedComponents = 31;
     [[nodiscard]] static std::uint32_t HookBit(std::size_t component) {
         return 1u << (component < kMaskedComponents ? component : kMaskedComponents);
     }
-    std::uint32_t stepHooks_ = ~0u;
-    std::uint32_t frameHooks_ = ~0u;
+    [[nodiscard]] std::uint32_t HookMask(std::uint8_t hook) const {
+        return hookMasks_[static_cast<std::size_t>(std::countr_zero(hook))];
+    }
+    // Recomputes the masks from the components' own flags.
+    void RefreshHooks();
+    std::array<std::uint32_t, 6> hookMasks_ = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     bool hooksToCheck_ = false;  // a component here just proved one of its hooks empty
     Transform transform_;
     std::shared_ptr<SceneInfo> scene_;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/DetMath.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -27,6 +28,11 @@ const Transform* ParentTransform(const Transform& t) {
 }
 
 }  // namespace
+
+void Transform::NoteMove() {
+    moveNoted_ = true;
+    owner_->GetEngine().OnTransformMoved(*owner_);
+}
 
 std::uint64_t Transform::ChainVersion() const {
     std::uint64_t v = version_;

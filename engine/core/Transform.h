@@ -77,9 +77,29 @@ public:
         return parent_ == nullptr ? version_ : ChainVersion();
     }
 
+    // ----- engine internal: how physics hears of moves without looking at every transform -----
+    // A watched transform (one that a body or collider hangs on, or a parent of one) reports
+    // its first change after each physics sync to the engine (Engine::OnTransformMoved).
+    void WatchMoves() { watched_ = true; }
+    [[nodiscard]] bool WatchesMoves() const { return watched_; }
+    // Whether a change was reported and not yet taken up by physics; while set (also when set
+    // on purpose around physics' own writes), further changes report nothing.
+    [[nodiscard]] bool MoveNoted() const { return moveNoted_; }
+    void SetMoveNoted(bool noted) { moveNoted_ = noted; }
+    // Reports a change that is not a move (the object's layer) the same way.
+    void NoteChange() {
+        if (watched_ && !moveNoted_) {
+            NoteMove();
+        }
+    }
+
 private:
     friend class Engine;
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        NoteChange();
+    }
+    void NoteMove();
     [[nodiscard]] Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 world);
     [[nodiscard]] float WorldRotation() const;
@@ -94,6 +114,8 @@ private:
     Vec3 localScale_{1.0f, 1.0f, 1.0f};
     float localRotation_ = 0.0f;
     std::uint64_t version_ = 1;
+    bool watched_ = false;
+    bool moveNoted_ = false;
 };
 
 }  // namespace engine

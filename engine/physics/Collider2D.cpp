@@ -2,6 +2,8 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/physics/FixtureData.h"
@@ -17,6 +19,7 @@ Collider2D::~Collider2D() {
 
 void Collider2D::Reflect(Fields& fields) {
     fields.Field("isTrigger", isTrigger_);
+    fields.Field("firstEntriesOnly", firstEntriesOnly_);
     fields.Field("offset", offset_);
     fields.Field("density", density_);
     fields.Field("friction", friction_);
@@ -26,6 +29,39 @@ void Collider2D::Reflect(Fields& fields) {
 void Collider2D::OnLoad() {
     physics_ = &GetEngine().GetPhysics();
     physics_->Internals().Register(*this);
+}
+
+void Collider2D::SetFirstEntriesOnly(bool on) {
+    if (firstEntriesOnly_ == on) {
+        return;
+    }
+    firstEntriesOnly_ = on;
+    if (on) {
+        entered_.reserve(64);  // a full container's worth, so entries never grow it mid-play
+    } else {
+        entered_.clear();
+    }
+    if (physics_ != nullptr) {
+        physics_->Internals().FirstEntriesChanged(*this);
+    }
+}
+
+bool Collider2D::HasEntered(std::uint64_t colliderId) const {
+    return std::binary_search(entered_.begin(), entered_.end(), colliderId);
+}
+
+void Collider2D::RecordEntry(std::uint64_t colliderId) {
+    const auto it = std::lower_bound(entered_.begin(), entered_.end(), colliderId);
+    if (it == entered_.end() || *it != colliderId) {
+        entered_.insert(it, colliderId);
+    }
+}
+
+void Collider2D::ForgetEntry(std::uint64_t colliderId) {
+    const auto it = std::lower_bound(entered_.begin(), entered_.end(), colliderId);
+    if (it != entered_.end() && *it == colliderId) {
+        entered_.erase(it);
+    }
 }
 
 void Collider2D::OnEnable() {

@@ -7,8 +7,9 @@
 // next step, in place, so contacts and overlaps carry on.
 // The collider takes part in physics while it is switched on and its object is active;
 // switching it off removes its fixtures at once (ending contacts and overlaps, see Physics.h).
-// Content fields: isTrigger, offset, density, friction, restitution (see each subclass for its
-// shape). Change them at run time through the setters, which apply at once. Main thread only.
+// Content fields: isTrigger, firstEntriesOnly, offset, density, friction, restitution (see each
+// subclass for its shape). Change them at run time through the setters, which apply at once.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,17 @@ public:
 
     [[nodiscard]] bool IsTrigger() const { return isTrigger_; }
     void SetTrigger(bool trigger);
+    // A trigger that reports first entries only: OnTriggerEnter once for each collider the
+    // first time the two overlap, then nothing more for that collider, no stays and no exit.
+    // The world then keeps nothing for such a pair while it overlaps, so a large volume that
+    // many resting bodies sit in costs no work per step. For an owner that only needs to know
+    // what has come in. Set it before the collider's first step: pairs that overlap already
+    // carry on as ordinary trigger pairs.
+    [[nodiscard]] bool FirstEntriesOnly() const { return firstEntriesOnly_; }
+    void SetFirstEntriesOnly(bool on);
+    // For a first-entries trigger: whether the collider with this id has entered it (and is
+    // still alive).
+    [[nodiscard]] bool HasEntered(std::uint64_t colliderId) const;
     [[nodiscard]] Vec2 Offset() const { return offset_; }
     void SetOffset(Vec2 offset);
     [[nodiscard]] float Density() const { return density_; }
@@ -74,10 +86,14 @@ private:
     void ApplyMaterial();
     // Marks the fixtures' user data with whether an effector governs them.
     void TagFixtures();
+    void RecordEntry(std::uint64_t colliderId);
+    void ForgetEntry(std::uint64_t colliderId);
 
     Physics* physics_ = nullptr;
     std::uint64_t id_ = 0;
     bool isTrigger_ = false;
+    bool firstEntriesOnly_ = false;
+    std::vector<std::uint64_t> entered_;  // first-entries trigger: ids that came in, sorted
     Vec2 offset_;
     float density_ = 1.0f;
     float friction_ = 0.4f;

@@ -19,29 +19,33 @@ Vec2 ToWorld(b2Vec2 v) {
     return {v.x * kPixelsPerMetre, v.y * kPixelsPerMetre};
 }
 
-// Calls f on every component of the collider's object that may receive physics calls now.
+}  // namespace
+
 // Indexing and the object ref keep this safe against components added, removed or objects
-// deleted by f itself.
+// deleted by f itself. An object none of whose components handles the hook costs one look.
 template <class F>
-void ForReceivers(const Ref<Collider2D>& collider, F&& f) {
-    Collider2D* c = collider.Get();
-    if (c == nullptr) {
+void ContactEvents::ForReceivers(Collider2D* collider, Component::Hook hook, F&& f) {
+    if (collider == nullptr || !collider->GetGameObject().MayUse(hook)) {
         return;
     }
-    const Ref<GameObject> object(c->GetGameObject());
+    const Ref<GameObject> object(collider->GetGameObject());
     const size_t n = object->Components().size();
     for (size_t i = 0; i < n && object; ++i) {
         Component& receiver = *object->Components()[i];
-        if (receiver.IsActiveAndEnabled() && receiver.HasStarted()) {
+        if (receiver.MayUse(hook) && receiver.IsActiveAndEnabled() && receiver.HasStarted()) {
             f(receiver);
         }
     }
+    if (GameObject* o = object.Get(); o != nullptr && o->hooksToCheck_) {
+        o->hooksToCheck_ = false;
+        o->RefreshHooks();  // a receiver's hook proved to be the empty base version
+    }
 }
 
-}  // namespace
+// ----- events -----
 
-ContactEvents::Pair* ContactEvents::FindPair(std::vector<Pair>& table, std::uint64_t lo,
-                                             std::uint64_t hi) {
+ContactEvents::Pair* ContactEvents::FindTrigger(std::vector<Pair>& table, std::uint64_t lo,
+                                                std::uint64_t hi) {
     auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(lo, hi),
                                [](const Pair& p, const std::pair<std::uint64_t, std::uint64_t>& k) {
                                    return p.lo < k.first || (p.lo == k.first && p.hi < k.second);
@@ -49,10 +53,9 @@ ContactEvents::Pair* ContactEvents::FindPair(std::vector<Pair>& table, std::uint
     return (it != table.end() && it->lo == lo && it->hi == hi) ? &*it : nullptr;
 }
 
-ContactEvents::ContactEvents() {
-    // Room for a full container up front: growing these mid-play would allocate in steps
-    // that otherwise allocate nothing.
-    pairs_.reserve(1024);
+// Room for a full container up front: growing these mid-play would allocate in steps that
+// otherwise allocate nothing.
+ContactEvents::ContactEvents(Physics::Impl& world) : world_(&world), pairs_(2048) {
     triggers_.reserve(128);
     queue_.reserve(256);
     delivering_.reserve(256);
@@ -77,9 +80,15 @@ void ContactEvents::EndStep() {
     stays_.clear();
     for (const Pair& p : triggers_) {
         if (p.bornStep < step_) {
-            stays_.push_back(Stay{p.a, p.b});
+            stays_.push_back(Stay{p.lo, p.hi});
         }
     }
+}
+
+bool ContactEvents::EnterQueued(std::uint64_t lo, std::uint64_t hi) const {
+    return std::any_of(queue_.begin(), queue_.end(), [&](const Event& e) {
+        return e.kind == Kind::Enter && e.lo == lo && e.hi == hi;
+    });
 }
 
 void ContactEvents::BeginContact(b2Contact* contact) {
@@ -89,21 +98,46 @@ void ContactEvents::BeginContact(b2Contact* contact) {
     Collider2D* a = flipped ? cb : ca;
     Collider2D* b = flipped ? ca : cb;
     const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-    std::vector<Pair>& table = trigger ? triggers_ : pairs_;
-    Pair* pair = FindPair(table, a->id_, b->id_);
-    if (pair == nullptr) {
-        Pair fresh;
-        fresh.lo = a->id_;
-        fresh.hi = b->id_;
-        fresh.a = a;
-        fresh.b = b;
-        fresh.trigger = trigger;
-        fresh.bornStep = step_;
-        auto it =
-            std::lower_bound(table.begin(), table.end(), fresh, [](const Pair& x, const Pair& y) {
-                return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi);
-            });
-        pair = &*table.insert(it, fresh);
+    Pair fresh;
+    fresh.lo = a->id_;
+    fresh.hi = b->id_;
+    fresh.a = a;
+    fresh.b = b;
+    fresh.trigger = trigger;
+    fresh.bornStep = step_;
+    Pair* pair = nullptr;
+    if (trigger) {
+        pair = FindTrigger(triggers_, a->id_, b->id_);
+        if (pair == nullptr && (a->firstEntriesOnly_ || b->firstEntriesOnly_)) {
+            // A first-entries trigger keeps no pair: one enter, then the filter drops the contact
+            // in the next step (the entry is on record by then) and keeps it from coming back.
+            // Refiltering the other side's fixture flags its few contacts, not the volume's.
+            const Collider2D* volume = a->firstEntriesOnly_ ? a : b;
+            b2Fixture* other = ColliderOf(contact->GetFixtureA()) == volume
+                                   ? contact->GetFixtureB()
+                                   : contact->GetFixtureA();
+            other->Refilter();
+            if (!EnterQueued(a->id_, b->id_) && !(a->firstEntriesOnly_ && a->HasEntered(b->id_)) &&
+                !(b->firstEntriesOnly_ && b->HasEntered(a->id_))) {
+                Queue(Kind::Enter, fresh);
+            }
+            return;
+        }
+        if (pair == nullptr) {
+            auto it = std::lower_bound(triggers_.begin(), triggers_.end(), fresh,
+                                       [](const Pair& x, const Pair& y) {
+                                           return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi);
+                                       });
+            pair = &*triggers_.insert(it, fresh);
+        }
+    } else {
+        // Box2D wakes both bodies as they start touching.
+        world_->StirBodyOf(*a);
+        world_->StirBodyOf(*b);
+        pair = pairs_.Find(a->id_, b->id_);
+        if (pair == nullptr) {
+            pair = pairs_.Insert(fresh);
+        }
     }
     if (pair->count++ > 0) {
         return;  // another segment of the same two colliders
@@ -141,15 +175,23 @@ void ContactEvents::EndContact(b2Contact* contact) {
     const Collider2D* cb = ColliderOf(contact->GetFixtureB());
     const auto key = std::minmax(ca->id_, cb->id_);
     const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-    std::vector<Pair>& table = trigger ? triggers_ : pairs_;
-    Pair* pair = FindPair(table, key.first, key.second);
+    if (!trigger) {
+        // Box2D wakes both bodies as they stop touching (also when a fixture goes).
+        world_->StirBodyOf(*ca);
+        world_->StirBodyOf(*cb);
+        Pair* pair = pairs_.Find(key.first, key.second);
+        if (pair != nullptr && --pair->count == 0) {
+            pairs_.Erase(pair);
+        }
+        return;
+    }
+    // A first-entries trigger's contacts have no pair: they end in silence.
+    Pair* pair = FindTrigger(triggers_, key.first, key.second);
     if (pair == nullptr || --pair->count > 0) {
         return;
     }
-    if (pair->trigger) {
-        Queue(Kind::Exit, *pair);
-    }
-    table.erase(table.begin() + (pair - table.data()));
+    Queue(Kind::Exit, *pair);
+    triggers_.erase(triggers_.begin() + (pair - triggers_.data()));
 }
 
 void ContactEvents::CancelBegin(std::uint64_t lo, std::uint64_t hi) {
@@ -214,20 +256,29 @@ void ContactEvents::Dispatch(const Event& e) {
                                 e.pointCount,
                                 Vec2{-e.normal.x, -e.normal.y},
                                 Vec2{-e.relativeVelocity.x, -e.relativeVelocity.y}};
-            ForReceivers(e.a, [&](Component& c) { c.OnContact(fromA); });
-            ForReceivers(e.b, [&](Component& c) { c.OnContact(fromB); });
+            ForReceivers(e.a.Get(), Component::kHookContact,
+                         [&](Component& c) { c.OnContact(fromA); });
+            ForReceivers(e.b.Get(), Component::kHookContact,
+                         [&](Component& c) { c.OnContact(fromB); });
             return;
         }
         case Kind::Enter:
             if (!e.a || !e.b || !W::Participates(*e.a) || !W::Participates(*e.b)) {
                 return;
             }
-            ForReceivers(e.a, [&](Component& c) {
+            // The entry is on record from the moment its delivery begins.
+            if (e.a->firstEntriesOnly_) {
+                e.a->RecordEntry(e.b->id_);
+            }
+            if (e.b->firstEntriesOnly_) {
+                e.b->RecordEntry(e.a->id_);
+            }
+            ForReceivers(e.a.Get(), Component::kHookTriggerEnter, [&](Component& c) {
                 if (Collider2D* other = e.b.Get()) {
                     c.OnTriggerEnter(*other);
                 }
             });
-            ForReceivers(e.b, [&](Component& c) {
+            ForReceivers(e.b.Get(), Component::kHookTriggerEnter, [&](Component& c) {
                 if (Collider2D* other = e.a.Get()) {
                     c.OnTriggerEnter(*other);
                 }
@@ -237,12 +288,12 @@ void ContactEvents::Dispatch(const Event& e) {
             if (!e.a || !e.b) {
                 return;
             }
-            ForReceivers(e.a, [&](Component& c) {
+            ForReceivers(e.a.Get(), Component::kHookTriggerExit, [&](Component& c) {
                 if (Collider2D* other = e.b.Get()) {
                     c.OnTriggerExit(*other);
                 }
             });
-            ForReceivers(e.b, [&](Component& c) {
+            ForReceivers(e.b.Get(), Component::kHookTriggerExit, [&](Component& c) {
                 if (Collider2D* other = e.a.Get()) {
                     c.OnTriggerExit(*other);
                 }
@@ -288,16 +339,28 @@ void ContactEvents::Deliver() {
     }
     using W = Physics::Impl;
     for (const Stay& s : stays_) {
-        if (stopped_ || !s.a || !s.b || !W::Participates(*s.a) || !W::Participates(*s.b)) {
+        // Still a pair now: calls made so far may have ended it (its colliders then read as
+        // switched off), and a pair's colliders are alive while it lasts.
+        const Pair* pair = stopped_ ? nullptr : FindTrigger(triggers_, s.lo, s.hi);
+        if (pair == nullptr) {
             continue;
         }
-        ForReceivers(s.a, [&](Component& c) {
-            if (Collider2D* other = s.b.Get()) {
+        Collider2D* a = pair->a;
+        Collider2D* b = pair->b;
+        if (!W::Participates(*a) || !W::Participates(*b) ||
+            (!a->GetGameObject().MayUse(Component::kHookTriggerStay) &&
+             !b->GetGameObject().MayUse(Component::kHookTriggerStay))) {
+            continue;
+        }
+        const Ref<Collider2D> refA(a);
+        const Ref<Collider2D> refB(b);
+        ForReceivers(a, Component::kHookTriggerStay, [&](Component& c) {
+            if (Collider2D* other = refB.Get()) {
                 c.OnTriggerStay(*other);
             }
         });
-        ForReceivers(s.b, [&](Component& c) {
-            if (Collider2D* other = s.a.Get()) {
+        ForReceivers(refB.Get(), Component::kHookTriggerStay, [&](Component& c) {
+            if (Collider2D* other = refA.Get()) {
                 c.OnTriggerStay(*other);
             }
         });

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/PairTable.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -18,7 +21,8 @@ class Collider2D;
 
 class ContactEvents final : public b2ContactListener {
 public:
-    ContactEvents();
+    // world: told of bodies that a contact beginning or ending wakes.
+    explicit ContactEvents(Physics::Impl& world);
 
     // Marks the start of a step: pairs that begin touching from here on get no stay this step.
     void BeginStep();
@@ -61,20 +65,25 @@ private:
         Vec2 normal;            // from a towards b
         Vec2 relativeVelocity;  // b's minus a's
     };
+    // A trigger pair that stayed through the step, found again by its ids at delivery.
     struct Stay {
-        Ref<Collider2D> a;
-        Ref<Collider2D> b;
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
     };
-
-    static Pair* FindPair(std::vector<Pair>& table, std::uint64_t lo, std::uint64_t hi);
+    static Pair* FindTrigger(std::vector<Pair>& table, std::uint64_t lo, std::uint64_t hi);
     void Queue(Kind kind, const Pair& pair);
     void DispatchBatch();
     void DeliverQueued();
     void Dispatch(const Event& e);
     void CancelBegin(std::uint64_t lo, std::uint64_t hi);
+    [[nodiscard]] bool EnterQueued(std::uint64_t lo, std::uint64_t hi) const;
+    // Calls f on every component of the collider's object that may receive the hook now.
+    template <class F>
+    static void ForReceivers(Collider2D* collider, Component::Hook hook, F&& f);
 
-    // Sorted by (lo, hi). Triggers apart: their stays are walked every step.
-    std::vector<Pair> pairs_;
+    Physics::Impl* world_;
+    PairTable<Pair> pairs_;  // touching pairs apart from triggers
+    // Trigger pairs apart, sorted by (lo, hi): their stays go out in that order every step.
     std::vector<Pair> triggers_;
     std::vector<Event> queue_;
     std::vector<Event> delivering_;

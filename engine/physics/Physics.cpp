@@ -60,11 +60,15 @@ void Teleport(b2Body& body, const Transform& t) {
     }
 }
 
+Rigidbody2D* BodyOf(const b2Body& body) {
+    return reinterpret_cast<Rigidbody2D*>(const_cast<b2Body&>(body).GetUserData().pointer);
+}
+
 }  // namespace
 
 // ===== Impl =====
 
-Physics::Impl::Impl(Engine& e) : engine(&e), world(b2Vec2(0.0f, kEarthGravity)) {
+Physics::Impl::Impl(Engine& e) : engine(&e), world(b2Vec2(0.0f, kEarthGravity)), events(*this) {
     UseExactBox2dMath();
     layerMasks.fill(0xFFFFFFFFu);
     world.SetContactFilter(this);
@@ -86,9 +90,37 @@ Physics::Impl::~Impl() {
     world.SetContactListener(nullptr);
 }
 
+void Physics::Impl::Watch(GameObject& object) {
+    for (GameObject* o = &object; o != nullptr && !o->GetTransform().WatchesMoves();
+         o = o->GetTransform().Parent()) {
+        o->GetTransform().WatchMoves();
+    }
+}
+
+void Physics::Impl::NoteMoved(GameObject& object) {
+    moved.push_back(&object);
+}
+
+void Physics::Impl::ForgetMoved(GameObject& object) {
+    std::erase(moved, &object);
+    object.GetTransform().SetMoveNoted(false);
+}
+
 void Physics::Impl::Register(Collider2D& c) {
     c.id_ = nextColliderId++;
     colliders.push_back(&c);  // ids only grow: stays sorted
+    Watch(c.GetGameObject());
+    if (c.firstEntriesOnly_) {
+        c.entered_.reserve(64);
+        FirstEntriesChanged(c);
+    }
+}
+
+void Physics::Impl::FirstEntriesChanged(Collider2D& c) {
+    std::erase(firstEntryTriggers, &c);
+    if (c.firstEntriesOnly_) {
+        firstEntryTriggers.push_back(&c);
+    }
 }
 
 void Physics::Impl::Unregister(Collider2D& c) {
@@ -102,11 +134,36 @@ void Physics::Impl::Unregister(Collider2D& c) {
         std::erase_if(ignored,
                       [&](const auto& p) { return p.first == c.id_ || p.second == c.id_; });
     }
+    if (c.dirty_) {
+        std::erase(dirtyColliders, &c);
+        c.dirty_ = false;
+    }
+    if (c.firstEntriesOnly_) {
+        std::erase(firstEntryTriggers, &c);
+    }
+    for (Collider2D* trigger : firstEntryTriggers) {
+        trigger->ForgetEntry(c.id_);
+    }
     c.physics_ = nullptr;
 }
 
+void Physics::Impl::Stir(Rigidbody2D& rb) {
+    if (!rb.mayMove_) {
+        rb.mayMove_ = true;
+        mayMove.push_back(&rb);
+    }
+}
+
+void Physics::Impl::StirBodyOf(const Collider2D& c) {
+    if (c.rigidbody_ != nullptr && c.rigidbody_->body_ != nullptr) {
+        Stir(*c.rigidbody_);
+    }
+}
+
 void Physics::Impl::Register(Rigidbody2D& rb) {
+    rb.seq_ = nextBodySeq++;
     bodies.push_back(&rb);
+    Watch(rb.GetGameObject());
 }
 
 void Physics::Impl::Unregister(Rigidbody2D& rb) {
@@ -122,12 +179,19 @@ void Physics::Impl::Unregister(Rigidbody2D& rb) {
         world.DestroyBody(rb.body_);
         rb.body_ = nullptr;
     }
+    // Last: the contacts that ended above have stirred it.
+    if (rb.mayMove_) {
+        std::erase(mayMove, &rb);
+        rb.mayMove_ = false;
+    }
     rb.physics_ = nullptr;
 }
 
 void Physics::Impl::MarkDirty(Collider2D& c) {
-    c.dirty_ = true;
-    anyDirty = true;
+    if (!c.dirty_) {
+        c.dirty_ = true;
+        dirtyColliders.push_back(&c);
+    }
 }
 
 void Physics::Impl::RemoveFixtures(Collider2D& c) {
@@ -195,7 +259,10 @@ ShapeBuilder::Mapping Physics::Impl::MappingFor(const Collider2D& c) const {
 
 void Physics::Impl::Build(Collider2D& c) {
     RemoveFixtures(c);
-    c.dirty_ = false;
+    if (c.dirty_) {
+        c.dirty_ = false;
+        std::erase(dirtyColliders, &c);  // built outside a sync (a reshape that did not fit)
+    }
     if (!c.wanted_) {
         return;
     }
@@ -246,6 +313,7 @@ bool Physics::Impl::Reshape(Collider2D& c) {
     // Same pose: refreshes the broad-phase boxes for the new size.
     c.body_->SetTransform(c.body_->GetPosition(), c.body_->GetAngle());
     c.body_->SetAwake(true);
+    StirBodyOf(c);
     FixturesChanged(c.body_);
     return true;
 }
@@ -288,24 +356,68 @@ void Physics::Impl::SyncCollider(Collider2D& c) {
     }
 }
 
-void Physics::Impl::Sync() {
-    for (Rigidbody2D* rb : bodies) {
-        if (rb->body_ == nullptr || !rb->body_->IsEnabled()) {
+void Physics::Impl::CollectUnder(GameObject& object) {
+    for (const auto& component : object.Components()) {
+        if (component->IsRemoved()) {
             continue;
+        }
+        if (auto* rb = dynamic_cast<Rigidbody2D*>(component.get()); rb != nullptr) {
+            syncBodies.push_back(rb);
+        } else if (auto* c = dynamic_cast<Collider2D*>(component.get());
+                   c != nullptr && c->wanted_) {
+            syncColliders.push_back(c);
+        }
+    }
+    for (GameObject* child : object.GetTransform().Children()) {
+        if (child->GetTransform().WatchesMoves()) {
+            CollectUnder(*child);  // a parent's move moves its children's bodies too
+        }
+    }
+}
+
+void Physics::Impl::Sync() {
+    if (moved.empty() && dirtyColliders.empty()) {
+        return;
+    }
+    syncBodies.clear();
+    syncColliders.clear();
+    // Indexing: collecting never notes a move, but keep to what was noted up to now.
+    for (size_t i = 0; i < moved.size(); ++i) {
+        GameObject& o = *moved[i];
+        o.GetTransform().SetMoveNoted(false);
+        Watch(o);  // a new parent watches too
+        CollectUnder(o);
+    }
+    moved.clear();
+    syncColliders.insert(syncColliders.end(), dirtyColliders.begin(), dirtyColliders.end());
+    // The same order as walking every body and every collider would give, so that Box2D gets
+    // its calls (and makes its contacts) in the same order whatever was moved.
+    std::sort(syncBodies.begin(), syncBodies.end(),
+              [](const Rigidbody2D* a, const Rigidbody2D* b) { return a->seq_ < b->seq_; });
+    syncBodies.erase(std::unique(syncBodies.begin(), syncBodies.end()), syncBodies.end());
+    std::sort(syncColliders.begin(), syncColliders.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->id_ < b->id_; });
+    syncColliders.erase(std::unique(syncColliders.begin(), syncColliders.end()),
+                        syncColliders.end());
+    for (Rigidbody2D* rb : syncBodies) {
+        if (rb->physics_ == nullptr || rb->body_ == nullptr || !rb->body_->IsEnabled()) {
+            continue;  // a body switched off is checked again as it comes back (NoteMoved)
         }
         const std::uint64_t version = rb->GetTransform().Version();
         if (version != rb->syncedVersion_) {
             Teleport(*rb->body_, rb->GetTransform());
             rb->syncedVersion_ = version;
+            Stir(*rb);
         }
     }
-    anyDirty = false;
     // Indexing: a build may log, but never registers colliders.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        if (colliders[i]->wanted_) {
-            SyncCollider(*colliders[i]);
+    for (size_t i = 0; i < syncColliders.size(); ++i) {
+        Collider2D& c = *syncColliders[i];
+        if (c.physics_ != nullptr && c.wanted_) {
+            SyncCollider(c);
         }
     }
+    dirtyColliders.clear();
 }
 
 void Physics::Impl::StartKinematicMoves(float dt) {
@@ -322,6 +434,7 @@ void Physics::Impl::StartKinematicMoves(float dt) {
         const b2Vec2 delta = target - rb->body_->GetPosition();
         rb->body_->SetLinearVelocity(b2Vec2(delta.x / dt, delta.y / dt));
         rb->body_->SetAwake(true);
+        Stir(*rb);
     }
 }
 
@@ -350,35 +463,69 @@ void Physics::Impl::WriteBack(Rigidbody2D& rb) {
     const Vec3 position = t.Position();
     const Vec3 moved{p.x * kPixelsPerMetre, p.y * kPixelsPerMetre, position.z};
     const float rotation = body->GetAngle() * kRadToDeg;
+    // Our own write, not a game move: it must not come back to us as one.
+    const bool noted = t.MoveNoted();
+    t.SetMoveNoted(true);
     if (!(moved == position)) {
         t.SetPosition(moved);
     }
     if (rotation != t.Rotation()) {
         t.SetRotation(rotation);
     }
-    rb.syncedVersion_ = t.Version();  // our own write: not a game move
+    t.SetMoveNoted(noted);
+    rb.syncedVersion_ = t.Version();
 }
 
 void Physics::Impl::WriteBack() {
-    // Parents first, so a child's world pose is computed from its parent's new one: roots in
-    // one pass, then (rarely needed) bodies under other objects by depth.
-    int maxDepth = 0;
-    for (Rigidbody2D* rb : bodies) {
-        if (rb->GetTransform().Parent() == nullptr) {
-            rb->depth_ = 0;
-            WriteBack(*rb);
-        } else {
-            rb->depth_ = Depth(rb->GetGameObject());
-            maxDepth = std::max(maxDepth, rb->depth_);
-        }
-    }
-    for (int depth = 1; depth <= maxDepth; ++depth) {
-        for (Rigidbody2D* rb : bodies) {
-            if (rb->depth_ == depth) {
-                WriteBack(*rb);
+    // Box2D wakes a whole island from one awake body, through touching contacts, without a
+    // word; contacts that begin or end and every call of ours that may wake a body put it on
+    // the list already (Stir). Find the island members from there: bodies added are looked at
+    // in turn, so this reaches whole islands.
+    if (mayMove.size() < bodies.size()) {
+        for (size_t i = 0; i < mayMove.size(); ++i) {
+            const b2Body* body = mayMove[i]->body_;
+            if (body == nullptr || !body->IsAwake()) {
+                continue;
+            }
+            for (const b2ContactEdge* e = const_cast<b2Body*>(body)->GetContactList(); e != nullptr;
+                 e = e->next) {
+                const b2Body* other = e->other;
+                if (e->contact->IsTouching() && other->GetType() != b2_staticBody &&
+                    other->IsAwake()) {
+                    if (Rigidbody2D* rb = BodyOf(*other); rb != nullptr) {
+                        Stir(*rb);
+                    }
+                }
             }
         }
     }
+    // Parents first, so a child's world pose is computed from its parent's new one: roots in
+    // one pass, then (rarely needed) bodies under other objects by depth. A body that fell
+    // asleep in this step moved in it too: written once more, then off the list.
+    deepBodies.clear();
+    for (Rigidbody2D* rb : mayMove) {
+        if (rb->GetTransform().Parent() == nullptr) {
+            WriteBack(*rb);
+        } else {
+            rb->depth_ = Depth(rb->GetGameObject());
+            deepBodies.push_back(rb);
+        }
+    }
+    if (!deepBodies.empty()) {
+        std::stable_sort(
+            deepBodies.begin(), deepBodies.end(),
+            [](const Rigidbody2D* a, const Rigidbody2D* b) { return a->depth_ < b->depth_; });
+        for (Rigidbody2D* rb : deepBodies) {
+            WriteBack(*rb);
+        }
+    }
+    std::erase_if(mayMove, [](Rigidbody2D* rb) {
+        const bool asleep = rb->body_ == nullptr || !rb->body_->IsAwake();
+        if (asleep) {
+            rb->mayMove_ = false;
+        }
+        return asleep;
+    });
 }
 
 bool Physics::Impl::Participates(const Collider2D& c) {
@@ -397,6 +544,11 @@ bool Physics::Impl::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
         return false;
     }
     if (a->hasIgnores_ && b->hasIgnores_ && Ignored(a->id_, b->id_)) {
+        return false;
+    }
+    // A first-entries trigger wants nothing more of a collider that came in once.
+    if ((a->firstEntriesOnly_ && a->HasEntered(b->id_)) ||
+        (b->firstEntriesOnly_ && b->HasEntered(a->id_))) {
         return false;
     }
     return true;
@@ -436,6 +588,14 @@ void Physics::Step(double dt) {
     w.events.EndStep();
     w.EndKinematicMoves();
     w.WriteBack();
+}
+
+void Physics::NoteMoved(GameObject& object) {
+    impl_->NoteMoved(object);
+}
+
+void Physics::ForgetMoved(GameObject& object) {
+    impl_->ForgetMoved(object);
 }
 
 void Physics::DeliverEvents() {

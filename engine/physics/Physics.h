@@ -7,9 +7,11 @@
 // One physics step (Engine calls Step then DeliverEvents, once per fixed step):
 //   1. build colliders switched on or changed since the last step, push transforms that the game
 //      moved into their bodies (a teleport that keeps velocity), resize fixtures whose scale
-//      changed (in place: contacts go on, no exit and enter)
+//      changed (in place: contacts go on, no exit and enter); only what changed is looked at:
+//      transforms of bodies and colliders report their changes (Transform::WatchMoves)
 //   2. the Box2D step; begin/end contacts are queued (the world is locked in its callbacks)
-//   3. body poses written back to transforms (not counted as a game move)
+//   3. body poses written back to transforms (not counted as a game move), for the bodies that
+//      were awake in the step: a sleeping body costs nothing
 //   4. DeliverEvents: queued events sorted by collider id pair, then trigger stays
 // Event rules, for every component of both colliders' objects that is switched on, active and
 // started (OnStart has run before any contact reaches it):
@@ -97,6 +99,10 @@ public:
     // scenes before it (Box2D reuses its tree nodes in the order they were freed, which orders
     // the contacts). A world that still holds something is left as it is.
     void ResetIfEmpty();
+    // Engine internal: a watched transform changed (Transform::WatchMoves), or an object whose
+    // change was noted is deleted before the next sync.
+    void NoteMoved(GameObject& object);
+    void ForgetMoved(GameObject& object);
 
     // ----- world settings -----
     // Gravity in world units per second squared; default (0, -9.81 m/s²).

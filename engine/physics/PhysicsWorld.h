@@ -39,10 +39,20 @@ struct Physics::Impl final : public b2ContactFilter {
     void BodiesChangedUnder(GameObject& object);
     // After fixtures of a body changed: recompute mass.
     void FixturesChanged(b2Body* body);
+    // A collider was made a first-entries trigger or stopped being one.
+    void FirstEntriesChanged(Collider2D& c);
 
     // ----- the step -----
     // Builds dirty colliders and pushes moved transforms into the world.
     void Sync();
+    // A watched object changed (or an object needs its bodies and colliders looked at again).
+    void NoteMoved(GameObject& object);
+    void ForgetMoved(GameObject& object);
+    // Watches the transforms that a body or collider on object depends on.
+    static void Watch(GameObject& object);
+    // The body may be awake now: the next write-back looks at it (see WriteBack).
+    void Stir(Rigidbody2D& rb);
+    void StirBodyOf(const Collider2D& c);
     void StartKinematicMoves(float dt);
     void EndKinematicMoves();
     void WriteBack();
@@ -60,13 +70,25 @@ struct Physics::Impl final : public b2ContactFilter {
     Engine* engine = nullptr;
     b2World world;
     ContactEvents events;
-    std::vector<Collider2D*> colliders;  // id order
-    std::vector<Rigidbody2D*> bodies;    // creation order
+    std::vector<Collider2D*> colliders;           // id order
+    std::vector<Rigidbody2D*> bodies;             // creation order
+    std::vector<Collider2D*> firstEntryTriggers;  // colliders with FirstEntriesOnly()
     std::uint64_t nextColliderId = 1;
     std::array<std::uint32_t, 32> layerMasks{};  // bit b of [a]: layers a and b collide
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored;  // sorted, first < second
-    bool anyDirty = false;
-    bool anyMoving = false;  // a kinematic move is pending
+    bool anyMoving = false;                                        // a kinematic move is pending
+    std::uint64_t nextBodySeq = 1;
+
+    // What the next sync looks at: objects whose transform or layer changed, colliders to
+    // build, and scratch lists for the sync itself.
+    std::vector<GameObject*> moved;
+    std::vector<Collider2D*> dirtyColliders;
+    std::vector<Rigidbody2D*> syncBodies;
+    std::vector<Collider2D*> syncColliders;
+    std::vector<Rigidbody2D*> deepBodies;  // write-back of bodies under other objects
+    // Bodies that may be awake (Rigidbody2D::mayMove_): all that are, and a few that fell
+    // asleep since. Write-back looks at these alone, so a resting pile costs nothing.
+    std::vector<Rigidbody2D*> mayMove;
 
     // Reused query storage.
     std::vector<b2Fixture*> queryFixtures;
@@ -74,6 +96,7 @@ struct Physics::Impl final : public b2ContactFilter {
     std::vector<Collider2D*> queryColliders;
 
 private:
+    void CollectUnder(GameObject& object);
     void Build(Collider2D& c);
     [[nodiscard]] bool Reshape(Collider2D& c);
     void SyncCollider(Collider2D& c);

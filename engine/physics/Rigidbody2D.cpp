@@ -98,6 +98,13 @@ void Rigidbody2D::CreateBody() {
     body_ = w.world.CreateBody(&def);
     syncedVersion_ = t.Version();
     ApplyMass();
+    Stir();
+}
+
+void Rigidbody2D::Stir() {
+    if (physics_ != nullptr && body_ != nullptr) {
+        physics_->Internals().Stir(*this);
+    }
 }
 
 void Rigidbody2D::OnEnable() {
@@ -109,6 +116,8 @@ void Rigidbody2D::OnEnable() {
         physics_->Internals().BodiesChangedUnder(GetGameObject());
     } else {
         body_->SetEnabled(simulated_);
+        GetTransform().NoteChange();  // moves made while it was out of the world apply now
+        Stir();
     }
 }
 
@@ -139,6 +148,7 @@ void Rigidbody2D::SetBodyType(BodyType type) {
     if (body_ != nullptr) {
         body_->SetType(ToBox2D(type));
         ApplyMass();
+        Stir();
     }
 }
 
@@ -146,6 +156,10 @@ void Rigidbody2D::SetSimulated(bool simulated) {
     simulated_ = simulated;
     if (body_ != nullptr) {
         body_->SetEnabled(simulated && IsActiveAndEnabled());
+        if (simulated) {
+            GetTransform().NoteChange();  // moves made while it was out of the world apply now
+            Stir();
+        }
     }
 }
 
@@ -219,6 +233,7 @@ Vec2 Rigidbody2D::Velocity() const {
 void Rigidbody2D::SetVelocity(Vec2 velocity) {
     if (body_ != nullptr) {
         body_->SetLinearVelocity(ToMetres(velocity));
+        Stir();
     } else {
         pendingVelocity_ = velocity;
     }
@@ -231,6 +246,7 @@ float Rigidbody2D::AngularVelocity() const {
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     if (body_ != nullptr) {
         body_->SetAngularVelocity(degreesPerSecond * kDegToRad);
+        Stir();
     } else {
         pendingAngularVelocity_ = degreesPerSecond;
     }
@@ -239,12 +255,14 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
 void Rigidbody2D::AddForce(Vec2 force) {
     if (InWorld()) {
         body_->ApplyForceToCenter(ToMetres(force), true);
+        Stir();
     }
 }
 
 void Rigidbody2D::AddImpulse(Vec2 impulse) {
     if (InWorld()) {
         body_->ApplyLinearImpulseToCenter(ToMetres(impulse), true);
+        Stir();
     }
 }
 
@@ -267,6 +285,7 @@ bool Rigidbody2D::IsAwake() const {
 void Rigidbody2D::WakeUp() {
     if (body_ != nullptr) {
         body_->SetAwake(true);
+        Stir();
     }
 }
 

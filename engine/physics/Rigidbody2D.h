@@ -74,6 +74,8 @@ private:
     friend struct Physics::Impl;
 
     void CreateBody();
+    // Something may have woken the body: it goes on the list of bodies the step may move.
+    void Stir();
     void ApplySettings();
     void ApplyMass();
     [[nodiscard]] bool InWorld() const;
@@ -92,6 +94,8 @@ private:
     float pendingAngularVelocity_ = 0.0f;  // degrees per second, likewise
 
     b2Body* body_ = nullptr;
+    bool mayMove_ = false;             // in Physics' list of bodies that may move in a step
+    std::uint64_t seq_ = 0;            // creation order, for a sync in a fixed order
     std::uint64_t syncedVersion_ = 0;  // transform version the body matches
     Vec2 moveTarget_;
     Vec2 velocityBeforeMove_;

@@ -35,6 +35,17 @@ void RandomAbility::WriteState(nlohmann::json& state) const {
     state["currentRandomScore"] = currentRandomScore;
 }
 
+void RandomAbility::OnLoad() {
+    // The list only ever learns of foods coming in (leaving removes nothing), so the volume
+    // reports first entries alone: a container full of resting foods then costs it nothing per
+    // step, where stays would reach it for every food in every step.
+    for (engine::Collider2D* volume : GetGameObject().GetComponents<engine::Collider2D>()) {
+        if (volume->IsTrigger()) {
+            volume->SetFirstEntriesOnly(true);
+        }
+    }
+}
+
 void RandomAbility::OnStart() {
     foodItems_.reserve(64);  // a full container's worth, so entering foods never grow it
     audioManager_ = FindComponent<AudioManager>(GetEngine(), Objects::kAudioManager);

@@ -36,6 +36,7 @@ public:
     engine::Ref<FoodDrop> foodDrop;
     engine::Ref<Bounds> bounds;
 
+    void OnLoad() override;
     void OnStart() override;
     void OnFrame() override;
     void OnTriggerEnter(engine::Collider2D& other) override;

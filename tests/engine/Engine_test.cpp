@@ -1,4 +1,6 @@
 // Lifecycle order, lookups, destroys and refs of the engine core.
+#include <functional>
+
 #include "EngineFixture.h"
 
 using engine::GameObject;
@@ -214,6 +216,57 @@ TEST_F(EngineTest, FrameHooksKeepRunningAsSilentNeighboursComeAndGo) {
     EXPECT_EQ(late->frames, 3);
     EXPECT_EQ(late->steps, 3);
     EXPECT_EQ(a->frames, 8);
+}
+
+TEST_F(EngineTest, AWalkThatChangesWhoIsCalledGoesOnAsAFreshWalkWould) {
+    // Frames and steps walk a list kept from earlier; a call that switches components on or
+    // off mid-walk must give the same calls as a walk that looks at every object as it goes.
+    struct Counter : engine::Component {
+        void OnFrame() override {
+            ++frames;
+            if (act) {
+                act();
+            }
+        }
+        void OnPhysicsStep() override { ++steps; }
+        std::function<void()> act;
+        int frames = 0;
+        int steps = 0;
+    };
+    auto make = [&](const char* name) { return eng->CreateObject(name).AddComponent<Counter>(); };
+    Counter* actor = make("actor");
+    Counter* later = make("later");      // switched on by the actor this frame
+    Counter* switchedOff = make("off");  // switched off by the actor this frame
+    Counter* hidden = make("hidden");    // its object deactivated this frame
+    Counter* fresh = nullptr;            // made this frame: walked from the next phase
+    later->SetEnabled(false);
+    Frames(1, engine::Time::kFixedStep);
+    later->SetEnabled(true);
+    Frames(1, engine::Time::kFixedStep);  // later has started; now off again for the act
+    later->SetEnabled(false);
+    Frames(1, engine::Time::kFixedStep);
+    const int before = later->frames;
+    actor->act = [&] {
+        later->SetEnabled(true);
+        switchedOff->SetEnabled(false);
+        hidden->GetGameObject().SetActive(false);
+        fresh = make("fresh");
+        actor->act = nullptr;
+    };
+    const int offBefore = switchedOff->frames;
+    const int hiddenBefore = hidden->frames;
+    Frames(1, engine::Time::kFixedStep);
+    EXPECT_EQ(later->frames, before + 1) << "switched on ahead of the walk: called this frame";
+    EXPECT_EQ(switchedOff->frames, offBefore);
+    EXPECT_EQ(hidden->frames, hiddenBefore);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->frames, 0);
+    Frames(2, engine::Time::kFixedStep);
+    EXPECT_EQ(fresh->frames, 2);
+    EXPECT_EQ(fresh->steps, 2);
+    EXPECT_EQ(later->steps, later->frames - 1) << "its first frame back came before a step";
+    EXPECT_EQ(switchedOff->frames, offBefore);
+    EXPECT_EQ(hidden->frames, hiddenBefore);
 }
 
 TEST_F(EngineTest, IdsAreUniqueAndLookupsFollowIdOrder) {

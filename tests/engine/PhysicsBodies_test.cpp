@@ -1,6 +1,7 @@
 // Bodies and colliders in the world: filtering, the simulated flag, scale, one-way platforms,
 // transform sync, and determinism.
 #include <cstring>
+#include <functional>
 
 #include "PhysicsFixture.h"
 #include "PhysicsTestKit.h"
@@ -307,6 +308,73 @@ TEST_F(PhysicsBodiesTest, BadContentIsReportedAndFallsBack) {
     EXPECT_TRUE(
         log.Contains("PolygonCollider2D on \"crate\": needs at least 3 points; it has no shape"));
     EXPECT_FALSE(poly->InWorld());
+}
+
+TEST_F(PhysicsBodiesTest, Resting_BodiesFollowEveryWayTheyAreWoken) {
+    // Only bodies that may be awake are written back after a step; whatever wakes a resting
+    // body (Box2D itself or a call of ours), its object must follow it from that step on.
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& floor, GameObject& ball, GameObject& row)> wake;
+    };
+    const std::vector<Case> cases = {
+        {"its floor switched off",
+         [](GameObject& floor, GameObject&, GameObject&) { Shape(floor).SetEnabled(false); }},
+        {"its floor destroyed",
+         [this](GameObject& floor, GameObject&, GameObject&) { eng->Destroy(floor); }},
+        {"the game moves it",
+         [](GameObject&, GameObject& ball, GameObject&) {
+             ball.GetTransform().SetPosition({300, 900, 0});
+         }},
+        {"a velocity",
+         [](GameObject&, GameObject& ball, GameObject&) {
+             Body(ball).SetVelocity({0, 500});
+         }},
+        {"a ball landing on it",
+         [this](GameObject&, GameObject&, GameObject&) {
+             Ball("falling", {300, 700}, 30);
+         }},
+        {"a kick at the other end of a row it touches",
+         [](GameObject&, GameObject&, GameObject& row) {
+             Body(row).AddImpulse({-3000, 0});
+         }},
+        {"switched out of the world and back",
+         [](GameObject&, GameObject& ball, GameObject&) {
+             Body(ball).SetSimulated(false);
+             ball.GetTransform().SetPosition({300, 800, 0});
+             Body(ball).SetSimulated(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& floor = Block("floor", {500, 300}, {800, 40});
+        GameObject& ball = Ball("ball", {300, 351}, 30);
+        // A row of touching balls ending at ball: the kick reaches ball only through them.
+        GameObject* row = nullptr;
+        for (int i = 1; i <= 4; ++i) {
+            row = &Ball("row", {300.0f + 60.0f * static_cast<float>(i), 351}, 30);
+        }
+        Steps(150);
+        ASSERT_FALSE(Body(ball).IsAwake()) << "the ball should rest asleep first";
+        const engine::Vec2 rested = At(ball);
+        c.wake(floor, ball, *row);
+        bool moved = false;
+        for (int i = 0; i < 40; ++i) {
+            Steps(1);
+            for (const auto& o : eng->Objects()) {
+                if (auto* rb = o->GetComponent<engine::Rigidbody2D>(); rb != nullptr) {
+                    ASSERT_EQ(At(*o).x, rb->Position().x) << o->name << " step " << i;
+                    ASSERT_EQ(At(*o).y, rb->Position().y) << o->name << " step " << i;
+                }
+            }
+            moved = moved || !(At(ball) == rested);
+        }
+        EXPECT_TRUE(moved) << "the ball should have been woken and moved";
+        for (const auto& o : eng->Objects()) {
+            eng->Destroy(*o);
+        }
+        Steps(1);
+    }
 }
 
 // Positions of every ball after a number of frames, as raw bits.

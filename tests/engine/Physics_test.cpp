@@ -185,4 +185,59 @@ TEST_F(PhysicsEventsTest, ComponentsThatAreOffOrNotStartedHearNothing) {
     EXPECT_EQ(Only("Contact"), std::vector<std::string>{"ball.Contact(floor)"});
 }
 
+TEST_F(PhysicsEventsTest, FirstEntriesTriggerHearsEachColliderComeInOnceAndHoldsNothing) {
+    // Two balls fall through a tall first-entries volume beside an ordinary trigger of the
+    // same shape; the first ball is thrown back up through it once more.
+    GameObject& volume = Block("volume", {500, 500}, {400, 600}, true);
+    Shape(volume).SetFirstEntriesOnly(true);
+    GameObject& plain = Block("plain", {500, 500}, {400, 600}, true);
+    Block("floor", {500, 300}, {800, 40});
+    GameObject& a = Ball("a", {450, 880}, 20);
+    GameObject& b = Ball("b", {550, 880}, 20);
+    Probe(volume);
+    Probe(plain);
+    const int baseline = [&] {
+        Steps(1);
+        return Phys().TouchingContactCount();
+    }();
+    Steps(60);  // both are inside both volumes, and have landed
+    EXPECT_EQ(Only("Enter"), (std::vector<std::string>{"volume.Enter(a)", "volume.Enter(b)",
+                                                       "plain.Enter(a)", "plain.Enter(b)"}));
+    EXPECT_TRUE(Shape(volume).HasEntered(Shape(a).ColliderId()));
+    // Touching now: each ball with the floor and with the plain trigger; none with the volume.
+    EXPECT_EQ(Phys().TouchingContactCount(), baseline + 4);
+    for (const std::string& line : Only("Stay")) {
+        EXPECT_EQ(line.rfind("plain.", 0), 0u) << line;
+    }
+    Body(a).SetVelocity({0, 1400});  // out of the top and back in
+    Steps(200);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string("plain.Exit(a)")), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string("plain.Enter(a)")), 2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string("volume.Enter(a)")), 1);
+    EXPECT_TRUE(Only("Exit") == std::vector<std::string>{"plain.Exit(a)"});
+    // A collider that goes is forgotten, and one that is new enters.
+    const std::uint64_t bId = Shape(b).ColliderId();
+    eng->Destroy(b);
+    Ball("c", {500, 880}, 20);
+    Steps(60);
+    EXPECT_FALSE(Shape(volume).HasEntered(bId));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string("volume.Enter(c)")), 1);
+}
+
+TEST_F(PhysicsEventsTest, StaysReachAHandlerAddedAfterItsObjectProvedSilent) {
+    // Stays go only to components that handle them; the object's silent components prove it
+    // in the first step, and a handler added later must still be found.
+    struct Silent : engine::Component {};
+    GameObject& zone = Block("zone", {500, 500}, {400, 400}, true);
+    zone.AddComponent<Silent>();
+    GameObject& ball = Ball("ball", {500, 500}, 20);
+    Body(ball).SetGravityScale(0.0f);
+    Steps(5);
+    EXPECT_TRUE(Only("Stay").empty());
+    Probe(zone);
+    Steps(3);
+    EXPECT_EQ(Only("Stay"),
+              (std::vector<std::string>{"zone.Stay(ball)", "zone.Stay(ball)", "zone.Stay(ball)"}));
+}
+
 }  // namespace

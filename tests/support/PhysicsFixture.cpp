@@ -51,7 +51,7 @@ Vec2 BallStart(int i) {
     return {x, y};
 }
 
-EnginePile BuildEnginePile(engine::Engine& eng, int count, Sleep sleep) {
+EnginePile BuildEnginePile(engine::Engine& eng, int count, Sleep sleep, BodyHooks hooks) {
     eng.GetPhysics().SetAllowSleeping(sleep == Sleep::Allowed);
     for (const WallSpec& w : kWalls) {
         engine::GameObject& o = eng.CreateObject("Wall");
@@ -72,8 +72,11 @@ EnginePile BuildEnginePile(engine::Engine& eng, int count, Sleep sleep) {
         circle->SetDensity(kDensity);
         circle->SetFriction(kFriction);
         o.AddComponent<IdleSprite>();
-        o.AddComponent<IdleBehaviour>();
+        if (hooks == BodyHooks::FrameAndStep) {
+            o.AddComponent<IdleBehaviour>();
+        }
         o.AddComponent<IdleContacts>();
+        o.AddComponent<IdleStays>();
         pile.balls.push_back(&o);
     }
     return pile;

@@ -1,7 +1,7 @@
 // A container with N circles resting in it, built twice from one description: as an engine
-// scene (objects with Rigidbody2D, CircleCollider2D and a few do-nothing components, as a game's
-// foods carry) and as a raw Box2D world with identical bodies and shapes, created in the same
-// order the engine creates them, so the two step identically. Shared by tests and benchmarks.
+// scene (objects with Rigidbody2D, CircleCollider2D and the do-nothing components a game's foods
+// carry) and as a raw Box2D world with identical bodies and shapes, created in the same order
+// the engine creates them, so the two step identically. Shared by tests and benchmarks.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -25,9 +25,21 @@ inline constexpr int kVelocityIterations = 8;
 inline constexpr int kPositionIterations = 3;
 inline constexpr float kStep = 0.02f;
 
-// Stand-ins for what a game hangs on each food: a picture, a behaviour with per-frame and
-// per-step hooks, and a contact handler. They do next to nothing.
+// Stand-ins for what a game hangs on each food (ours: a picture, the merge rule's contact
+// handler and the height marker's trigger-stay handler), doing next to nothing; with
+// BodyHooks::FrameAndStep each ball also carries a behaviour with per-frame and per-step hooks,
+// which our foods do not, to show what calling those costs.
 class IdleSprite : public engine::Component {};
+class IdleContacts : public engine::Component {
+public:
+    void OnContact(const engine::Contact& contact) override { contacts += contact.pointCount; }
+    int contacts = 0;
+};
+class IdleStays : public engine::Component {
+public:
+    void OnTriggerStay(engine::Collider2D& /*other*/) override { ++stays; }
+    int stays = 0;
+};
 class IdleBehaviour : public engine::Component {
 public:
     void OnFrame() override { ++frames; }
@@ -35,11 +47,7 @@ public:
     int frames = 0;
     int steps = 0;
 };
-class IdleContacts : public engine::Component {
-public:
-    void OnContact(const engine::Contact& contact) override { contacts += contact.pointCount; }
-    int contacts = 0;
-};
+enum class BodyHooks { AsFoods, FrameAndStep };
 
 // Where ball i of count starts (world units): rows filling the container from the floor up.
 [[nodiscard]] engine::Vec2 BallStart(int i);
@@ -53,7 +61,8 @@ struct EnginePile {
 enum class Sleep { Never, Allowed };
 
 // Adds the container and count balls to the engine's active scene.
-EnginePile BuildEnginePile(engine::Engine& engine, int count, Sleep sleep = Sleep::Never);
+EnginePile BuildEnginePile(engine::Engine& engine, int count, Sleep sleep = Sleep::Never,
+                           BodyHooks hooks = BodyHooks::AsFoods);
 
 // The same world in raw Box2D (metres).
 [[nodiscard]] std::unique_ptr<b2World> BuildRawPile(int count, Sleep sleep = Sleep::Never);
