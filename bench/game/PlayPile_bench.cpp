@@ -2,10 +2,13 @@
 // engine frame of one physics step against one raw Box2D step of the same world, interleaved in
 // one loop. Two cases: the foods asleep (as the game lets them rest), and every body kept awake.
 //
-// The pile: rows of tiers 1 to 4 settle in the container until 80 foods rest there. Their merge
-// rules are switched off while the pile is laid (else it would merge down to a few big foods)
-// and on again before anything is timed: foods that already touch begin no new contact, so they
-// rest side by side as in a game, with every component of play in place. The foods carry no
+// The pile: rows of tiers 1 and 2 settle in the container until 80 foods rest there. Their merge
+// rules are off while the pile is laid: merging, the container holds no more than about 45 of
+// today's foods, and 80 is the load this benchmark is about. Asleep, the rules are on again
+// before anything is timed (foods that already touch begin no new contact, so they rest side by
+// side as in a game, with every component of play in place); awake, the bodies jitter and
+// begin contacts all the time, and merging would empty the container within the run, so there
+// the rules stay off and the foods stay 80 (the count is reported at the end). The foods carry no
 // height marker, as foods that fell through the lid do not. The raw twin is a copy of the
 // engine's Box2D world at that moment (PhysicsFixture's CloneWorld) with the layer matrix as a
 // plain contact filter; its own contacts form in warm-up steps before any timing.
@@ -25,6 +28,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FixtureData.h"
 #include "engine/physics/Physics.h"
@@ -43,8 +47,6 @@ constexpr int kSettleFrames = 400;  // 8 s of game time per added row at most
 constexpr float kInnerLeft = 180.0f;
 constexpr float kInnerRight = 900.0f;
 constexpr float kFloorTop = 380.0f;
-constexpr float kPitch = 90.0f;  // a tier-4 food is 87 across
-constexpr int kPerRow = static_cast<int>((kInnerRight - kInnerLeft) / kPitch);
 
 float PileTop(const engine::Engine& eng, int foodLayer) {
     float top = kFloorTop;
@@ -56,11 +58,24 @@ float PileTop(const engine::Engine& eng, int foodLayer) {
     return top;
 }
 
-void SpawnRow(engine::Engine& eng, int row, float y) {
-    for (int col = 0; col < kPerRow; ++col) {
-        const int tier = (col + 2 * row) % 4 + 1;
+// Row spacing: a tier-2 food's width, whatever content makes it.
+float Pitch(engine::Engine& eng) {
+    engine::GameObject* probe = eng.Instantiate("Food 2", {0.0f, -5000.0f, 0.0f});
+    const auto* circle =
+        probe != nullptr ? probe->GetComponent<engine::CircleCollider2D>() : nullptr;
+    const float pitch = circle != nullptr ? 2.0f * circle->Radius() + 2.0f : 90.0f;
+    if (probe != nullptr) {
+        eng.Destroy(*probe);
+    }
+    return pitch;
+}
+
+void SpawnRow(engine::Engine& eng, int row, float y, float pitch) {
+    const int perRow = static_cast<int>((kInnerRight - kInnerLeft) / pitch);
+    for (int col = 0; col < perRow; ++col) {
+        const int tier = (col + row) % 2 + 1;
         const float x =
-            kInnerLeft + kPitch * (static_cast<float>(col) + 0.5f) + (row % 2 == 1 ? 6.0f : -6.0f);
+            kInnerLeft + pitch * (static_cast<float>(col) + 0.5f) + (row % 2 == 1 ? 6.0f : -6.0f);
         engine::GameObject* food = eng.Instantiate("Food " + std::to_string(tier), {x, y, 0.0f});
         if (food == nullptr) {
             continue;
@@ -110,17 +125,20 @@ void BM_PlayPileFrameVsRaw(benchmark::State& state) {
     }
     eng.GetPhysics().SetAllowSleeping(asleep);
     const int foodLayer = eng.NameToLayer("Food");
+    const float pitch = Pitch(eng);
     int row = 0;
     while (playbench::FoodsInPlay(eng, foodLayer) < kFoods) {
-        const float y = row == 0 ? kFloorTop + kPitch * 0.5f : PileTop(eng, foodLayer) + kPitch;
-        SpawnRow(eng, row++, y);
+        const float y = row == 0 ? kFloorTop + pitch * 0.5f : PileTop(eng, foodLayer) + pitch;
+        SpawnRow(eng, row++, y, pitch);
         if (!Settle(eng) || row > 40) {
             state.SkipWithError("the pile did not come to rest inside the container");
             return;
         }
     }
 
-    EnableMerges(eng);
+    if (asleep) {
+        EnableMerges(eng);
+    }
     const int laid = playbench::FoodsInPlay(eng, foodLayer);
     std::array<std::uint32_t, 32> masks{};
     for (int a = 0; a < 32; ++a) {

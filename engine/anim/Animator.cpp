@@ -41,9 +41,14 @@ void Animator::SetBool(std::string_view name, bool value) {
         values_[std::string(name)] = value;
         return;
     }
+    // Callers set their bools every frame: an unchanged one costs a lookup, nothing more.
     auto value_it = values_.find(name);
     const bool before = value_it != values_.end() && value_it->second;
-    values_[std::string(name)] = value;
+    if (value_it == values_.end()) {
+        values_.emplace(std::string(name), value);
+    } else {
+        value_it->second = value;
+    }
     if (before == value) {
         return;
     }

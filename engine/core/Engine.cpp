@@ -284,6 +284,9 @@ void Engine::Destroy(Component& c) {
     }
     c.removed_ = true;
     ++structureVersion_;
+    if (c.gameObject_ != nullptr) {
+        c.gameObject_->ComponentsChanged();
+    }
     StopAllRoutines(c);
     NotifyDisable(c);
     if (c.loaded_) {
@@ -311,7 +314,7 @@ GameObject* Engine::Find(std::string_view name) const {
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     for (auto& o : objects_) {
-        if (o->tag == tag && o->ActiveInHierarchy()) {
+        if (o->CompareTag(tag) && o->ActiveInHierarchy()) {
             return o.get();
         }
     }
@@ -321,7 +324,7 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> Engine::FindAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (auto& o : objects_) {
-        if (o->tag == tag && o->ActiveInHierarchy()) {
+        if (o->CompareTag(tag) && o->ActiveInHierarchy()) {
             out.push_back(o.get());
         }
     }
@@ -569,6 +572,7 @@ void Engine::DeleteObjectTree(GameObject& root) {
                 continue;
             }
             c.removed_ = true;
+            o->ComponentsChanged();
             NotifyDisable(c);
             if (c.loaded_) {
                 c.OnDestroy();
@@ -632,6 +636,7 @@ void Engine::ApplyDestroys() {
                 if (it->get() == c) {
                     (*it)->EndLifeline();
                     list.erase(it);
+                    owner.ComponentsChanged();
                     owner.RefreshHooks();  // the later components moved down
                     break;
                 }

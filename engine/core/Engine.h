@@ -265,6 +265,11 @@ public:
     void OnEnabledChanged(Component& component);
     // A component proved that it does not use one of its hooks (Component::MarkUnused).
     void OnHooksChanged() { ++structureVersion_; }
+    // An object moved under another parent (Transform::SetParent).
+    void OnHierarchyChanged() { ++structureVersion_; }
+    // Changes whenever objects or components come or go, switch on or off, start, or move to
+    // another parent: what is derived from the object tree alone stays valid while it holds.
+    [[nodiscard]] std::uint64_t StructureVersion() const { return structureVersion_; }
     // A watched transform changed (Transform::WatchMoves).
     void OnTransformMoved(GameObject& object);
     RoutineHandle StartRoutine(Component& owner, Routine routine);

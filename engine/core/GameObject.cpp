@@ -72,6 +72,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     c->transform_ = &transform_;
     c->loadedScene_ = scene_;
     components_.push_back(std::move(component));
+    ComponentsChanged();
     for (auto& mask : hookMasks_) {
         mask |= HookBit(components_.size() - 1);
     }

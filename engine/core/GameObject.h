@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -35,7 +36,20 @@ public:
     [[nodiscard]] int Id() const { return id_; }
     [[nodiscard]] int Layer() const { return layer_; }
     void SetLayer(int layer);  // 0..31
-    [[nodiscard]] bool CompareTag(std::string_view t) const { return tag == t; }
+    [[nodiscard]] bool CompareTag(std::string_view t) const { return SameText(tag, t); }
+    // Equal texts, compared from the end: tags such as "Food1" .. "Food11" differ in their last
+    // letters, and lookups by tag compare against every object.
+    [[nodiscard]] static bool SameText(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = a.size(); i-- > 0;) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
     // Active and every parent active too: only such objects are found and receive calls.
@@ -53,15 +67,26 @@ public:
     // True once Destroy was called on it (it still exists until the end of the frame).
     [[nodiscard]] bool IsDestroying() const { return destroying_; }
 
-    // First component of type T (in the order they were added), enabled or not.
+    // First component of type T (in the order they were added), enabled or not. The last few
+    // answers are kept until a component comes or goes: many components ask every frame, and
+    // each dynamic_cast that fails compares type names.
     template <class T>
     [[nodiscard]] T* GetComponent() const {
-        for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsRemoved(*c)) {
-                return t;
+        const void* key = &typeid(T);
+        for (const Found& f : found_) {
+            if (f.key == key && f.version == componentsVersion_) {
+                return static_cast<T*>(f.component);
             }
         }
-        return nullptr;
+        T* result = nullptr;
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsRemoved(*c)) {
+                result = t;
+                break;
+            }
+        }
+        found_[nextFound_++ % found_.size()] = Found{key, result, componentsVersion_};
+        return result;
     }
     template <class T>
     [[nodiscard]] std::vector<T*> GetComponents() const {
@@ -112,6 +137,8 @@ private:
     friend class ContactEvents;
     static bool IsRemoved(const Component& c);
     void PropagateActive(bool wasActive);
+    // A component was added, removed or deleted: answers kept by GetComponent are void.
+    void ComponentsChanged() { ++componentsVersion_; }
     [[nodiscard]] bool ParentsActive() const;
 
     Engine* engine_;
@@ -137,6 +164,14 @@ private:
     Transform transform_;
     std::shared_ptr<SceneInfo> scene_;
     std::vector<std::unique_ptr<Component>> components_;
+    struct Found {
+        const void* key = nullptr;  // &typeid(T)
+        void* component = nullptr;  // the T*, or null for none
+        std::uint64_t version = 0;
+    };
+    mutable std::array<Found, 4> found_{};
+    mutable std::uint8_t nextFound_ = 0;
+    std::uint64_t componentsVersion_ = 1;
 };
 
 }  // namespace engine

@@ -141,6 +141,7 @@ void Transform::SetParent(GameObject* parent, bool keepWorld) {
         SetPosition(world);
     }
     Touch();
+    owner_->GetEngine().OnHierarchyChanged();
     owner_->PropagateActive(wasActive);
 }
 

@@ -147,6 +147,36 @@ void Physics::Impl::Unregister(Collider2D& c) {
     c.physics_ = nullptr;
 }
 
+void Physics::Impl::LogChange(const b2AABB& box) {
+    ++changeSerial;
+    changes[changeSerial % changes.size()] = Change{changeSerial, box};
+}
+
+void Physics::Impl::LogFixtures(const std::vector<b2Fixture*>& fixtures) {
+    for (const b2Fixture* f : fixtures) {
+        const b2Body& body = *f->GetBody();
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, body.GetTransform(), i);
+            LogChange(box);
+        }
+    }
+}
+
+void Physics::Impl::LogBody(const b2Body& body, bool swept) {
+    for (const b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext()) {
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            if (swept && body.IsEnabled()) {
+                box = f->GetAABB(i);  // where the step started and ended, both
+            } else {
+                f->GetShape()->ComputeAABB(&box, body.GetTransform(), i);
+            }
+            LogChange(box);
+        }
+    }
+}
+
 void Physics::Impl::Stir(Rigidbody2D& rb) {
     if (!rb.mayMove_) {
         rb.mayMove_ = true;
@@ -196,6 +226,7 @@ void Physics::Impl::MarkDirty(Collider2D& c) {
 
 void Physics::Impl::RemoveFixtures(Collider2D& c) {
     BASE_CHECK(!world.IsLocked(), "colliders cannot change during the Box2D step");
+    LogFixtures(c.fixtures_);
     b2Body* body = c.body_;
     if (c.ownBody_ != nullptr) {
         world.DestroyBody(c.ownBody_);  // with its fixtures
@@ -286,6 +317,7 @@ void Physics::Impl::Build(Collider2D& c) {
     const ShapeBuilder::Mapping m = MappingFor(c);
     ShapeBuilder builder(c, *body, ShapeBuilder::Mode::Create, m, c.fixtures_);
     c.MakeShapes(builder);
+    LogFixtures(c.fixtures_);
     if (*builder.Problem() != '\0') {
         Log::Error(c.TypeName() + " on \"" + o.name + "\": " + builder.Problem() +
                    "; it has no shape");
@@ -301,6 +333,7 @@ void Physics::Impl::Build(Collider2D& c) {
 }
 
 bool Physics::Impl::Reshape(Collider2D& c) {
+    LogFixtures(c.fixtures_);
     const ShapeBuilder::Mapping m = MappingFor(c);
     ShapeBuilder builder(c, *c.body_, ShapeBuilder::Mode::Update, m, c.fixtures_);
     c.MakeShapes(builder);
@@ -313,6 +346,7 @@ bool Physics::Impl::Reshape(Collider2D& c) {
     // Same pose: refreshes the broad-phase boxes for the new size.
     c.body_->SetTransform(c.body_->GetPosition(), c.body_->GetAngle());
     c.body_->SetAwake(true);
+    LogFixtures(c.fixtures_);
     StirBodyOf(c);
     FixturesChanged(c.body_);
     return true;
@@ -341,7 +375,9 @@ void Physics::Impl::SyncCollider(Collider2D& c) {
         const b2Vec2 p = ToMetres(t.Position().XY());
         const float angle = t.Rotation() * kDegToRad;
         if (!(p == c.ownBody_->GetPosition()) || angle != c.ownBody_->GetAngle()) {
+            LogFixtures(c.fixtures_);
             c.ownBody_->SetTransform(p, angle);
+            LogFixtures(c.fixtures_);
         }
     }
     const bool child =
@@ -405,7 +441,9 @@ void Physics::Impl::Sync() {
         }
         const std::uint64_t version = rb->GetTransform().Version();
         if (version != rb->syncedVersion_) {
+            LogBody(*rb->body_, false);
             Teleport(*rb->body_, rb->GetTransform());
+            LogBody(*rb->body_, false);
             rb->syncedVersion_ = version;
             Stir(*rb);
         }
@@ -463,6 +501,10 @@ void Physics::Impl::WriteBack(Rigidbody2D& rb) {
     const Vec3 position = t.Position();
     const Vec3 moved{p.x * kPixelsPerMetre, p.y * kPixelsPerMetre, position.z};
     const float rotation = body->GetAngle() * kRadToDeg;
+    if (moved == position && rotation == t.Rotation()) {
+        return;
+    }
+    LogBody(*body, true);
     // Our own write, not a game move: it must not come back to us as one.
     const bool noted = t.MoveNoted();
     t.SetMoveNoted(true);
@@ -561,6 +603,7 @@ bool Physics::Impl::Ignored(std::uint64_t a, std::uint64_t b) const {
 }
 
 void Physics::Impl::Refilter(Collider2D& c) {
+    LogFixtures(c.fixtures_);  // a layer that queries test may have changed
     for (b2Fixture* f : c.fixtures_) {
         f->Refilter();
     }
@@ -588,6 +631,43 @@ void Physics::Step(double dt) {
     w.events.EndStep();
     w.EndKinematicMoves();
     w.WriteBack();
+}
+
+void Physics::SetQueriesHitTriggers(bool hit) {
+    if (hit != queriesHitTriggers_) {
+        queriesHitTriggers_ = hit;
+        b2AABB everywhere;
+        everywhere.lowerBound = b2Vec2(-b2_maxFloat, -b2_maxFloat);
+        everywhere.upperBound = b2Vec2(b2_maxFloat, b2_maxFloat);
+        impl_->LogChange(everywhere);
+    }
+}
+
+std::uint64_t Physics::ChangeSerial() const {
+    return impl_->changeSerial;
+}
+
+bool Physics::ChangedIn(Vec2 lo, Vec2 hi, std::uint64_t& seen) {
+    Impl& w = *impl_;
+    w.Sync();
+    const std::uint64_t last = w.changeSerial;
+    const std::uint64_t from = seen;
+    seen = last;
+    if (last == from) {
+        return false;
+    }
+    if (last - from > w.changes.size() || from > last) {
+        return true;  // the log no longer reaches back that far
+    }
+    b2AABB region;
+    region.lowerBound = ToMetres(lo);
+    region.upperBound = ToMetres(hi);
+    for (std::uint64_t s = from + 1; s <= last; ++s) {
+        if (b2TestOverlap(w.changes[s % w.changes.size()].box, region)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Physics::NoteMoved(GameObject& object) {

@@ -111,7 +111,7 @@ public:
     // Whether resting bodies may sleep (default true). Sleeping bodies cost almost nothing.
     void SetAllowSleeping(bool allow);
     // Whether queries hit trigger colliders (default true).
-    void SetQueriesHitTriggers(bool hit) { queriesHitTriggers_ = hit; }
+    void SetQueriesHitTriggers(bool hit);
     [[nodiscard]] bool QueriesHitTriggers() const { return queriesHitTriggers_; }
 
     // ----- who collides with whom -----
@@ -151,6 +151,18 @@ public:
                                             std::uint32_t layerMask = kAllLayers);
     // The collider with the lowest id that contains the point, or null.
     [[nodiscard]] Collider2D* OverlapPoint(Vec2 point, std::uint32_t layerMask = kAllLayers);
+
+    // ----- what changed where -----
+    // Every change that can alter a query's answer (a collider built, removed, resized or
+    // refiltered, a body moved by the step or by the game, or switched in or out of the world)
+    // is logged with the box of world it touched. A caller that keeps the answer of a query
+    // over a region asks whether anything changed in that box (world units) since it last
+    // looked: seen is its place in the log (start at ChangeSerial() after the query), and is
+    // moved to the end. The world is brought up to date first, as queries do. Also true when
+    // the log no longer reaches back to seen (it keeps the last kChangeLog changes).
+    static constexpr std::uint64_t kChangeLog = 1024;
+    [[nodiscard]] bool ChangedIn(Vec2 lo, Vec2 hi, std::uint64_t& seen);
+    [[nodiscard]] std::uint64_t ChangeSerial() const;
 
     // ----- figures (tests, benchmarks) -----
     [[nodiscard]] int BodyCount() const;

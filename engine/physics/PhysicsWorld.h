@@ -50,6 +50,11 @@ struct Physics::Impl final : public b2ContactFilter {
     void ForgetMoved(GameObject& object);
     // Watches the transforms that a body or collider on object depends on.
     static void Watch(GameObject& object);
+    // The change log (Physics::ChangedIn): a box of world, the fixtures of a collider or of a
+    // body where they stand now, or a body's swept boxes of the last step.
+    void LogChange(const b2AABB& box);
+    void LogFixtures(const std::vector<b2Fixture*>& fixtures);
+    void LogBody(const b2Body& body, bool swept);
     // The body may be awake now: the next write-back looks at it (see WriteBack).
     void Stir(Rigidbody2D& rb);
     void StirBodyOf(const Collider2D& c);
@@ -89,6 +94,13 @@ struct Physics::Impl final : public b2ContactFilter {
     // Bodies that may be awake (Rigidbody2D::mayMove_): all that are, and a few that fell
     // asleep since. Write-back looks at these alone, so a resting pile costs nothing.
     std::vector<Rigidbody2D*> mayMove;
+
+    struct Change {
+        std::uint64_t serial = 0;
+        b2AABB box{};
+    };
+    std::vector<Change> changes = std::vector<Change>(Physics::kChangeLog);  // a ring
+    std::uint64_t changeSerial = 0;  // of the last change logged
 
     // Reused query storage.
     std::vector<b2Fixture*> queryFixtures;

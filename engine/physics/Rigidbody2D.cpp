@@ -115,7 +115,7 @@ void Rigidbody2D::OnEnable() {
         CreateBody();
         physics_->Internals().BodiesChangedUnder(GetGameObject());
     } else {
-        body_->SetEnabled(simulated_);
+        SetInWorld(simulated_);
         GetTransform().NoteChange();  // moves made while it was out of the world apply now
         Stir();
     }
@@ -123,7 +123,15 @@ void Rigidbody2D::OnEnable() {
 
 void Rigidbody2D::OnDisable() {
     if (body_ != nullptr) {
-        body_->SetEnabled(false);
+        SetInWorld(false);
+    }
+}
+
+void Rigidbody2D::SetInWorld(bool in) {
+    if (body_->IsEnabled() != in) {
+        Physics::Impl& w = physics_->Internals();
+        w.LogBody(*body_, false);  // what queries find there changes
+        body_->SetEnabled(in);
     }
 }
 
@@ -155,7 +163,7 @@ void Rigidbody2D::SetBodyType(BodyType type) {
 void Rigidbody2D::SetSimulated(bool simulated) {
     simulated_ = simulated;
     if (body_ != nullptr) {
-        body_->SetEnabled(simulated && IsActiveAndEnabled());
+        SetInWorld(simulated && IsActiveAndEnabled());
         if (simulated) {
             GetTransform().NoteChange();  // moves made while it was out of the world apply now
             Stir();

@@ -74,6 +74,8 @@ private:
     friend struct Physics::Impl;
 
     void CreateBody();
+    // Puts the Box2D body in the world or takes it out (also logged as a change).
+    void SetInWorld(bool in);
     // Something may have woken the body: it goes on the list of bodies the step may move.
     void Stir();
     void ApplySettings();

@@ -31,22 +31,30 @@ bool UiControl::CanvasVisible() const {
 }
 
 bool UiControl::ResolveCanvas(const Canvas** nearest) const {
-    *nearest = nullptr;
-    for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->GetTransform().Parent()) {
-        for (const auto& c : o->Components()) {
-            auto* canvas = dynamic_cast<const Canvas*>(c.get());
-            if (canvas == nullptr || canvas->IsRemoved()) {
-                continue;
-            }
-            if (!canvas->Enabled()) {
-                return false;
-            }
-            if (*nearest == nullptr) {
-                *nearest = canvas;
+    const std::uint64_t version = GetEngine().StructureVersion();
+    if (canvasVersion_ != version) {
+        canvasVersion_ = version;
+        canvas_ = nullptr;
+        canvasVisible_ = true;
+        for (const GameObject* o = &GetGameObject(); o != nullptr && canvasVisible_;
+             o = o->GetTransform().Parent()) {
+            for (const auto& c : o->Components()) {
+                auto* canvas = dynamic_cast<const Canvas*>(c.get());
+                if (canvas == nullptr || canvas->IsRemoved()) {
+                    continue;
+                }
+                if (!canvas->Enabled()) {
+                    canvasVisible_ = false;
+                    break;
+                }
+                if (canvas_ == nullptr) {
+                    canvas_ = canvas;
+                }
             }
         }
     }
-    return true;
+    *nearest = canvasVisible_ ? canvas_ : nullptr;
+    return canvasVisible_;
 }
 
 void UiControl::OnEnable() {

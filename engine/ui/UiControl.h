@@ -13,6 +13,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
@@ -43,7 +45,8 @@ public:
     // False when any Canvas above is switched off: such controls neither draw nor take hits.
     [[nodiscard]] bool CanvasVisible() const;
     // Both in one walk up the hierarchy: the nearest enabled Canvas (null for none) and
-    // whether no switched-off Canvas lies above.
+    // whether no switched-off Canvas lies above. Kept until the object tree changes
+    // (Engine::StructureVersion), since every pointer test asks it of every control.
     [[nodiscard]] bool ResolveCanvas(const Canvas** nearest) const;
 
     // Registration with the engine's UI system; subclasses use the hooks below instead.
@@ -55,6 +58,11 @@ public:
 protected:
     virtual void OnControlEnable() {}
     virtual void OnControlDisable() {}
+
+private:
+    mutable const Canvas* canvas_ = nullptr;
+    mutable bool canvasVisible_ = true;
+    mutable std::uint64_t canvasVersion_ = 0;  // StructureVersion they were found at; 0: never
 };
 
 }  // namespace engine

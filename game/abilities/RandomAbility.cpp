@@ -72,6 +72,12 @@ void RandomAbility::OnTriggerEnter(engine::Collider2D& other) {
 }
 
 void RandomAbility::ItemCheck() {
+    // Objects are only ever deleted along with a change to the object tree.
+    const std::uint64_t tree = GetEngine().StructureVersion();
+    if (tree == checkedAt_) {
+        return;
+    }
+    checkedAt_ = tree;
     std::erase_if(foodItems_, [](const engine::Ref<GameObject>& item) { return !item; });
 }
 

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -56,6 +57,7 @@ private:
     void DestroyRandomFoods();
 
     std::vector<engine::Ref<engine::GameObject>> foodItems_;
+    std::uint64_t checkedAt_ = 0;  // Engine::StructureVersion of the last prune
     engine::Ref<AudioManager> audioManager_;
 };
 

@@ -24,11 +24,23 @@ void AimLine::OnFrame() {
             passed |= 1U << static_cast<unsigned>(layer);
         }
     }
-    engine::Vec3 end{o.x, o.y - maxDistance, o.z};
-    if (auto hit = GetEngine().GetPhysics().Raycast(o.XY(), {0.0f, -1.0f}, maxDistance, ~passed)) {
-        end = {hit->point.x, hit->point.y, 0.0f};
+    engine::Physics& physics = GetEngine().GetPhysics();
+    const bool sameRay =
+        cast_ && o == castFrom_ && passed == castMask_ && maxDistance == castLength_;
+    const engine::Vec2 lo{o.x, o.y - maxDistance};
+    const engine::Vec2 hi{o.x, o.y};
+    if (!sameRay || physics.ChangedIn(lo, hi, seen_)) {
+        end_ = {o.x, o.y - maxDistance, o.z};
+        if (auto hit = physics.Raycast(o.XY(), {0.0f, -1.0f}, maxDistance, ~passed)) {
+            end_ = {hit->point.x, hit->point.y, 0.0f};
+        }
+        seen_ = physics.ChangeSerial();
+        cast_ = true;
+        castFrom_ = o;
+        castMask_ = passed;
+        castLength_ = maxDistance;
     }
-    lineRenderer->points = {o, end};
+    lineRenderer->points = {o, end_};
 }
 
 }  // namespace grubtide

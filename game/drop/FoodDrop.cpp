@@ -1,5 +1,7 @@
 #include "game/drop/FoodDrop.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSource.h"
@@ -86,10 +88,15 @@ void FoodDrop::OnFrame() {
                               {3, &thirdFoodActivate_},
                               {4, &fourthFoodActivate_},
                               {5, &fifthFoodActivate_}};
-    for (const auto& u : unlocks) {
-        if (!*u.flag && e.FindWithTag(FoodTag(u.tier)) != nullptr) {
-            randomFoodRange_ = u.tier;
-            *u.flag = true;
+    // Which tags the active objects carry changes only as objects come, go or switch (a food's
+    // tag is its template's): look again only then, not through every object every frame.
+    if (e.StructureVersion() != unlocksCheckedAt_) {
+        unlocksCheckedAt_ = e.StructureVersion();
+        for (const auto& u : unlocks) {
+            if (!*u.flag && e.FindWithTag(FoodTag(u.tier)) != nullptr) {
+                randomFoodRange_ = u.tier;
+                *u.flag = true;
+            }
         }
     }
     if (GameObject* third = currentThirdFood_.Get()) {
@@ -206,9 +213,17 @@ bool FoodDrop::Paused() const {
 }
 
 void FoodDrop::OnPhysicsStep() {
+    // With no finger down MoveDP does nothing, so the pointer test is left out too: it would
+    // hit-test every step and log "Clicked on UI" every step while the mouse rests on a button.
+    if (GetEngine().GetInput().TouchCount() == 0) {
+        return;
+    }
+    // One step may test the pointer up to four times, all at the same touch: hit-test once.
+    stepHits_ = StepHits::Unknown;
     if (canDrop && GateOpen() && !IsPointerOverUIObject()) {
         MoveDP();
     }
+    stepHits_ = StepHits::Off;
 }
 
 void FoodDrop::MoveDP() {
@@ -236,18 +251,26 @@ void FoodDrop::MoveDP() {
 }
 
 bool FoodDrop::IsPointerOverUIObject() const {
-    engine::Engine& e = GetEngine();
-    const engine::Input& input = e.GetInput();
-    const engine::Vec2 pointer =
-        input.TouchCount() > 0 ? input.GetTouch(0).position : input.PointerPosition();
-    e.GetUi().HitTest(pointer, hits_);
-    for (const auto& hit : hits_) {
-        if (hit.object != nullptr && hit.object->CompareTag(Tags::kButton)) {
-            Log::Info("Clicked on UI");
-            return true;
+    if (stepHits_ == StepHits::Off || stepHits_ == StepHits::Unknown) {
+        engine::Engine& e = GetEngine();
+        const engine::Input& input = e.GetInput();
+        const engine::Vec2 pointer =
+            input.TouchCount() > 0 ? input.GetTouch(0).position : input.PointerPosition();
+        e.GetUi().HitTest(pointer, hits_);
+        const bool over = std::any_of(hits_.begin(), hits_.end(), [](const engine::UiHit& hit) {
+            return hit.object != nullptr && hit.object->CompareTag(Tags::kButton);
+        });
+        if (stepHits_ == StepHits::Unknown) {
+            stepHits_ = over ? StepHits::OverButton : StepHits::Clear;
         }
+        if (!over) {
+            return false;
+        }
+    } else if (stepHits_ == StepHits::Clear) {
+        return false;
     }
-    return false;
+    Log::Info("Clicked on UI");  // every test over a button says so, as each did on its own
+    return true;
 }
 
 void FoodDrop::ButtonClick() {

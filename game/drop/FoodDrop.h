@@ -3,6 +3,7 @@
 // blocks dropping for 1.5 s. The game's main loop.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -77,6 +78,7 @@ private:
     bool thirdFoodActivate_ = false;
     bool fourthFoodActivate_ = false;
     bool fifthFoodActivate_ = false;
+    std::uint64_t unlocksCheckedAt_ = 0;  // Engine::StructureVersion of the last unlock checks
     engine::Ref<engine::GameObject> spawnFirst_;
     engine::Ref<engine::GameObject> spawnSecond_;
     engine::Ref<engine::GameObject> spawnThird_;
@@ -86,6 +88,9 @@ private:
     engine::Ref<engine::GameObject> currentThirdFood_;
     engine::Ref<Bounds> bounds_;
     mutable std::vector<engine::UiHit> hits_;  // reused by the pointer test
+    // The pointer test's answer within one physics step (the touch stays put during it).
+    enum class StepHits : std::uint8_t { Off, Unknown, Clear, OverButton };
+    mutable StepHits stepHits_ = StepHits::Off;
 };
 
 }  // namespace grubtide

@@ -269,6 +269,34 @@ TEST_F(EngineTest, AWalkThatChangesWhoIsCalledGoesOnAsAFreshWalkWould) {
     EXPECT_EQ(hidden->frames, hiddenBefore);
 }
 
+TEST_F(EngineTest, GetComponentFollowsComponentsThatComeAndGo) {
+    // Lookups keep their last answers; every addition and removal must show in the next one.
+    struct Base : engine::Component {};
+    struct Derived : Base {};
+    struct Other : engine::Component {};
+    GameObject& o = eng->CreateObject("o");
+    EXPECT_EQ(o.GetComponent<Base>(), nullptr);
+    auto* derived = o.AddComponent<Derived>();
+    EXPECT_EQ(o.GetComponent<Base>(), derived) << "found through its base, after a miss";
+    EXPECT_EQ(o.GetComponent<Other>(), nullptr);
+    auto* base = o.AddComponent<Base>();
+    EXPECT_EQ(o.GetComponent<Base>(), derived) << "the first added wins";
+    o.RemoveComponent(*derived);
+    EXPECT_EQ(o.GetComponent<Base>(), base) << "a removed one is passed over at once";
+    EXPECT_EQ(o.GetComponent<Derived>(), nullptr);
+    Frames(1);
+    EXPECT_EQ(o.GetComponent<Base>(), base);
+    auto* other = o.AddComponent<Other>();
+    EXPECT_EQ(o.GetComponent<Other>(), other);
+    for (int i = 0; i < 6; ++i) {  // more kinds asked than answers kept
+        EXPECT_EQ(o.GetComponent<Base>(), base);
+        EXPECT_EQ(o.GetComponent<Derived>(), nullptr);
+        EXPECT_EQ(o.GetComponent<Other>(), other);
+        EXPECT_EQ(o.GetComponent<engine::Component>(), base);
+        EXPECT_EQ(o.GetComponent<Probe>(), nullptr);
+    }
+}
+
 TEST_F(EngineTest, IdsAreUniqueAndLookupsFollowIdOrder) {
     GameObject& a = eng->CreateObject("same");
     GameObject& b = eng->CreateObject("same");

@@ -160,6 +160,33 @@ TEST_F(UiSystemTest, HitTestListsEveryVisibleControlUnderThePointFrontToBack) {
     }
 }
 
+TEST_F(UiSystemTest, HitTestsFollowCanvasesSwitchedAddedRemovedAndNewParents) {
+    // Each control keeps which canvases lie above it between pointer tests; every change to
+    // the object tree must show in the next test.
+    Build({{"Panel", {540, 960}, {600, 600}},
+           {"Button", {540, 960}, {200, 200}, "Panel"},
+           {"Other panel", {100, 100}, {10, 10}}});
+    engine::GameObject& panel = *eng->Find("Panel");
+    engine::GameObject& button = *eng->Find("Button");
+    engine::GameObject& other = *eng->Find("Other panel");
+    const engine::Vec2 mid{540, 960};
+    EXPECT_EQ(Names(mid), (std::vector<std::string>{"Button", "Panel"}));
+    auto* canvas = panel.AddComponent<engine::Canvas>();
+    canvas->SetEnabled(false);
+    EXPECT_TRUE(Names(mid).empty()) << "a canvas added switched off";
+    canvas->SetEnabled(true);
+    EXPECT_EQ(Names(mid), (std::vector<std::string>{"Button", "Panel"})) << "switched on";
+    auto* hider = other.AddComponent<engine::Canvas>();
+    hider->SetEnabled(false);
+    EXPECT_EQ(Names(mid), (std::vector<std::string>{"Button", "Panel"}));
+    button.GetTransform().SetParent(&other);
+    EXPECT_EQ(Names(mid), std::vector<std::string>{"Panel"}) << "moved under an off canvas";
+    other.RemoveComponent(*hider);
+    EXPECT_EQ(Names(mid), (std::vector<std::string>{"Button", "Panel"})) << "that canvas removed";
+    Frames(1);  // and deleted
+    EXPECT_EQ(Names(mid), (std::vector<std::string>{"Button", "Panel"}));
+}
+
 TEST_F(UiSystemTest, ScreenPointsAreFlippedIntoFieldUnitsAndWorldCanvasesUseTheCamera) {
     Build({{"Bottom left", {100, 100}, {100, 100}}});
     EXPECT_EQ(Names({100, 1820}), std::vector<std::string>{"Bottom left"});

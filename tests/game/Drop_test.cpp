@@ -155,6 +155,27 @@ TEST_F(DropTest, ReleaseOverAButtonTaggedControlDropsNothing) {
     }
 }
 
+TEST_F(DropTest, ClickedOnUiIsSaidForTouchesOverAButtonNotForAPointerResting) {
+    // Each physics step tests the pointer: while a finger is down over a button that says
+    // "Clicked on UI"; once it is lifted the pointer still rests there, and nothing more is said.
+    engine::GameObject& control = eng->CreateObject("Test Control");
+    control.tag = "Button";
+    control.GetTransform().SetPosition({540, 900, 0});
+    control.AddComponent<engine::Image>()->size = {200, 200};
+    engine::LogCapture log;
+    eng->GetInput().PointerDown(0, Screen(540, 900));
+    Frames(60);  // a second held: 50 steps
+    const int held = log.Count("Clicked on UI");
+    EXPECT_GE(held, 50);
+    eng->GetInput().PointerUp(0);
+    Frames(1);
+    const int released = log.Count("Clicked on UI");
+    EXPECT_GE(released, held);
+    Frames(120);
+    EXPECT_EQ(log.Count("Clicked on UI"), released);
+    EXPECT_EQ(FallingFoods(), 0);
+}
+
 TEST_F(DropTest, PausedOrFrozenGameIgnoresTouches) {
     engine::GameObject* capsule = eng->Find("Capsule");
     const float x0 = capsule->GetTransform().Position().x;

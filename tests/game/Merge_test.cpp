@@ -263,6 +263,60 @@ TEST_F(MergeTest, AimLineEndsOnTheFirstHitOrAtMaxDistance) {
     EXPECT_LT(std::abs(line->points[1].y - top), 40.0f);
 }
 
+TEST_F(MergeTest, AimLineEndsWhereAFreshCastWouldEveryFrame) {
+    // The line keeps its last cast while the ray and what lies in its path stand still; each
+    // frame its end must still be where casting now would put it.
+    auto* aim = Get<grubtide::AimLine>("Aim Line");
+    auto* line = Get<engine::LineRenderer>("Aim Line");
+    engine::GameObject* capsule = eng->Find("Capsule");
+    std::uint32_t passed = 0;
+    for (int layer : aim->collisionMask) {
+        passed |= 1U << static_cast<unsigned>(layer);
+    }
+    auto fresh = [&] {
+        const engine::Vec3 o = capsule->GetTransform().Position();
+        const auto hit =
+            eng->GetPhysics().Raycast(o.XY(), {0.0f, -1.0f}, aim->maxDistance, ~passed);
+        return hit ? engine::Vec3{hit->point.x, hit->point.y, 0.0f}
+                   : engine::Vec3{o.x, o.y - aim->maxDistance, o.z};
+    };
+    int frame = 0;
+    auto expectFresh = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ++frame) {
+            Frames(1);
+            ASSERT_EQ(line->points.size(), 2u);
+            ASSERT_EQ(line->points[1], fresh()) << "frame " << frame;
+        }
+    };
+    capsule->GetTransform().SetPosition({540, 1640, 0});
+    expectFresh(5);
+    engine::GameObject* food = Spawn("Food 4", 540, 1200);  // falls into the line's path
+    expectFresh(90);
+    engine::GameObject* beside = Spawn("Food 3", 700, 1200);  // outside it
+    expectFresh(30);
+    food->GetTransform().SetPosition({300, 500, 0});  // the game moves it away
+    expectFresh(30);
+    beside->GetTransform().SetPosition({540, 500, 0});  // and the other in
+    expectFresh(30);
+    beside->SetLayer(aim->collisionMask.front());  // a layer the line passes through
+    expectFresh(3);
+    beside->SetLayer(eng->NameToLayer("Food"));
+    expectFresh(3);
+    beside->GetComponent<engine::Rigidbody2D>()->SetSimulated(false);
+    expectFresh(3);
+    beside->GetComponent<engine::Rigidbody2D>()->SetSimulated(true);
+    expectFresh(3);
+    eng->Destroy(*beside);
+    Frames(1);  // still there for this frame's line: it goes at the frame's end
+    expectFresh(3);
+    capsule->GetTransform().SetPosition({300, 1640, 0});  // over the first food again
+    expectFresh(3);
+    eng->GetPhysics().SetQueriesHitTriggers(false);
+    expectFresh(3);
+    eng->GetPhysics().SetQueriesHitTriggers(true);
+    expectFresh(3);
+}
+
 // A merge shows where it happened: a burst of the new tier, bigger for bigger tiers, with the
 // points it scored floating up, readable until the effect goes.
 TEST_F(MergeTest, AMergeBurstsInTheNewTiersSizeAndFloatsItsPoints) {
