@@ -31,6 +31,7 @@
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/AwayPause.h"
+#include "game/flow/ContinueRun.h"
 #include "game/flow/DesktopOnly.h"
 #include "game/flow/FPSLimiter.h"
 #include "game/flow/GameControls.h"
@@ -45,6 +46,7 @@
 #include "game/flow/PauseMenu.h"
 #include "game/flow/PauseMenuDisabler.h"
 #include "game/flow/RetryButton.h"
+#include "game/flow/RunSave.h"
 #include "game/flow/TannieSpeech.h"
 #include "game/loss/Bounds.h"
 #include "game/loss/EndPanelView.h"
@@ -98,6 +100,8 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<FPSLimiter>("FPSLimiter");
     r.Register<GameControls>("GameControls");
     r.Register<AwayPause>("AwayPause");
+    r.Register<RunSave>("RunSave");
+    r.Register<ContinueRun>("ContinueRun");
     // accounts
     r.Register<BackendInit>("BackendInit");
     r.Register<AccountPanel>("AccountPanel");

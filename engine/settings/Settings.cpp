@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kChecksumTag = "fnv1a64 ";
 // A settings file holds a handful of keys; anything this large is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 1U << 20;
 
@@ -94,7 +93,7 @@ std::string Serialize(const std::string& magic,
         body += std::to_string(value);
         body += '\n';
     }
-    return body + kChecksumTag + base::Hex64(base::Fnv1a64(body)) + "\n";
+    return base::SealWithChecksum(std::move(body));
 }
 
 // Parses a whole file into out, or says why it is not a settings file of ours.
@@ -119,18 +118,12 @@ bool Parse(const std::string& expectedMagic, std::string_view bytes,
                     "\" is not supported (expected " + std::to_string(Settings::kFormatVersion) +
                     ")");
     }
-    const size_t lastStart = bytes.rfind('\n', bytes.size() - 2) + 1;
-    if (lastStart <= headerEnd) {
-        return fail("the checksum line is missing");
+    std::string sealWhy;
+    const std::optional<std::string_view> sealed = base::SealedBody(bytes, headerEnd, &sealWhy);
+    if (!sealed) {
+        return fail(sealWhy);
     }
-    const std::string_view last = bytes.substr(lastStart, bytes.size() - 1 - lastStart);
-    if (!last.starts_with(kChecksumTag) || last.size() != std::strlen(kChecksumTag) + 16) {
-        return fail("the checksum line is missing or malformed");
-    }
-    const std::string_view body = bytes.substr(0, lastStart);
-    if (last.substr(std::strlen(kChecksumTag)) != base::Hex64(base::Fnv1a64(body))) {
-        return fail("the checksum does not match its contents");
-    }
+    const size_t lastStart = sealed->size();
     size_t pos = headerEnd + 1;
     int lineNo = 2;
     while (pos < lastStart) {

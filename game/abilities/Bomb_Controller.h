@@ -57,6 +57,8 @@ public:
     // True on the scene's "BombManager"; false on a bomb copy.
     [[nodiscard]] bool IsChargeHolder() const;
     [[nodiscard]] int FoodCounter() const { return foodCounter_; }
+    // A bomb in play brought back from a saved run keeps what it has blasted so far.
+    void SetFoodCounter(int count) { foodCounter_ = count; }
     [[nodiscard]] float Radius() const { return radius_; }
 
 private:

@@ -51,6 +51,19 @@ void FoodDrop::WriteState(nlohmann::json& state) const {
     state["drops"] = drops_;
 }
 
+FoodDrop::Unlocks FoodDrop::GetUnlocks() const {
+    return {randomFoodRange_,
+            {secondFoodActivate_, thirdFoodActivate_, fourthFoodActivate_, fifthFoodActivate_}};
+}
+
+void FoodDrop::SetUnlocks(const Unlocks& unlocks) {
+    randomFoodRange_ = std::clamp(unlocks.range, 1, kDroppableTiers);
+    secondFoodActivate_ = unlocks.seen[0];
+    thirdFoodActivate_ = unlocks.seen[1];
+    fourthFoodActivate_ = unlocks.seen[2];
+    fifthFoodActivate_ = unlocks.seen[3];
+}
+
 void FoodDrop::OnLoad() {
     engine::Engine& e = GetEngine();
     e.GetTime().SetTimeScale(1.0);

@@ -3,6 +3,7 @@
 // blocks dropping for 1.5 s. The game's main loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,15 @@ public:
     void UnloadUnusedAssets();
 
     [[nodiscard]] int RandomFoodRange() const { return randomFoodRange_; }
+    // The tier unlocks so far (the range and which of tiers 2 to 5 have shown), for a saved run
+    // to take away and give back.
+    struct Unlocks {
+        int range = 1;
+        std::array<bool, 4> seen{};  // tiers 2, 3, 4, 5
+        bool operator==(const Unlocks&) const = default;
+    };
+    [[nodiscard]] Unlocks GetUnlocks() const;
+    void SetUnlocks(const Unlocks& unlocks);
     // Foods dropped since load (templates copied into play).
     [[nodiscard]] int Drops() const { return drops_; }
     [[nodiscard]] engine::GameObject* CurrentFirstFood() const { return currentFirstFood_.Get(); }

@@ -28,6 +28,14 @@ protected:
     void SetUp() override {
         engine::Log::SetStderr(false);
         prefDir = base::MakeTempDir("game").string();
+        MakeEngine();
+    }
+    // A new start of the app: a fresh engine on the same preference folder.
+    void Restart() {
+        eng.reset();
+        MakeEngine();
+    }
+    void MakeEngine() {
         engine::EngineConfig config;
         config.app = grubtide::GameIdentity();
         config.prefDir = prefDir;

@@ -404,9 +404,9 @@ def play_scene(scene, suffix):
                          "watchAdButton": "Watch Ad Button",
                          "continueButton": "Lose Continue Button"}]),
         *loss_objects(suffix),
-        *comfort_objects(in_play=True),
     ]
     objects += ads_objects(resume_button="Lose Resume Button")
+    objects += comfort_objects(in_play=True)
     return {"format": 1, "scene": scene, "objects": objects}
 
 
@@ -994,11 +994,13 @@ def account_test_scene():
 # The buttons that close a panel or an overlay: Escape or pad B taps the first one a finger could
 # reach (the test ad's close button is made by the ad view at run time).
 BACK_BUTTONS = ["Pause Resume Button", "Close Play Button", "Close Credits Button",
-                "Close Leaderboard Button", "Close Test Button", "Test Ad Close"]
+                "Close Leaderboard Button", "Close Account Button", "Close Test Button",
+                "Test Ad Close"]
 
 
 def comfort_objects(in_play):
-    """Keys and gamepads in every scene; in the play scenes, the pause when the player leaves."""
+    """Keys and gamepads in every scene; in the play scenes the pause when the player leaves and
+    the saved game, in the menu the button that continues it."""
     objects = [{"name": "Controls", "components": [
         {"type": "GameControls", "pauseButton": "PauseBtn",
          "abilityButtons": ["TNTButton", "RandomButton", "UpgradeButton"],
@@ -1007,6 +1009,15 @@ def comfort_objects(in_play):
          "aimHeight": 1920 - (FLOOR_TOP + CONTAINER_TOP) / 2, "aimSpeed": 1100}]}]
     if in_play:
         objects.append({"name": "Away Pause", "components": [{"type": "AwayPause"}]})
+        # Last of the scene: it restores a continued game after every other start.
+        objects.append({"name": "Run Save", "components": [{"type": "RunSave", "saveEvery": 3}]})
+    else:
+        # Shown only with a saved game, in the tagline's place just above Play.
+        objects.append(button(
+            "Continue Button", 540, 1668, "Continue", [call("Continue Button", "ContinueRun",
+                                                            "Continue")],
+            w=460, h=92, icon="icon_play", face=BUTTON_MAIN, size=44, icon_size=56,
+            components_after=[{"type": "ContinueRun", "hides": "Subtitle"}]))
     return objects
 
 
