@@ -19,6 +19,7 @@
 #include "game/flow/GameManager.h"
 #include "game/loss/Bounds.h"
 #include "game/loss/FoodHeightMarker.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -216,6 +217,9 @@ void RunSave::Restore(const SavedRun& run) {
         }
     }
     (void)e.GetRandom().SetState(run.random);  // checked non-zero when the file was read
+    if (RunBook* book = RunBook::Of(e)) {
+        book->RestoredFromSave();
+    }
     drop->canDrop = true;
     lastWritten_ = EncodeSavedRun(run, GameIdentity().name);
     Log::Info("Saved game restored: " + run.scene + ", score " + std::to_string(run.score) + ", " +

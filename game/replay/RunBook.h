@@ -59,6 +59,9 @@ public:
     // `newBest`), the game was continued, an ability fired.
     void EndPanel(engine::Engine& engine, std::int64_t score, bool newBest);
     void Continued() { ++continues_; }
+    // The run went on from a saved game (RunSave): its start is not the scene's load, so a
+    // replay from the load cannot give its score, and it is not sent for verification.
+    void RestoredFromSave() { unverifiable_ = "it went on from a saved game"; }
     void AbilityPressed() { ++abilities_; }
 
     // Recording: gets each end panel's record that is a new best (the upload).
