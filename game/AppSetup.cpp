@@ -73,6 +73,12 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
             return;
         }
         (*services)->Gate()->Attach(engine);
+        // A new best's record goes to be verified; the services outlive the run book's calls.
+        book->OnNewBest([services](const RunRecord& record) {
+            if (*services != nullptr) {
+                (*services)->PostRun(record);
+            }
+        });
         engine.SetService(*services);
     };
     setup.afterFrame = [bot, book, waitForServices](engine::Engine& engine) {

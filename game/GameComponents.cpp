@@ -53,12 +53,14 @@
 #include "game/loss/FoodDetection.h"
 #include "game/loss/FoodHeightMarker.h"
 #include "game/loss/OneWayColider.h"
+#include "game/replay/DailyLabel.h"
 
 namespace grubtide {
 
 void RegisterGameComponents(engine::ComponentRegistry& r) {
     // drop and merge
     r.Register<FoodDrop>("FoodDrop");
+    r.Register<DailyLabel>("DailyLabel");
     r.Register<DropperLimits>("DropperLimits");
     r.Register<Food1Controller>("Food1Controller");
     // "Food2Controller" .. "Food10Controller": one fixed-tier rule, bound to its tier.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct ApiContext {
     const BackendConfig config;
     const SecretHasher secrets;
     PasswordHasher passwords;
+    // Called after a run was queued (wakes the verifier pool); set before requests arrive.
+    std::function<void()> runUploaded;
 };
 
 // 429 with Retry-After: the whole seconds of `waitMs`, at least 1. `message` gets

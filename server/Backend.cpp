@@ -1,5 +1,6 @@
 #include "Backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "IdentityApi.h"
 #include "LoginThrottle.h"
 #include "RecordApi.h"
+#include "RunApi.h"
 
 namespace grubtide::server {
 
@@ -20,6 +22,8 @@ constexpr std::int64_t kKeepExpiredMs = 24 * 60 * 60 * 1000;
 constexpr std::string_view kRecordPrefix = "/v1/db/";
 constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
 constexpr std::string_view kBoardSuffix = "/scores";
+constexpr std::string_view kRunsPath = "/v1/runs";
+constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
 
 Response MethodNotAllowed(std::string_view allowed) {
     Response response = ErrorResponse(405, "Method not allowed");
@@ -41,8 +45,17 @@ Backend::Backend(Store& store, BackendConfig config)
 
 Backend::~Backend() = default;
 
-std::size_t Backend::MaxBodyBytes() const {
+std::size_t Backend::MaxBodyBytes(std::string_view method, std::string_view target) const {
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (method == "POST" && path == kRunsPath) {
+        // The record and its few fields around it.
+        return std::max(context_->config.maxBodyBytes, context_->config.runs.maxRecordBytes + 4096);
+    }
     return context_->config.maxBodyBytes;
+}
+
+void Backend::OnRunUploaded(std::function<void()> handler) {
+    context_->runUploaded = std::move(handler);
 }
 
 bool Backend::HashesPassword(std::string_view method, std::string_view target) {
@@ -52,9 +65,10 @@ bool Backend::HashesPassword(std::string_view method, std::string_view target) {
 
 Response Backend::Handle(const Request& request) {
     try {
-        if (request.body.size() > context_->config.maxBodyBytes) {
-            return ErrorResponse(413, "Request body is larger than " +
-                                          std::to_string(context_->config.maxBodyBytes) + " bytes");
+        if (const std::size_t limit = MaxBodyBytes(request.method, request.target);
+            request.body.size() > limit) {
+            return ErrorResponse(413,
+                                 "Request body is larger than " + std::to_string(limit) + " bytes");
         }
         if (!request.body.empty()) {
             const std::optional<std::string_view> type = request.FindHeader("Content-Type");
@@ -139,6 +153,37 @@ Response Backend::Route(const Request& request) {
             }
             return MethodNotAllowed("GET, POST");
         }
+    }
+
+    if (path == kRunsPath) {
+        if (method == "POST") {
+            return RunApi::Upload(context, request);
+        }
+        if (method == "GET") {
+            return RunApi::MyRuns(context, request);
+        }
+        return MethodNotAllowed("GET, POST");
+    }
+    if (path.starts_with(kRunsPath) && path.size() > kRunsPath.size() + 1 &&
+        path[kRunsPath.size()] == '/' &&
+        path.find('/', kRunsPath.size() + 1) == std::string_view::npos) {
+        if (method != "GET") {
+            return MethodNotAllowed("GET");
+        }
+        return RunApi::OneRun(context, request, path.substr(kRunsPath.size() + 1));
+    }
+    if (path.starts_with(kVerifiedBoardPrefix) && path.size() > kVerifiedBoardPrefix.size() &&
+        path.find('/', kVerifiedBoardPrefix.size()) == std::string_view::npos) {
+        if (method != "GET") {
+            return MethodNotAllowed("GET");
+        }
+        return RunApi::Board(context, request, path.substr(kVerifiedBoardPrefix.size()), query);
+    }
+    if (path == "/leaderboard" || path == "/leaderboard.json") {
+        if (method != "GET") {
+            return MethodNotAllowed("GET");
+        }
+        return path == "/leaderboard" ? RunApi::PublicPage(context) : RunApi::PublicJson(context);
     }
 
     struct Route {

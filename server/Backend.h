@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -34,9 +35,15 @@ public:
 
     // True for the requests that run argon2 (sign-up, e-mail sign-in), so a server can run them
     // apart from the quick ones.
+    // Called (on a request's thread) each time a run has been queued for verification. Set it
+    // before the server takes requests.
+    void OnRunUploaded(std::function<void()> handler);
+
     [[nodiscard]] static bool HashesPassword(std::string_view method, std::string_view target);
 
-    [[nodiscard]] std::size_t MaxBodyBytes() const;
+    // The largest body the route of `method` and `target` takes: run uploads take a record,
+    // everything else the configured body limit.
+    [[nodiscard]] std::size_t MaxBodyBytes(std::string_view method, std::string_view target) const;
 
 private:
     [[nodiscard]] Response Route(const Request& request);

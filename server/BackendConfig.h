@@ -43,6 +43,17 @@ struct BackendConfig {
     RateLimit identityRate = PerPeriod(50, 5000);  // 10 requests/s per account, device or player
     RateLimit newIdentities = PerPeriod(60, 3600000);  // accounts, devices, players per address/h
 
+    // Runs sent to be verified by replay (server/RunApi.h). With no accepted version the server
+    // takes no runs (it has no verifier); the verifier pool (server/VerifierPool.h) sets it.
+    struct Runs {
+        std::string acceptedVersion;       // the verifier's build, "0.1.0 (git ...)"
+        std::int64_t maxFrames = 432'000;  // two hours at 60 frames a second
+        std::size_t maxRecordBytes = 4 * 1024 * 1024;
+        std::int64_t maxUnfinished = 1000;                 // runs waiting at once, everyone's
+        RateLimit perIdentity = PerPeriod(30, 3'600'000);  // uploads per player per hour
+        RateLimit perAddress = PerPeriod(120, 3'600'000);  // uploads per client address per hour
+    } runs;
+
     std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};
     std::size_t maxLeaderboardEntries = 100;  // most entries one listing returns
 

@@ -24,7 +24,8 @@ Outcome<std::string> KnownBoard(const ApiContext& context, std::string_view rawB
     return *id;
 }
 
-// The value of `name` in a query such as "limit=10&x=y"; nullopt when absent.
+}  // namespace
+
 std::optional<std::string_view> QueryValue(std::string_view query, std::string_view name) {
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
@@ -40,6 +41,8 @@ std::optional<std::string_view> QueryValue(std::string_view query, std::string_v
     }
     return std::nullopt;
 }
+
+namespace {
 
 constexpr std::size_t kAccountPlayerIdLength = 28;
 constexpr int kIdAttempts = 4;
@@ -67,15 +70,14 @@ Outcome<std::string> AccountPlayer(ApiContext& context, std::string_view uid) {
     return ErrorResponse(503, "Could not record the score; try again");
 }
 
-// Who a leaderboard session speaks for: the player itself, or an account's player.
+}  // namespace
+
 Outcome<std::string> ScoreOwner(ApiContext& context, const Session& session) {
     if (session.kind == PrincipalKind::kAccount) {
         return AccountPlayer(context, session.principalId);
     }
     return session.principalId;
 }
-
-}  // namespace
 
 Response IssueAccessCode(ApiContext& context, const Request& request) {
     Outcome<Session> session = Authenticate(context, request, {PrincipalKind::kPlayer});

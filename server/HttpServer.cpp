@@ -243,8 +243,9 @@ struct Connection {
     bool linger = false;  // after a close-after answer, drain before closing (see kLingerTime)
     std::size_t lingered = 0;
 
-    // The request being read.
+    // The request being read, and the most body its route takes.
     Request request;
+    std::size_t bodyLimit = 0;
     bool chunked = false;
     std::uint64_t remaining = 0;  // Content-Length bytes still to come
     Chunk chunk = Chunk::kSize;
@@ -291,7 +292,6 @@ private:
 
     Backend& backend_;
     HttpServerOptions options_;
-    std::size_t maxBodyBytes_ = 0;
     std::unordered_set<std::string> trusted_;
     std::uint16_t port_ = 0;
     int listener_ = -1;
@@ -318,7 +318,7 @@ private:
 };
 
 HttpServer::Loop::Loop(Backend& backend, HttpServerOptions options)
-    : backend_(backend), options_(std::move(options)), maxBodyBytes_(backend.MaxBodyBytes()) {
+    : backend_(backend), options_(std::move(options)) {
     for (const std::string& proxy : options_.trustedProxies) {
         if (!IsAddressLiteral(proxy)) {
             throw std::runtime_error("Invalid trusted proxy \"" + proxy +
@@ -709,6 +709,7 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
         Refuse(connection, 400, "Transfer-Encoding must be chunked");
         return false;
     }
+    connection.bodyLimit = backend_.MaxBodyBytes(request.method, request.target);
     std::uint64_t length = 0;
     if (contentLengths > 0) {
         const std::optional<std::uint64_t> parsed =
@@ -718,9 +719,10 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
             return false;
         }
         length = *parsed;
-        if (length > maxBodyBytes_) {
-            Refuse(connection, 413,
-                   "Request body is larger than " + std::to_string(maxBodyBytes_) + " bytes");
+        if (length > connection.bodyLimit) {
+            Refuse(
+                connection, 413,
+                "Request body is larger than " + std::to_string(connection.bodyLimit) + " bytes");
             return false;
         }
     }
@@ -788,10 +790,10 @@ bool HttpServer::Loop::ReadBody(Connection& connection) {
                     Refuse(connection, 400, "Malformed chunk size");
                     return false;
                 }
-                if (*size > maxBodyBytes_ - body.size()) {
-                    Refuse(
-                        connection, 413,
-                        "Request body is larger than " + std::to_string(maxBodyBytes_) + " bytes");
+                if (*size > connection.bodyLimit - body.size()) {
+                    Refuse(connection, 413,
+                           "Request body is larger than " + std::to_string(connection.bodyLimit) +
+                               " bytes");
                     return false;
                 }
                 connection.chunkLeft = *size;

@@ -61,11 +61,26 @@ enum Sql : std::size_t {
     kPruneAccessCodes,
     kPruneLoginFailures,
     kPruneRates,
+    kInsertRun,
+    kFindRun,
+    kFindRunByKey,
+    kPlayerRuns,
+    kUnfinishedRuns,
+    kClaimRun,
+    kFinishRun,
+    kReleaseRun,
+    kBoardTop,
+    kBoardStanding,
     kSqlCount
 };
 
 #define GRUBTIDE_ACCOUNT_COLUMNS \
     "SELECT uid, email_key, email, display_name, password_hash, game_player_id FROM accounts "
+
+#define GRUBTIDE_RUN_COLUMNS(record)                                              \
+    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
+    ", status, "                                                                  \
+    "reason, score, uploaded_at, finished_at, attempts FROM runs "
 
 constexpr std::array<const char*, kSqlCount> kSql = {
     "SELECT pg_advisory_xact_lock($1::bigint)",
@@ -139,9 +154,40 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "DELETE FROM access_codes WHERE expires_at < $1",
     "DELETE FROM login_failures WHERE last_at < $1",
     "DELETE FROM rate_limits WHERE tat < $1",
+    "INSERT INTO runs(run_id, player_id, board, client_key, claimed_score, frames, record, "
+    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence) "
+    "VALUES($1, $2, $3, $4, $5, $6, $7, 0, '', 0, $8, 0, 0, 0, nextval('run_sequence')) "
+    "ON CONFLICT(player_id, client_key) DO NOTHING RETURNING run_id",
+    GRUBTIDE_RUN_COLUMNS("record") "WHERE run_id = $1",
+    GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = $1 AND client_key = $2",
+    GRUBTIDE_RUN_COLUMNS("''") "WHERE player_id = $1 ORDER BY sequence DESC LIMIT $2",
+    "SELECT count(*) FROM runs WHERE status IN (0, 1)",
+    // One statement: processes that claim at once each skip the rows the others hold.
+    "UPDATE runs SET status = 1, lease_until = $2, attempts = attempts + 1 WHERE run_id = ("
+    "  SELECT run_id FROM runs WHERE status = 0 OR (status = 1 AND lease_until < $1) "
+    "  ORDER BY sequence LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING run_id",
+    // The run ends and, when accepted, takes its player's place on the board unless an equal
+    // or better score of an earlier upload holds it: one statement, one transaction.
+    "WITH done AS (UPDATE runs SET status = $2, score = $3, reason = $4, finished_at = $5, "
+    "  lease_until = 0 WHERE run_id = $1 AND status = 1 RETURNING player_id, board, sequence), "
+    "best AS (INSERT INTO board_bests AS b (board, player_id, score, sequence, run_id) "
+    "  SELECT board, player_id, $3, sequence, $1 FROM done WHERE $2 = 2 "
+    "  ON CONFLICT(board, player_id) DO UPDATE SET score = excluded.score, "
+    "  sequence = excluded.sequence, run_id = excluded.run_id WHERE b.score < excluded.score "
+    "  OR (b.score = excluded.score AND b.sequence > excluded.sequence)) "
+    "SELECT count(*) FROM done",
+    "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = $1 AND status = 1",
+    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score "
+    "FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
+    "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = $1 "
+    "ORDER BY b.score DESC, b.sequence ASC LIMIT $2",
+    "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
+    "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
+    "FROM board_bests AS b WHERE b.board = $1 AND b.player_id = $2",
 };
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
+#undef GRUBTIDE_RUN_COLUMNS
 
 // Schema steps: entry i brings a database from version i to version i + 1. Paths sort by
 // bytes (COLLATE "C"), as the range of a node's descendants needs.
@@ -181,6 +227,22 @@ constexpr std::array<const char*, PgStore::kSchemaVersion> kMigrations = {
     // Rates need no crash safety: unlogged, they cost no write-ahead log per request.
     "CREATE UNLOGGED TABLE rate_limits("
     "  key text PRIMARY KEY, tat bigint NOT NULL, allowed boolean NOT NULL);",
+    // 2: runs sent for verification by replay, and each player's best verified run per board.
+    "CREATE TABLE runs("
+    "  run_id text PRIMARY KEY, player_id text NOT NULL REFERENCES players(player_id),"
+    "  board text NOT NULL, client_key text NOT NULL, claimed_score bigint NOT NULL,"
+    "  frames bigint NOT NULL, record text NOT NULL, status integer NOT NULL,"
+    "  reason text NOT NULL, score bigint NOT NULL, uploaded_at bigint NOT NULL,"
+    "  finished_at bigint NOT NULL, lease_until bigint NOT NULL, attempts bigint NOT NULL,"
+    "  sequence bigint NOT NULL, UNIQUE(player_id, client_key));"
+    "CREATE INDEX runs_waiting ON runs(status, sequence);"
+    "CREATE INDEX runs_by_player ON runs(player_id, sequence);"
+    "CREATE TABLE board_bests("
+    "  board text NOT NULL, player_id text NOT NULL REFERENCES players(player_id),"
+    "  score bigint NOT NULL, sequence bigint NOT NULL, run_id text NOT NULL,"
+    "  PRIMARY KEY(board, player_id));"
+    "CREATE INDEX board_bests_by_rank ON board_bests(board, score DESC, sequence ASC);"
+    "CREATE SEQUENCE run_sequence;",
 };
 
 // Text values of one statement; nullopt binds NULL.
@@ -774,6 +836,129 @@ std::vector<ScoreEntry> PgStore::TopScores(std::string_view boardId, std::size_t
         entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
     }
     return entries;
+}
+
+namespace {
+
+RunRow ReadRun(const Result& result, int row) {
+    RunRow run;
+    run.runId = result.Text(row, 0);
+    run.playerId = result.Text(row, 1);
+    run.board = result.Text(row, 2);
+    run.clientKey = result.Text(row, 3);
+    run.claimedScore = result.Int(row, 4);
+    run.frames = result.Int(row, 5);
+    run.record = result.Text(row, 6);
+    run.status = static_cast<RunStatus>(result.Int(row, 7));
+    run.reason = result.Text(row, 8);
+    run.score = result.Int(row, 9);
+    run.uploadedMs = result.Int(row, 10);
+    run.finishedMs = result.Int(row, 11);
+    run.attempts = result.Int(row, 12);
+    return run;
+}
+
+std::optional<RunRow> FindRunIn(Connection& connection, std::string_view runId) {
+    const Result result = connection.Run(kFindRun, Params().Text(runId));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return ReadRun(result, 0);
+}
+
+}  // namespace
+
+RunRow PgStore::AddRun(const RunRow& run, bool* created) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    const Result inserted = connection.Run(kInsertRun, Params()
+                                                           .Text(run.runId)
+                                                           .Text(run.playerId)
+                                                           .Text(run.board)
+                                                           .Text(run.clientKey)
+                                                           .Int(run.claimedScore)
+                                                           .Int(run.frames)
+                                                           .Text(run.record)
+                                                           .Int(run.uploadedMs));
+    *created = inserted.Rows() > 0;
+    const Result stored =
+        connection.Run(kFindRunByKey, Params().Text(run.playerId).Text(run.clientKey));
+    if (stored.Rows() == 0) {
+        throw StoreError("a stored run could not be read back");
+    }
+    return ReadRun(stored, 0);
+}
+
+std::optional<RunRow> PgStore::FindRun(std::string_view runId) {
+    Lease lease(*this);
+    return FindRunIn(*lease, runId);
+}
+
+std::vector<RunRow> PgStore::PlayerRuns(std::string_view playerId, std::size_t limit) {
+    Lease lease(*this);
+    const Result result =
+        (*lease).Run(kPlayerRuns, Params().Text(playerId).Int(static_cast<std::int64_t>(limit)));
+    std::vector<RunRow> runs;
+    for (int row = 0; row < result.Rows(); ++row) {
+        runs.push_back(ReadRun(result, row));
+    }
+    return runs;
+}
+
+std::int64_t PgStore::UnfinishedRuns() {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kUnfinishedRuns);
+    return result.Rows() > 0 ? result.Int(0, 0) : 0;
+}
+
+std::optional<RunRow> PgStore::ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    const Result claimed = connection.Run(kClaimRun, Params().Int(nowMs).Int(nowMs + leaseMs));
+    if (claimed.Rows() == 0) {
+        return std::nullopt;
+    }
+    return FindRunIn(connection, claimed.Text(0, 0));
+}
+
+bool PgStore::FinishRun(std::string_view runId, bool accepted, std::int64_t score,
+                        std::string_view reason, std::int64_t nowMs) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(
+        kFinishRun,
+        Params()
+            .Text(runId)
+            .Int(static_cast<std::int64_t>(accepted ? RunStatus::kAccepted : RunStatus::kRefused))
+            .Int(score)
+            .Text(reason)
+            .Int(nowMs));
+    return result.Rows() > 0 && result.Int(0, 0) > 0;
+}
+
+void PgStore::ReleaseRun(std::string_view runId) {
+    Lease lease(*this);
+    (void)(*lease).Run(kReleaseRun, Params().Text(runId));
+}
+
+std::vector<ScoreEntry> PgStore::BoardTop(std::string_view board, std::size_t limit) {
+    Lease lease(*this);
+    const Result result =
+        (*lease).Run(kBoardTop, Params().Text(board).Int(static_cast<std::int64_t>(limit)));
+    std::vector<ScoreEntry> entries;
+    for (int row = 0; row < result.Rows(); ++row) {
+        entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
+    }
+    return entries;
+}
+
+std::optional<BoardStanding> PgStore::FindStanding(std::string_view board,
+                                                   std::string_view playerId) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kBoardStanding, Params().Text(board).Text(playerId));
+    if (result.Rows() == 0) {
+        return std::nullopt;
+    }
+    return BoardStanding{result.Int(0, 1), result.Int(0, 0)};
 }
 
 std::int64_t PgStore::TakeRate(std::string_view key, std::int64_t nowMs, const RateLimit& limit) {

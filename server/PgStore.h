@@ -29,7 +29,7 @@ struct PgStoreOptions {
 
 class PgStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // `conninfo` is a libpq connection string or URI ("postgresql://user@host/db",
     // "host=/run/postgresql dbname=grubtide"). Connects once and brings the schema up to date.
@@ -77,6 +77,19 @@ public:
     [[nodiscard]] std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                     std::size_t limit) override;
 
+    [[nodiscard]] RunRow AddRun(const RunRow& run, bool* created) override;
+    [[nodiscard]] std::optional<RunRow> FindRun(std::string_view runId) override;
+    [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
+                                                 std::size_t limit) override;
+    [[nodiscard]] std::int64_t UnfinishedRuns() override;
+    [[nodiscard]] std::optional<RunRow> ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) override;
+    bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
+                   std::string_view reason, std::int64_t nowMs) override;
+    void ReleaseRun(std::string_view runId) override;
+    [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board,
+                                                   std::size_t limit) override;
+    [[nodiscard]] std::optional<BoardStanding> FindStanding(std::string_view board,
+                                                            std::string_view playerId) override;
     [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
                                         const RateLimit& limit) override;
 

@@ -64,11 +64,29 @@ enum Sql : std::size_t {
     kPruneLoginFailures,
     kUserVersion,
     kApplicationIdQuery,
+    kNextRunSequence,
+    kInsertRun,
+    kFindRun,
+    kFindRunByKey,
+    kPlayerRuns,
+    kUnfinishedRuns,
+    kNextWaitingRun,
+    kClaimRun,
+    kFinishRun,
+    kWriteBoardBest,
+    kReleaseRun,
+    kBoardTop,
+    kBoardStanding,
     kSqlCount
 };
 
 #define GRUBTIDE_ACCOUNT_COLUMNS \
     "SELECT uid, email_key, email, display_name, password_hash, game_player_id FROM accounts "
+
+#define GRUBTIDE_RUN_COLUMNS(record)                                              \
+    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
+    ", status, "                                                                  \
+    "reason, score, uploaded_at, finished_at, attempts FROM runs "
 
 constexpr std::array<const char*, kSqlCount> kSql = {
     "BEGIN IMMEDIATE",
@@ -132,9 +150,38 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "DELETE FROM login_failures WHERE last_at < ?1",
     "PRAGMA user_version",
     "PRAGMA application_id",
+    "UPDATE counters SET value = value + 1 WHERE name = 'run_sequence' RETURNING value",
+    "INSERT INTO runs(run_id, player_id, board, client_key, claimed_score, frames, record, "
+    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '', 0, ?8, 0, 0, 0, ?9) "
+    "ON CONFLICT(player_id, client_key) DO NOTHING RETURNING run_id",
+    GRUBTIDE_RUN_COLUMNS("record") "WHERE run_id = ?1",
+    GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = ?1 AND client_key = ?2",
+    GRUBTIDE_RUN_COLUMNS("''") "WHERE player_id = ?1 ORDER BY sequence DESC LIMIT ?2",
+    "SELECT count(*) FROM runs WHERE status IN (0, 1)",
+    "SELECT run_id FROM runs WHERE status = 0 OR (status = 1 AND lease_until < ?1) "
+    "ORDER BY sequence LIMIT 1",
+    "UPDATE runs SET status = 1, lease_until = ?2, attempts = attempts + 1 WHERE run_id = ?1",
+    "UPDATE runs SET status = ?2, score = ?3, reason = ?4, finished_at = ?5, lease_until = 0 "
+    "WHERE run_id = ?1 AND status = 1 RETURNING player_id, board, sequence",
+    // An equal score keeps the place of the earlier upload.
+    "INSERT INTO board_bests AS b (board, player_id, score, sequence, run_id) "
+    "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(board, player_id) DO UPDATE SET "
+    "score = excluded.score, sequence = excluded.sequence, run_id = excluded.run_id "
+    "WHERE b.score < excluded.score OR (b.score = excluded.score AND b.sequence > "
+    "excluded.sequence)",
+    "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = ?1 AND status = 1",
+    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score "
+    "FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
+    "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = ?1 "
+    "ORDER BY b.score DESC, b.sequence ASC LIMIT ?2",
+    "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
+    "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
+    "FROM board_bests AS b WHERE b.board = ?1 AND b.player_id = ?2",
 };
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
+#undef GRUBTIDE_RUN_COLUMNS
 
 // Schema steps: entry i brings a file from version i to version i + 1.
 constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
@@ -178,6 +225,23 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE TABLE record_nodes("
     "  owner_id TEXT NOT NULL, path TEXT NOT NULL, ord INTEGER NOT NULL, value TEXT,"
     "  bytes INTEGER NOT NULL, PRIMARY KEY(owner_id, path)) WITHOUT ROWID;",
+    // 3: runs sent for verification by replay, and each player's best verified run per board.
+    "CREATE TABLE runs("
+    "  run_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(player_id),"
+    "  board TEXT NOT NULL, client_key TEXT NOT NULL, claimed_score INTEGER NOT NULL,"
+    "  frames INTEGER NOT NULL, record TEXT NOT NULL, status INTEGER NOT NULL,"
+    "  reason TEXT NOT NULL, score INTEGER NOT NULL, uploaded_at INTEGER NOT NULL,"
+    "  finished_at INTEGER NOT NULL, lease_until INTEGER NOT NULL, attempts INTEGER NOT NULL,"
+    "  sequence INTEGER NOT NULL, UNIQUE(player_id, client_key)) WITHOUT ROWID;"
+    "CREATE INDEX runs_waiting ON runs(status, sequence);"
+    "CREATE INDEX runs_by_player ON runs(player_id, sequence);"
+    "CREATE TABLE board_bests("
+    "  board TEXT NOT NULL, player_id TEXT NOT NULL REFERENCES players(player_id),"
+    "  score INTEGER NOT NULL, sequence INTEGER NOT NULL, run_id TEXT NOT NULL,"
+    "  PRIMARY KEY(board, player_id)) WITHOUT ROWID;"
+    "CREATE INDEX board_bests_by_rank ON board_bests(board, score DESC, sequence ASC);"
+    "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO counters(name, value) VALUES('run_sequence', 0);",
 };
 
 Statement Use(SqliteConnection& connection, Sql sql) {
@@ -784,6 +848,182 @@ std::vector<ScoreEntry> SqliteStore::TopScores(std::string_view boardId, std::si
         entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2)});
     }
     return entries;
+}
+
+namespace {
+
+RunRow ReadRun(const Statement& row) {
+    RunRow run;
+    run.runId = row.Text(0);
+    run.playerId = row.Text(1);
+    run.board = row.Text(2);
+    run.clientKey = row.Text(3);
+    run.claimedScore = row.Int(4);
+    run.frames = row.Int(5);
+    run.record = row.Text(6);
+    run.status = static_cast<RunStatus>(row.Int(7));
+    run.reason = row.Text(8);
+    run.score = row.Int(9);
+    run.uploadedMs = row.Int(10);
+    run.finishedMs = row.Int(11);
+    run.attempts = row.Int(12);
+    return run;
+}
+
+std::optional<RunRow> FindRunIn(SqliteConnection& connection, std::string_view runId) {
+    Statement statement = Use(connection, kFindRun);
+    statement.Bind(1, runId);
+    if (!statement.Next()) {
+        return std::nullopt;
+    }
+    return ReadRun(statement);
+}
+
+}  // namespace
+
+RunRow SqliteStore::AddRun(const RunRow& run, bool* created) {
+    WriteLease lease(*this);
+    SqliteConnection& connection = *lease;
+    Transaction transaction(connection);
+    std::int64_t sequence = 0;
+    {
+        Statement next = Use(connection, kNextRunSequence);
+        if (!next.Next()) {
+            throw StoreError("run sequence counter is missing");
+        }
+        sequence = next.Int(0);
+        next.Run();
+    }
+    {
+        Statement insert = Use(connection, kInsertRun);
+        insert.Bind(1, run.runId)
+            .Bind(2, run.playerId)
+            .Bind(3, run.board)
+            .Bind(4, run.clientKey)
+            .Bind(5, run.claimedScore)
+            .Bind(6, run.frames)
+            .Bind(7, run.record)
+            .Bind(8, run.uploadedMs)
+            .Bind(9, sequence);
+        *created = insert.Next();
+        if (*created) {
+            insert.Run();
+        }
+    }
+    Statement existing = Use(connection, kFindRunByKey);
+    existing.Bind(1, run.playerId).Bind(2, run.clientKey);
+    if (!existing.Next()) {
+        throw StoreError("a stored run could not be read back");
+    }
+    RunRow stored = ReadRun(existing);
+    existing.Run();
+    transaction.Commit();
+    return stored;
+}
+
+std::optional<RunRow> SqliteStore::FindRun(std::string_view runId) {
+    ReadLease lease(*this);
+    return FindRunIn(*lease, runId);
+}
+
+std::vector<RunRow> SqliteStore::PlayerRuns(std::string_view playerId, std::size_t limit) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kPlayerRuns);
+    statement.Bind(1, playerId).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<RunRow> runs;
+    while (statement.Next()) {
+        runs.push_back(ReadRun(statement));
+    }
+    return runs;
+}
+
+std::int64_t SqliteStore::UnfinishedRuns() {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kUnfinishedRuns);
+    return statement.Next() ? statement.Int(0) : 0;
+}
+
+std::optional<RunRow> SqliteStore::ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) {
+    WriteLease lease(*this);
+    SqliteConnection& connection = *lease;
+    Transaction transaction(connection);
+    std::string runId;
+    {
+        Statement next = Use(connection, kNextWaitingRun);
+        next.Bind(1, nowMs);
+        if (!next.Next()) {
+            return std::nullopt;
+        }
+        runId = next.Text(0);
+    }
+    Use(connection, kClaimRun).Bind(1, runId).Bind(2, nowMs + leaseMs).Run();
+    std::optional<RunRow> run = FindRunIn(connection, runId);
+    transaction.Commit();
+    return run;
+}
+
+bool SqliteStore::FinishRun(std::string_view runId, bool accepted, std::int64_t score,
+                            std::string_view reason, std::int64_t nowMs) {
+    WriteLease lease(*this);
+    SqliteConnection& connection = *lease;
+    Transaction transaction(connection);
+    std::string playerId;
+    std::string board;
+    std::int64_t sequence = 0;
+    {
+        Statement finish = Use(connection, kFinishRun);
+        finish.Bind(1, runId)
+            .Bind(2,
+                  static_cast<std::int64_t>(accepted ? RunStatus::kAccepted : RunStatus::kRefused))
+            .Bind(3, score)
+            .Bind(4, reason)
+            .Bind(5, nowMs);
+        if (!finish.Next()) {
+            return false;
+        }
+        playerId = finish.Text(0);
+        board = finish.Text(1);
+        sequence = finish.Int(2);
+        finish.Run();
+    }
+    if (accepted) {
+        Use(connection, kWriteBoardBest)
+            .Bind(1, board)
+            .Bind(2, playerId)
+            .Bind(3, score)
+            .Bind(4, sequence)
+            .Bind(5, runId)
+            .Run();
+    }
+    transaction.Commit();
+    return true;
+}
+
+void SqliteStore::ReleaseRun(std::string_view runId) {
+    WriteLease lease(*this);
+    Use(*lease, kReleaseRun).Bind(1, runId).Run();
+}
+
+std::vector<ScoreEntry> SqliteStore::BoardTop(std::string_view board, std::size_t limit) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kBoardTop);
+    statement.Bind(1, board).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<ScoreEntry> entries;
+    while (statement.Next()) {
+        entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2)});
+    }
+    return entries;
+}
+
+std::optional<BoardStanding> SqliteStore::FindStanding(std::string_view board,
+                                                       std::string_view playerId) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kBoardStanding);
+    statement.Bind(1, board).Bind(2, playerId);
+    if (!statement.Next()) {
+        return std::nullopt;
+    }
+    return BoardStanding{statement.Int(1), statement.Int(0)};
 }
 
 std::int64_t SqliteStore::TakeRate(std::string_view key, std::int64_t nowMs,

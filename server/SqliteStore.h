@@ -26,7 +26,7 @@ struct SqliteStoreOptions {
 
 class SqliteStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens or creates the file and brings its schema up to date. Throws StoreError when the
     // file cannot be opened, is not a Grubtide database, or has a newer schema.
@@ -74,6 +74,19 @@ public:
                                                     std::size_t limit) override;
 
     // Rates are kept in this process's memory: one SQLite file serves one server process.
+    [[nodiscard]] RunRow AddRun(const RunRow& run, bool* created) override;
+    [[nodiscard]] std::optional<RunRow> FindRun(std::string_view runId) override;
+    [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
+                                                 std::size_t limit) override;
+    [[nodiscard]] std::int64_t UnfinishedRuns() override;
+    [[nodiscard]] std::optional<RunRow> ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) override;
+    bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
+                   std::string_view reason, std::int64_t nowMs) override;
+    void ReleaseRun(std::string_view runId) override;
+    [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board,
+                                                   std::size_t limit) override;
+    [[nodiscard]] std::optional<BoardStanding> FindStanding(std::string_view board,
+                                                            std::string_view playerId) override;
     [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
                                         const RateLimit& limit) override;
 

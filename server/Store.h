@@ -77,6 +77,31 @@ struct ScoreSubmission {
     bool improved = false;  // true when this score raised it (or was the first)
 };
 
+// A played run sent to be verified by replay (server/RunApi.h). Its record is kept as sent.
+enum class RunStatus { kPending = 0, kVerifying = 1, kAccepted = 2, kRefused = 3 };
+
+struct RunRow {
+    std::string runId;
+    std::string playerId;   // whose run: a game-service player (an account's, for accounts)
+    std::string board;      // "endless", "pizza", "braai", "daily-YYYY-MM-DD"
+    std::string clientKey;  // the game's key for the upload: a repeat of it is no new run
+    std::int64_t claimedScore = 0;
+    std::int64_t frames = 0;
+    std::string record;  // the record's JSON text (empty in listings)
+    RunStatus status = RunStatus::kPending;
+    std::string reason;      // why it was refused
+    std::int64_t score = 0;  // the replay's score once checked
+    std::int64_t uploadedMs = 0;
+    std::int64_t finishedMs = 0;
+    std::int64_t attempts = 0;  // verifications started
+};
+
+// A player's place on a verified board.
+struct BoardStanding {
+    std::int64_t rank = 0;
+    std::int64_t score = 0;
+};
+
 enum class CreateOutcome {
     kCreated,
     kEmailTaken,   // another account has this e-mail
@@ -189,6 +214,34 @@ public:
                                                       std::int64_t nowMs) = 0;
     [[nodiscard]] virtual std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                             std::size_t limit) = 0;
+
+    // Runs and their verified boards. AddRun stores a new pending run (ids are the caller's), or,
+    // when the player already sent one with the same client key, leaves everything as it is;
+    // either way it returns the stored run (`*created` says which).
+    [[nodiscard]] virtual RunRow AddRun(const RunRow& run, bool* created) = 0;
+    [[nodiscard]] virtual std::optional<RunRow> FindRun(std::string_view runId) = 0;
+    // The player's latest runs, newest first, without their records.
+    [[nodiscard]] virtual std::vector<RunRow> PlayerRuns(std::string_view playerId,
+                                                         std::size_t limit) = 0;
+    // Runs waiting or being verified, everyone's.
+    [[nodiscard]] virtual std::int64_t UnfinishedRuns() = 0;
+    // Hands the oldest waiting run to a verifier: pending ones, and those whose verifier's lease
+    // ran out (a process that died). It becomes kVerifying until nowMs + leaseMs; attempts + 1.
+    // Across processes each run goes to one verifier at a time.
+    [[nodiscard]] virtual std::optional<RunRow> ClaimRun(std::int64_t nowMs,
+                                                         std::int64_t leaseMs) = 0;
+    // Ends a claimed run. Accepted: `score` goes on its board when it beats the player's best
+    // there (an equal score keeps the earlier upload's place). Refused: `reason` is kept. False
+    // (and nothing changes) when the run is not being verified (finished by another process).
+    virtual bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
+                           std::string_view reason, std::int64_t nowMs) = 0;
+    // Puts a claimed run back to wait (its verification could not be carried out).
+    virtual void ReleaseRun(std::string_view runId) = 0;
+    // A verified board: each player's best, best first; ties list the earlier upload first.
+    [[nodiscard]] virtual std::vector<ScoreEntry> BoardTop(std::string_view board,
+                                                           std::size_t limit) = 0;
+    [[nodiscard]] virtual std::optional<BoardStanding> FindStanding(std::string_view board,
+                                                                    std::string_view playerId) = 0;
 
     // Request rates (RateLimit.h), shared by every process on the same database: milliseconds to
     // wait before a request for `key` would be allowed, 0 when it is allowed and counted now.

@@ -12,6 +12,37 @@ std::string ScoresTarget(const std::string& leaderboardId) {
     return "/v1/games/leaderboards/" + EncodeKey(leaderboardId) + "/scores";
 }
 
+RunState RunStateOf(const Json& j) {
+    RunState run;
+    run.runId = j.value("runId", std::string());
+    run.board = j.value("board", std::string());
+    run.status = j.value("status", std::string());
+    run.claimedScore = j.value("claimedScore", std::int64_t{0});
+    run.score = j.value("score", std::int64_t{0});
+    run.reason = j.value("reason", std::string());
+    return run;
+}
+
+std::vector<LeaderboardEntry> EntriesOf(const Json& body) {
+    std::vector<LeaderboardEntry> rows;
+    const auto entries = body.find("entries");
+    if (entries == body.end() || !entries->is_array()) {
+        return rows;
+    }
+    for (const Json& entry : *entries) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        LeaderboardEntry row;
+        row.rank = entry.value("rank", std::int64_t{0});
+        row.displayName = entry.value("displayName", std::string());
+        row.score = entry.value("score", std::int64_t{0});
+        row.isSelf = entry.value("isSelf", false);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::shared_ptr<GameService> GameService::Create(std::shared_ptr<Transport> transport,
@@ -171,15 +202,87 @@ void GameService::LoadTopScores(
                 asAccount);
             Result<std::vector<LeaderboardEntry>> result{outcome.status, {}};
             if (outcome.status.IsOk()) {
-                const auto entries = outcome.body.find("entries");
-                if (entries != outcome.body.end() && entries->is_array()) {
-                    for (const Json& entry : *entries) {
-                        LeaderboardEntry row;
-                        row.rank = entry.value("rank", std::int64_t{0});
-                        row.displayName = entry.value("displayName", std::string());
-                        row.score = entry.value("score", std::int64_t{0});
-                        row.isSelf = entry.value("isSelf", false);
-                        result.value.push_back(std::move(row));
+                result.value = EntriesOf(outcome.body);
+            }
+            if (done) {
+                done(result);
+            }
+        }) &&
+        done) {
+        done(Result<std::vector<LeaderboardEntry>>{Status::Cancelled(), {}});
+    }
+}
+
+void GameService::UploadRun(std::string key, nlohmann::ordered_json record,
+                            std::function<void(const Result<RunState>&)> done,
+                            std::string asAccount) {
+    auto self = shared_from_this();
+    if (!worker_.Post([self, key = std::move(key), record = std::move(record), done,
+                       asAccount = std::move(asAccount)] {
+            Json body = Json::object();
+            body["key"] = key;
+            body["record"] = record;
+            const CallOutcome outcome = self->CallSignedIn("POST", "/v1/runs", body, asAccount);
+            Result<RunState> result{outcome.status, {}};
+            if (outcome.status.IsOk()) {
+                result.value = RunStateOf(outcome.body);
+            }
+            if (done) {
+                done(result);
+            }
+        }) &&
+        done) {
+        done(Result<RunState>{Status::Cancelled(), {}});
+    }
+}
+
+void GameService::LoadVerifiedBoard(std::string board, std::size_t count,
+                                    std::function<void(const Result<VerifiedBoard>&)> done,
+                                    std::string asAccount) {
+    auto self = shared_from_this();
+    if (!worker_.Post(
+            [self, board = std::move(board), count, done, asAccount = std::move(asAccount)] {
+                const CallOutcome outcome = self->CallSignedIn(
+                    "GET", "/v1/boards/" + EncodeKey(board) + "?limit=" + std::to_string(count),
+                    nullptr, asAccount);
+                Result<VerifiedBoard> result{outcome.status, {}};
+                if (outcome.status.IsOk()) {
+                    VerifiedBoard& b = result.value;
+                    b.board = outcome.body.value("board", std::string());
+                    b.title = outcome.body.value("title", std::string());
+                    b.entries = EntriesOf(outcome.body);
+                    if (const auto mine = outcome.body.find("self");
+                        mine != outcome.body.end() && mine->is_object()) {
+                        b.selfRank = mine->value("rank", std::int64_t{0});
+                        b.selfScore = mine->value("score", std::int64_t{0});
+                    }
+                    if (const auto checking = outcome.body.find("checking");
+                        checking != outcome.body.end() && checking->is_object()) {
+                        b.checking = RunStateOf(*checking);
+                    }
+                }
+                if (done) {
+                    done(result);
+                }
+            }) &&
+        done) {
+        done(Result<VerifiedBoard>{Status::Cancelled(), {}});
+    }
+}
+
+void GameService::LoadMyRuns(std::function<void(const Result<std::vector<RunState>>&)> done,
+                             std::string asAccount) {
+    auto self = shared_from_this();
+    if (!worker_.Post([self, done, asAccount = std::move(asAccount)] {
+            const CallOutcome outcome = self->CallSignedIn("GET", "/v1/runs", nullptr, asAccount);
+            Result<std::vector<RunState>> result{outcome.status, {}};
+            if (outcome.status.IsOk()) {
+                if (const auto runs = outcome.body.find("runs");
+                    runs != outcome.body.end() && runs->is_array()) {
+                    for (const Json& run : *runs) {
+                        if (run.is_object()) {
+                            result.value.push_back(RunStateOf(run));
+                        }
                     }
                 }
             }
@@ -188,7 +291,7 @@ void GameService::LoadTopScores(
             }
         }) &&
         done) {
-        done(Result<std::vector<LeaderboardEntry>>{Status::Cancelled(), {}});
+        done(Result<std::vector<RunState>>{Status::Cancelled(), {}});
     }
 }
 

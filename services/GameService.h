@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ struct LeaderboardEntry {
     std::string displayName;
     std::int64_t score = 0;
     bool isSelf = false;  // the signed-in player's own entry
+};
+
+// A run sent to be verified by replay, as the server tells of it.
+struct RunState {
+    std::string runId;
+    std::string board;   // "endless", "pizza", "braai", "daily-YYYY-MM-DD"
+    std::string status;  // "pending", "verifying", "verified", "refused"
+    std::int64_t claimedScore = 0;
+    std::int64_t score = 0;  // the verified score
+    std::string reason;      // why it was refused
+};
+
+// One verified board: its best rows, and the player's own place and run being checked.
+struct VerifiedBoard {
+    std::string board;
+    std::string title;
+    std::vector<LeaderboardEntry> entries;
+    std::int64_t selfRank = 0;  // 0: the player is not on it
+    std::int64_t selfScore = 0;
+    std::optional<RunState> checking;  // the player's latest run of it still being verified
 };
 
 class GameService final : public std::enable_shared_from_this<GameService> {
@@ -82,6 +103,18 @@ public:
     void LoadTopScores(std::string leaderboardId, std::size_t count,
                        std::function<void(const Result<std::vector<LeaderboardEntry>>&)> done,
                        std::string asAccount = {});
+
+    // Sends a run record (game/replay/RunRecord.h, as JSON) to be verified by replay. `key`
+    // tells a repeat of the same upload from a new one. As ReportScore for `asAccount`.
+    void UploadRun(std::string key, nlohmann::ordered_json record,
+                   std::function<void(const Result<RunState>&)> done, std::string asAccount = {});
+    // The best `count` rows (1..100) of a verified board, with the player's own place.
+    void LoadVerifiedBoard(std::string board, std::size_t count,
+                           std::function<void(const Result<VerifiedBoard>&)> done,
+                           std::string asAccount = {});
+    // The player's latest runs, newest first.
+    void LoadMyRuns(std::function<void(const Result<std::vector<RunState>>&)> done,
+                    std::string asAccount = {});
 
     static constexpr const char* kNotSignedInAs = "That account is not signed in";
 

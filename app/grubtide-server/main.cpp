@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "server/PgStore.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
+#include "server/VerifierPool.h"
 
 namespace {
 
@@ -60,6 +62,23 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_ACCESS_LOG, default -)\n"
     "  --error-log FILE      storage and internal errors; - for standard error\n"
     "                        (env GRUBTIDE_SERVER_ERROR_LOG, default -)\n"
+    "  --verifier PATH       grubtide-verify, which replays uploaded runs; off: take no runs\n"
+    "                        (env GRUBTIDE_SERVER_VERIFIER, default grubtide-verify beside\n"
+    "                        this program when it is there, else off)\n"
+    "  --verifiers N         verifier processes at once (env GRUBTIDE_SERVER_VERIFIERS,\n"
+    "                        default 2)\n"
+    "  --verify-cpu-seconds N  processor time of one replay (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_CPU_SECONDS, default 10)\n"
+    "  --verify-wall-seconds N  real time of one replay (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_WALL_SECONDS, default 30)\n"
+    "  --verify-memory-mb N  address space of one replay (env GRUBTIDE_SERVER_VERIFY_MEMORY_MB,\n"
+    "                        default 1024)\n"
+    "  --verify-scratch DIR  where each replay gets its own scratch folder (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_SCRATCH, default the temporary folder)\n"
+    "  --verify-content DIR  the game content the replays use (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_CONTENT, default the verifier's own)\n"
+    "  --run-uploads-per-hour N  runs one player may send per hour (env\n"
+    "                        GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR, default 30; per address 4x)\n"
     "  --help                show this text\n"
     "  --version             show the version and the git commit of this build\n"
     "\n"
@@ -100,6 +119,14 @@ constexpr SettingSpec kSettings[] = {
     {"trusted-proxies", "GRUBTIDE_SERVER_TRUSTED_PROXIES", "LIST"},
     {"access-log", "GRUBTIDE_SERVER_ACCESS_LOG", "FILE"},
     {"error-log", "GRUBTIDE_SERVER_ERROR_LOG", "FILE"},
+    {"verifier", "GRUBTIDE_SERVER_VERIFIER", "PATH"},
+    {"verifiers", "GRUBTIDE_SERVER_VERIFIERS", "N"},
+    {"verify-cpu-seconds", "GRUBTIDE_SERVER_VERIFY_CPU_SECONDS", "N"},
+    {"verify-wall-seconds", "GRUBTIDE_SERVER_VERIFY_WALL_SECONDS", "N"},
+    {"verify-memory-mb", "GRUBTIDE_SERVER_VERIFY_MEMORY_MB", "N"},
+    {"verify-scratch", "GRUBTIDE_SERVER_VERIFY_SCRATCH", "DIR"},
+    {"verify-content", "GRUBTIDE_SERVER_VERIFY_CONTENT", "DIR"},
+    {"run-uploads-per-hour", "GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR", "N"},
 };
 
 struct Settings {
@@ -115,6 +142,14 @@ struct Settings {
     std::string trustedProxies;
     std::string accessLog = "-";
     std::string errorLog = "-";
+    std::string verifier;  // empty: beside this program, if there
+    unsigned long verifiers = 2;
+    unsigned long verifyCpuSeconds = 10;
+    unsigned long verifyWallSeconds = 30;
+    unsigned long verifyMemoryMb = 1024;
+    std::string verifyScratch;
+    std::string verifyContent;
+    unsigned long runUploadsPerHour = 30;
 };
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
@@ -173,6 +208,28 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
             return "record-quota must be a number of bytes from 1024 to 1073741824";
         }
         settings.recordQuota = *bytes;
+    } else if (name == "verifier" || name == "verify-scratch" || name == "verify-content") {
+        if (value.empty()) {
+            return std::string(name) + " must not be empty";
+        }
+        (name == "verifier"         ? settings.verifier
+         : name == "verify-scratch" ? settings.verifyScratch
+                                    : settings.verifyContent) = value;
+    } else if (name == "verifiers" || name == "verify-cpu-seconds" ||
+               name == "verify-wall-seconds" || name == "verify-memory-mb" ||
+               name == "run-uploads-per-hour") {
+        const unsigned long max = name == "verifiers" ? 256 : 1000000;
+        const auto n = ParseNumber(value, max);
+        if (!n || (*n == 0 && name != "verifiers" && name != "run-uploads-per-hour")) {
+            return std::string(name) + " must be a number from " +
+                   (name == "verifiers" || name == "run-uploads-per-hour" ? "0" : "1") + " to " +
+                   std::to_string(max);
+        }
+        (name == "verifiers"             ? settings.verifiers
+         : name == "verify-cpu-seconds"  ? settings.verifyCpuSeconds
+         : name == "verify-wall-seconds" ? settings.verifyWallSeconds
+         : name == "verify-memory-mb"    ? settings.verifyMemoryMb
+                                         : settings.runUploadsPerHour) = *n;
     } else if (name == "trusted-proxies") {
         settings.trustedProxies = value;
     } else if (name == "access-log" || name == "error-log") {
@@ -219,6 +276,13 @@ std::FILE* OpenLog(const std::string& name, std::FILE* standard) {
         throw std::runtime_error("Cannot open the log file " + name + ": " + std::strerror(errno));
     }
     return file;
+}
+
+// The folder of this program, from /proc/self/exe; empty when unknown.
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
 }
 
 // Reports a failure on stderr; bad settings exit with 2, failures at run time with 1.
@@ -309,7 +373,53 @@ int main(int argc, char** argv) {
         } else {
             store = std::make_unique<SqliteStore>(settings.db);
         }
+        // The verifier pool: runs are taken only when a working verifier says which build it
+        // checks.
+        std::unique_ptr<VerifierPool> pool;
+        std::filesystem::path verifier = settings.verifier;
+        if (verifier.empty()) {
+            const std::filesystem::path beside =
+                std::filesystem::path(ExecutableFolder()) / "grubtide-verify";
+            std::error_code ec;
+            verifier = std::filesystem::exists(beside, ec) ? beside : "off";
+        }
+        if (verifier != "off" && settings.verifiers > 0) {
+            std::string why;
+            const std::optional<std::string> version = VerifierVersion(verifier, &why);
+            if (!version) {
+                return Fail("the verifier: " + why + " (--verifier off takes no runs)");
+            }
+            VerifierOptions verify;
+            verify.program = verifier;
+            verify.workers = static_cast<int>(settings.verifiers);
+            verify.cpuSeconds = static_cast<int>(settings.verifyCpuSeconds);
+            verify.wallSeconds = static_cast<int>(settings.verifyWallSeconds);
+            verify.memoryBytes = static_cast<std::int64_t>(settings.verifyMemoryMb) << 20;
+            verify.scratchRoot =
+                settings.verifyScratch.empty()
+                    ? std::filesystem::temp_directory_path() / "grubtide-verify-scratch"
+                    : std::filesystem::path(settings.verifyScratch);
+            if (!settings.verifyContent.empty()) {
+                verify.extraArgs = {"--content", settings.verifyContent};
+            }
+            verify.maxFrames = config.runs.maxFrames;
+            verify.errorLog = config.errorLog;
+            pool = std::make_unique<VerifierPool>(*store, verify);
+            config.runs.acceptedVersion = *version;
+            std::fprintf(stderr, "grubtide-server: %lu verifiers of version %s\n",
+                         settings.verifiers, version->c_str());
+        } else {
+            std::fprintf(stderr, "grubtide-server: run verification is off\n");
+        }
+        config.runs.perIdentity =
+            PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour), 3600 * 1000);
+        config.runs.perAddress =
+            PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour) * 4, 3600 * 1000);
         Backend backend(*store, config);
+        if (pool != nullptr) {
+            backend.OnRunUploaded([p = pool.get()] { p->Wake(); });
+            pool->Start();
+        }
         HttpServerOptions options;
         options.bindAddress = settings.bind;
         options.port = settings.port;
@@ -329,6 +439,9 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signalNumber);
         std::fprintf(stderr, "grubtide-server: stopping (signal %d)\n", signalNumber);
         server.Stop();
+        if (pool != nullptr) {
+            pool->Stop();
+        }
     } catch (const std::exception& error) {
         return Fail(error.what());
     }

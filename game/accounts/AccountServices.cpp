@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "game/accounts/ScorePosts.h"
+#include "game/replay/RunUploads.h"
 #include "services/DeviceSession.h"
 #include "services/HttpTransport.h"
 #include "services/inprocess/InProcessTransport.h"
@@ -69,6 +70,8 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
     }
     s->outbox_->OnTrouble([](const std::string& trouble) { engine::Log::Warning(trouble); });
     s->outbox_->Register(kScorePostKind, ScorePostKind(s->game_, s->accounts_));
+    s->outbox_->Register(kRunUploadKind, RunUploadKind(s->game_, s->accounts_));
+    s->takesRuns_ = !options.backendUrl.empty();
     // A sign-in may be what a held post waits for.
     s->wakeOutbox_ =
         s->accounts_->SubscribeStateChanged([outbox = std::weak_ptr<services::Outbox>(s->outbox_)] {
@@ -84,6 +87,17 @@ void AccountServices::PostScore(std::int64_t score) {
     if (!outbox_->Push(kScorePostKind, ScoreOwner(*accounts_), ScorePostPayload(score), &error)) {
         engine::Log::Info("Score failed to add Leaderboard");
         engine::Log::Warning("Score post could not be queued: " + error);
+    }
+}
+
+void AccountServices::PostRun(const RunRecord& record) {
+    if (!takesRuns_) {
+        engine::Log::Info("Run not sent for verification: the game plays offline");
+        return;
+    }
+    std::string error;
+    if (!outbox_->Push(kRunUploadKind, ScoreOwner(*accounts_), RunUploadPayload(record), &error)) {
+        engine::Log::Warning("Run upload could not be queued: " + error);
     }
 }
 

@@ -35,6 +35,8 @@
 
 namespace grubtide {
 
+struct RunRecord;
+
 // Posts work to the engine's main thread while an engine is attached. Any thread.
 class MainThreadGate {
 public:
@@ -96,6 +98,11 @@ public:
     // the signed-in e-mail account, else the game-service player; it is sent from the next
     // PumpOutbox on. When it cannot be queued, logs the failure line with a warning why.
     void PostScore(std::int64_t score);
+    // Queues the upload of a run record to be verified by replay (game/replay/RunUploads.h),
+    // owned as a score post is. Only a game with a server (--backend) sends runs: the embedded
+    // offline backend has no verifier, and the record is then only logged as not sent.
+    void PostRun(const RunRecord& record);
+    [[nodiscard]] bool TakesRuns() const { return takesRuns_; }
     // The uid that leaderboard calls speak for: the signed-in e-mail account, or "" for the
     // game-service player. Any thread.
     [[nodiscard]] std::string LeaderboardOwner() const;
@@ -161,6 +168,7 @@ private:
     std::shared_ptr<services::CloudDatabase> database_;
     std::shared_ptr<services::GameService> game_;
     std::shared_ptr<services::Outbox> outbox_;
+    bool takesRuns_ = false;
     services::AccountService::Subscription wakeOutbox_ = 0;
     bool shutDown_ = false;
 };

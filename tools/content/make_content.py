@@ -559,6 +559,9 @@ def end_panel():
     content = ui("Lose Content", 0, 0, *END_CARD_ARRIVE, children=[
         card("Lose Card", top, free_bottom, active=not hearts),
         card("Lose Card Hearts", top, hearts_bottom, active=hearts),
+        # The daily challenge's date; DailyLabel hides it in other runs.
+        ui("Lose Daily Date", 0, 585, text("", 700, 36, size=28, bold=False),
+           {"type": "DailyLabel"}),
         ui("Lose Title", 0, 520, text("Out of room!", 760, 110, size=84,
                                       outlineWidth=2, outlineColor="#ffffff")),
         ui("Lose Score Caption", 0, 425, text("Score", 400, 50, size=38, bold=False)),
@@ -703,6 +706,8 @@ def loss_objects(suffix):
         box("Height Warning", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True,
             tag="HeightWarning"),
         ui("Ingame Best Caption", 70, 1760, text("BEST", 100, 44, size=30, bold=False)),
+        ui("Daily Label", 540, 1770, text("", 520, 44, size=30, bold=False),
+           {"type": "DailyLabel"}),
         ui("Ingame High Score", 200, 1760, text("0", 160, 50, size=38, align="MiddleLeft")),
         pause_panel(suffix),
         end_panel(),
@@ -735,7 +740,10 @@ def test_panel():
 
 MODES = [("Endless Button", "Endless", "GameModeEndless", "mode_endless"),
          ("Pizza Button", "Pizza", "GameModePizza", "mode_pizza"),
-         ("Braai Button", "Braai", "GameModeBraai", "mode_braai")]
+         ("Braai Button", "Braai", "GameModeBraai", "mode_braai"),
+         # Endless from the day's seed: the same game for everyone that UTC day.
+         ("Daily Button", "Daily challenge", "GameModeDaily", "mode_endless")]
+MODE_STEP = 135
 LOCKED_MODES = [("Timer Button", "Timer", "GameModeTimer"),
                 ("Obstacle Button", "Obstacle", "GameModeObstacle")]
 LOCKED_FACE = "#d9d2ca"
@@ -758,12 +766,13 @@ def locked_mode_button(name, x, y, caption, on_click, w):
 
 def menu_scene():
     """Build index 0: the title, the play panel with the mode buttons (three with a picture of
-    their family, two locked for now), credits with the test panel behind it, and quit."""
+    their family, the daily challenge, two locked for now), credits with the test panel behind it, and quit."""
     menu = "MainMenu"
-    mode_buttons = [button(name, 0, 440 - i * 150, caption, [call(menu, "MainMenu", method)],
-                           w=600, icon=icon, face=BUTTON_PLAIN, size=50, icon_size=104)
+    mode_buttons = [button(name, 0, 440 - i * MODE_STEP, caption,
+                           [call(menu, "MainMenu", method)], w=600, icon=icon, face=BUTTON_PLAIN,
+                           size=50, icon_size=104)
                     for i, (name, caption, method, icon) in enumerate(MODES)]
-    mode_buttons += [locked_mode_button(name, 0, 440 - (len(MODES) + i) * 150, caption,
+    mode_buttons += [locked_mode_button(name, 0, 440 - (len(MODES) + i) * MODE_STEP, caption,
                                         [call(menu, "MainMenu", method)], 600)
                      for i, (name, caption, method) in enumerate(LOCKED_MODES)]
     credits = ("Grubtide\n\nGame design, code and art:\nthe Grubtide team\n\n"
@@ -796,7 +805,7 @@ def menu_scene():
             ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
                                           outlineWidth=2, outlineColor="#ffffff")),
             *mode_buttons,
-            button("Close Play Button", 0, -380, "Back", [call(menu, "MainMenu",
+            button("Close Play Button", 0, -420, "Back", [call(menu, "MainMenu",
                                                                "HidePlayPanel")], w=360)]),
         modal("Credits Panel", 11, (1000, 40), active=False, children=[
             ui("Credits Text", 0, 160, text(credits, 720, 640, size=44, bold=False, wrap=True)),

@@ -1,0 +1,490 @@
+#include "RunApi.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+
+#include "GameApi.h"
+#include "JsonBody.h"
+#include "PathKey.h"
+#include "PlayerNames.h"
+#include "Secrets.h"
+#include "Sessions.h"
+
+namespace grubtide::server::RunApi {
+
+namespace {
+
+constexpr int kRecordFormat = 1;
+constexpr std::int64_t kMaxScore = 1'000'000'000;
+constexpr std::size_t kRunIdLength = 24;
+constexpr std::size_t kMaxListedRuns = 20;
+constexpr std::size_t kDefaultBoardRows = 10;
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+struct Mode {
+    const char* board;
+    const char* scene;
+    const char* title;
+};
+constexpr Mode kModes[] = {
+    {"endless", "TestScene", "Endless"},
+    {"pizza", "TestScene 1", "Pizza"},
+    {"braai", "TestScene 2", "Braai"},
+};
+
+bool IsDate(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
+        return false;
+    }
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    const auto number = [](std::string_view text, auto* out) {
+        const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+        return ec == std::errc() && p == text.data() + text.size();
+    };
+    if (!number(date.substr(0, 4), &y) || !number(date.substr(5, 2), &m) ||
+        !number(date.substr(8, 2), &d)) {
+        return false;
+    }
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m},
+                                          std::chrono::day{d}};
+    return y >= 2000 && ymd.ok();
+}
+
+std::int64_t DayNumber(std::string_view date) {
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    std::from_chars(date.data(), date.data() + 4, y);
+    std::from_chars(date.data() + 5, date.data() + 7, m);
+    std::from_chars(date.data() + 8, date.data() + 10, d);
+    const std::chrono::sys_days days{std::chrono::year_month_day{
+        std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}}};
+    return days.time_since_epoch().count();
+}
+
+// The board of a board name in a URL: a mode, "daily" (today's) or "daily-YYYY-MM-DD".
+std::optional<std::string> BoardName(ApiContext& context, std::string_view raw) {
+    const std::optional<std::string> name = PercentDecode(raw);
+    if (!name) {
+        return std::nullopt;
+    }
+    for (const Mode& mode : kModes) {
+        if (*name == mode.board) {
+            return *name;
+        }
+    }
+    if (*name == "daily") {
+        return "daily-" + UtcDate(context.Now());
+    }
+    if (name->starts_with("daily-") && IsDate(std::string_view(*name).substr(6))) {
+        return *name;
+    }
+    return std::nullopt;
+}
+
+std::string BoardTitle(std::string_view board) {
+    for (const Mode& mode : kModes) {
+        if (board == mode.board) {
+            return mode.title;
+        }
+    }
+    return "Daily " + std::string(board.substr(6));
+}
+
+const char* StatusName(RunStatus status) {
+    switch (status) {
+        case RunStatus::kPending:
+            return "pending";
+        case RunStatus::kVerifying:
+            return "verifying";
+        case RunStatus::kAccepted:
+            return "verified";
+        case RunStatus::kRefused:
+            return "refused";
+    }
+    return "pending";
+}
+
+Json RunJson(const RunRow& run) {
+    Json j = Json::object();
+    j["runId"] = run.runId;
+    j["board"] = run.board;
+    j["status"] = StatusName(run.status);
+    j["claimedScore"] = run.claimedScore;
+    if (run.status == RunStatus::kAccepted) {
+        j["score"] = run.score;
+    }
+    if (run.status == RunStatus::kRefused) {
+        j["reason"] = run.reason;
+    }
+    j["uploadedAt"] = run.uploadedMs;
+    return j;
+}
+
+// What the server can check of a record without replaying it; the 4xx when that fails.
+struct Envelope {
+    std::string board;
+    std::int64_t frames = 0;
+    std::int64_t score = 0;
+};
+
+Outcome<Envelope> CheckRecord(ApiContext& context, const Json& record) {
+    const BackendConfig::Runs& runs = context.config.runs;
+    const auto field = [&](const char* name) -> const Json* {
+        const auto it = record.find(name);
+        return it == record.end() ? nullptr : &*it;
+    };
+    const Json* format = field("format");
+    if (format == nullptr || !format->is_number_integer()) {
+        return ErrorResponse(400, "The record's \"format\" must be a whole number");
+    }
+    if (format->get<std::int64_t>() != kRecordFormat) {
+        return ErrorResponse(422, "Record format " + format->dump() +
+                                      " is not known; this server reads format " +
+                                      std::to_string(kRecordFormat));
+    }
+    for (const char* name : {"version", "scene", "events", "frameTimes"}) {
+        const Json* text = field(name);
+        if (text == nullptr || !text->is_string()) {
+            return ErrorResponse(400, std::string("The record's \"") + name + "\" must be a text");
+        }
+    }
+    const std::string version = (*field("version")).get<std::string>();
+    if (version != runs.acceptedVersion) {
+        return ErrorResponse(422, "This server checks runs of version " + runs.acceptedVersion +
+                                      "; this run was played on version " + version.substr(0, 80) +
+                                      ": update the game");
+    }
+    Envelope envelope;
+    const std::string scene = (*field("scene")).get<std::string>();
+    for (const Mode& mode : kModes) {
+        if (scene == mode.scene) {
+            envelope.board = mode.board;
+        }
+    }
+    if (envelope.board.empty()) {
+        return ErrorResponse(422, "\"" + scene.substr(0, 40) + "\" is not a scene of the game");
+    }
+    if (const Json* daily = field("daily")) {
+        if (!daily->is_string() || !IsDate(daily->get<std::string>()) || scene != "TestScene") {
+            return ErrorResponse(400,
+                                 "The record's \"daily\" must be a date YYYY-MM-DD of a "
+                                 "\"TestScene\" run");
+        }
+        const std::string date = daily->get<std::string>();
+        const std::int64_t today = context.Now() / kDayMs;
+        const std::int64_t day = DayNumber(date);
+        // A day's board takes runs until the end of the next UTC day, so a run played offline
+        // near midnight still gets there.
+        if (day > today) {
+            return ErrorResponse(422, "The daily challenge of " + date + " has not begun");
+        }
+        if (day < today - 1) {
+            return ErrorResponse(422, "The daily challenge of " + date + " is closed");
+        }
+        envelope.board = "daily-" + date;
+    }
+    const Json* frames = field("frames");
+    if (frames == nullptr || !frames->is_number_integer() || frames->get<std::int64_t>() < 1) {
+        return ErrorResponse(400, "The record's \"frames\" must be a whole number above 0");
+    }
+    envelope.frames = frames->get<std::int64_t>();
+    if (envelope.frames > runs.maxFrames) {
+        return ErrorResponse(422, "The run has " + std::to_string(envelope.frames) +
+                                      " frames, more than the " + std::to_string(runs.maxFrames) +
+                                      " this server checks");
+    }
+    const Json* score = field("score");
+    if (score == nullptr || !score->is_number_integer() || score->get<std::int64_t>() < 0 ||
+        score->get<std::int64_t>() > kMaxScore) {
+        return ErrorResponse(400, "The record's \"score\" must be a whole number from 0 to " +
+                                      std::to_string(kMaxScore));
+    }
+    envelope.score = score->get<std::int64_t>();
+    return envelope;
+}
+
+Outcome<std::string> Caller(ApiContext& context, const Request& request) {
+    Outcome<Session> session =
+        Authenticate(context, request, {PrincipalKind::kPlayer, PrincipalKind::kAccount});
+    if (auto* error = std::get_if<Response>(&session)) {
+        return *error;
+    }
+    return GameApi::ScoreOwner(context, std::get<Session>(session));
+}
+
+Json EntriesJson(const std::vector<ScoreEntry>& entries, std::string_view self) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Json entry = Json::object();
+        entry["rank"] = static_cast<std::int64_t>(i + 1);
+        entry["displayName"] = ShownPlayerName(entries[i].displayName, entries[i].playerId);
+        entry["score"] = entries[i].score;
+        if (!self.empty()) {
+            entry["isSelf"] = entries[i].playerId == self;
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// The boards of the public page: the three modes, then today's daily.
+std::vector<std::string> PublicBoards(ApiContext& context) {
+    std::vector<std::string> boards;
+    for (const Mode& mode : kModes) {
+        boards.emplace_back(mode.board);
+    }
+    boards.push_back("daily-" + UtcDate(context.Now()));
+    return boards;
+}
+
+}  // namespace
+
+std::string UtcDate(std::int64_t ms) {
+    const std::chrono::sys_days days{std::chrono::days{ms / kDayMs}};
+    const std::chrono::year_month_day ymd{days};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+Response Upload(ApiContext& context, const Request& request) {
+    const BackendConfig::Runs& runs = context.config.runs;
+    if (runs.acceptedVersion.empty()) {
+        return ErrorResponse(503, "This server checks no runs (it has no verifier)");
+    }
+    if (!request.clientAddress.empty()) {
+        if (auto refusal = OverLimit(context, "runs:addr:" + request.clientAddress, runs.perAddress,
+                                     "Too many runs sent from your address; try again")) {
+            return *refusal;
+        }
+    }
+    Outcome<std::string> owner = Caller(context, request);
+    if (auto* error = std::get_if<Response>(&owner)) {
+        return *error;
+    }
+    const std::string& playerId = std::get<std::string>(owner);
+    if (auto refusal = OverLimit(context, "runs:id:" + playerId, runs.perIdentity,
+                                 "Too many runs sent; try again")) {
+        return *refusal;
+    }
+    Outcome<Json> body = ParseObjectBody(request);
+    if (auto* error = std::get_if<Response>(&body)) {
+        return *error;
+    }
+    const Json& json = std::get<Json>(body);
+    Outcome<std::string> key = TextField(json, "key");
+    if (auto* error = std::get_if<Response>(&key)) {
+        return *error;
+    }
+    if (const std::string problem = CheckKey(std::get<std::string>(key)); !problem.empty()) {
+        return ErrorResponse(400, "Field \"key\": " + problem);
+    }
+    const auto record = json.find("record");
+    if (record == json.end() || !record->is_object()) {
+        return ErrorResponse(400, "Field \"record\" must be a run record (a JSON object)");
+    }
+    Outcome<Envelope> envelope = CheckRecord(context, *record);
+    if (auto* error = std::get_if<Response>(&envelope)) {
+        return *error;
+    }
+    RunRow run;
+    run.runId = RandomId(kRunIdLength);
+    run.playerId = playerId;
+    run.board = std::get<Envelope>(envelope).board;
+    run.clientKey = std::get<std::string>(key);
+    run.claimedScore = std::get<Envelope>(envelope).score;
+    run.frames = std::get<Envelope>(envelope).frames;
+    run.record = record->dump();
+    if (run.record.size() > runs.maxRecordBytes) {
+        return ErrorResponse(
+            413, "The record is larger than " + std::to_string(runs.maxRecordBytes) + " bytes");
+    }
+    run.uploadedMs = context.Now();
+    if (context.store.UnfinishedRuns() >= runs.maxUnfinished) {
+        Response busy = ErrorResponse(503, "Too many runs are waiting to be checked; try again");
+        busy.headers.push_back({"Retry-After", "60"});
+        return busy;
+    }
+    bool created = false;
+    const RunRow stored = context.store.AddRun(run, &created);
+    if (created && context.runUploaded) {
+        context.runUploaded();
+    }
+    return JsonResponse(created ? 202 : 200, RunJson(stored));
+}
+
+Response MyRuns(ApiContext& context, const Request& request) {
+    Outcome<std::string> owner = Caller(context, request);
+    if (auto* error = std::get_if<Response>(&owner)) {
+        return *error;
+    }
+    Json list = Json::array();
+    for (const RunRow& run :
+         context.store.PlayerRuns(std::get<std::string>(owner), kMaxListedRuns)) {
+        list.push_back(RunJson(run));
+    }
+    Json reply = Json::object();
+    reply["runs"] = std::move(list);
+    return JsonResponse(200, reply);
+}
+
+Response OneRun(ApiContext& context, const Request& request, std::string_view rawRunId) {
+    Outcome<std::string> owner = Caller(context, request);
+    if (auto* error = std::get_if<Response>(&owner)) {
+        return *error;
+    }
+    const std::optional<std::string> runId = PercentDecode(rawRunId);
+    const std::optional<RunRow> run =
+        runId ? context.store.FindRun(*runId) : std::optional<RunRow>();
+    // Another player's run is no more visible than one that does not exist.
+    if (!run || run->playerId != std::get<std::string>(owner)) {
+        return ErrorResponse(404, "No such run");
+    }
+    return JsonResponse(200, RunJson(*run));
+}
+
+Response Board(ApiContext& context, const Request& request, std::string_view rawBoard,
+               std::string_view query) {
+    const std::optional<std::string> board = BoardName(context, rawBoard);
+    if (!board) {
+        return ErrorResponse(404, "Unknown board");
+    }
+    std::size_t limit = kDefaultBoardRows;
+    if (const std::optional<std::string_view> text = GameApi::QueryValue(query, "limit")) {
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), limit);
+        if (error != std::errc() || end != text->data() + text->size() || limit == 0 ||
+            limit > kPublicBoardRows) {
+            return ErrorResponse(400, "Query \"limit\" must be a whole number from 1 to " +
+                                          std::to_string(kPublicBoardRows));
+        }
+    }
+    std::string self;
+    if (request.FindHeader("Authorization")) {
+        Outcome<std::string> owner = Caller(context, request);
+        if (auto* error = std::get_if<Response>(&owner)) {
+            return *error;
+        }
+        self = std::get<std::string>(owner);
+    }
+    Json reply = Json::object();
+    reply["board"] = *board;
+    reply["title"] = BoardTitle(*board);
+    reply["entries"] = EntriesJson(context.store.BoardTop(*board, limit), self);
+    if (!self.empty()) {
+        const std::optional<BoardStanding> standing = context.store.FindStanding(*board, self);
+        Json mine = Json::object();
+        if (standing) {
+            mine["rank"] = standing->rank;
+            mine["score"] = standing->score;
+        }
+        reply["self"] = std::move(mine);
+        // The caller's latest run of this board that is still being checked, if any.
+        for (const RunRow& run : context.store.PlayerRuns(self, kMaxListedRuns)) {
+            if (run.board == *board &&
+                (run.status == RunStatus::kPending || run.status == RunStatus::kVerifying)) {
+                reply["checking"] = RunJson(run);
+                break;
+            }
+        }
+    }
+    return JsonResponse(200, reply);
+}
+
+Response PublicJson(ApiContext& context) {
+    Json boards = Json::array();
+    for (const std::string& board : PublicBoards(context)) {
+        Json b = Json::object();
+        b["board"] = board;
+        b["title"] = BoardTitle(board);
+        b["entries"] = EntriesJson(context.store.BoardTop(board, kPublicBoardRows), {});
+        boards.push_back(std::move(b));
+    }
+    Json reply = Json::object();
+    reply["today"] = UtcDate(context.Now());
+    reply["boards"] = std::move(boards);
+    return JsonResponse(200, reply);
+}
+
+Response PublicPage(ApiContext& context) {
+    // Plain HTML and inline style: nothing on the page runs, and the policy header forbids any
+    // script even if a name slipped through unescaped.
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>Grubtide leaderboards</title><style>"
+        "body{margin:0;padding:12px;font-family:sans-serif;background:#fdf6e3;color:#222}"
+        "h1{font-size:1.5em;margin:0 0 4px}p.note{margin:0 0 12px;color:#555}"
+        "section{max-width:640px;margin:0 auto 20px;background:#fff;border-radius:8px;"
+        "padding:8px 12px;box-shadow:0 1px 3px #0002}"
+        "h2{font-size:1.2em;margin:4px 0 8px}table{width:100%;border-collapse:collapse;"
+        "table-layout:fixed}th,td{padding:4px 6px;text-align:left;border-bottom:1px solid #eee}"
+        "th.rank,td.rank{width:3.2em}th.score,td.score{width:5.5em;text-align:right}"
+        "td.name{overflow-wrap:anywhere;word-break:break-word}"
+        "p.empty{color:#777;margin:4px 0}</style></head><body>\n"
+        "<section><h1>Grubtide leaderboards</h1><p class=\"note\">Every score here was "
+        "checked by replaying the game that made it. Daily: " +
+        UtcDate(context.Now()) + " (UTC).</p></section>\n";
+    for (const std::string& board : PublicBoards(context)) {
+        const std::vector<ScoreEntry> entries = context.store.BoardTop(board, kPublicBoardRows);
+        html += "<section id=\"" + EscapeHtml(board) + "\"><h2>" + EscapeHtml(BoardTitle(board)) +
+                "</h2>";
+        if (entries.empty()) {
+            html += "<p class=\"empty\">No verified scores yet.</p>";
+        } else {
+            html +=
+                "<table><thead><tr><th class=\"rank\">#</th><th>Name</th>"
+                "<th class=\"score\">Score</th></tr></thead><tbody>";
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                html +=
+                    "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
+                    EscapeHtml(ShownPlayerName(entries[i].displayName, entries[i].playerId)) +
+                    "</td><td class=\"score\">" + std::to_string(entries[i].score) + "</td></tr>";
+            }
+            html += "</tbody></table>";
+        }
+        html += "</section>\n";
+    }
+    html += "</body></html>\n";
+    Response response;
+    response.status = 200;
+    response.body = std::move(html);
+    response.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+    response.headers.push_back(
+        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"});
+    response.headers.push_back({"X-Content-Type-Options", "nosniff"});
+    return response;
+}
+
+}  // namespace grubtide::server::RunApi
