@@ -1,0 +1,340 @@
+// Verified boards end to end: a real grubtide-server started here with its pool of
+// grubtide-verify processes, and the game played headless through the menu against it. A run
+// that ends with a new best is uploaded, replayed and put on its board; records that claim
+// what their game did not do are refused with the reason; garbage is refused at once and the
+// server keeps answering; a replay that would run on is cut off at the limit; the daily boards
+// rank their players and keep each day apart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "CommandLine.h"
+#include "GameCommandLine.h"
+#include "ServerProcess.h"
+#include "base/TempDir.h"
+#include "engine/core/Log.h"
+#include "game/replay/RunBook.h"
+#include "game/replay/RunRecord.h"
+
+namespace fs = std::filesystem;
+using grubtide::RunEvent;
+using grubtide::RunRecord;
+using grubtide::testing::HttpCall;
+using grubtide::testing::HttpReply;
+using grubtide::testing::ServerProcess;
+using Json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> ServerArgs(const fs::path& dir, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = ServerProcess::kNoLimits;
+    args.insert(args.end(),
+                {"--verifier", GRUBTIDE_VERIFY_BINARY, "--verifiers", "2", "--verify-content",
+                 GRUBTIDE_SOURCE_CONTENT_DIR, "--verify-scratch", (dir / "scratch").string(),
+                 "--error-log", (dir / "errors.log").string()});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+std::string Yesterday() {
+    using namespace std::chrono;
+    const year_month_day ymd{floor<days>(system_clock::now()) - days{1}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+std::string Today() {
+    using namespace std::chrono;
+    const year_month_day ymd{floor<days>(system_clock::now())};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+// A careless game from the menu's mode button: a drop every 100 frames, spread over the box.
+std::string Script(const std::string& modeButton, int shift) {
+    std::ostringstream script;
+    script << "5 click Play Button\n10 click " << modeButton << "\n";
+    const int xs[] = {300, 540, 780, 420, 660, 360, 720};
+    for (int i = 0, frame = 40; i < 160; ++i, frame += 100) {
+        script << frame << " down " << xs[(i + shift) % 7] << " 300\n" << frame + 30 << " up\n";
+    }
+    return script.str();
+}
+
+// Plays headless against the server; returns the record of the run's first new best.
+std::optional<RunRecord> Play(std::uint16_t port, const std::string& script, const fs::path& pref,
+                              const fs::path& dir) {
+    std::ofstream(dir / "script.txt") << script;
+    const std::vector<std::string> args = {"--headless",
+                                           "--frames",
+                                           "17000",
+                                           "--script",
+                                           (dir / "script.txt").string(),
+                                           "--pref-dir",
+                                           pref.string(),
+                                           "--backend",
+                                           "http://127.0.0.1:" + std::to_string(port)};
+    auto best = std::make_shared<std::optional<RunRecord>>();
+    const engine::RunResult result = grubtide::RunGame(args, [best](engine::RunnerSetup& setup) {
+        setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+        auto destroying = setup.onEngineDestroying;
+        setup.onEngineDestroying = [destroying, best](engine::Engine& e) {
+            *best = grubtide::RunBook::Of(e)->LastRecord();
+            destroying(e);
+        };
+    });
+    EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    return *best;
+}
+
+// A fresh game-service player of the server; its token.
+std::string NewPlayer(std::uint16_t port, const std::string& id, const std::string& name) {
+    Json body = {{"playerId", id},
+                 {"secret", "player-secret-of-plenty-of-characters-" + id},
+                 {"displayName", name}};
+    const HttpReply reply = HttpCall(port, "POST", "/v1/games/players/session", "", body.dump());
+    EXPECT_EQ(reply.status / 100, 2) << reply.body;
+    return Json::parse(reply.body, nullptr, false).value("token", std::string());
+}
+
+Json Parse(const HttpReply& reply) {
+    return Json::parse(reply.body, nullptr, false);
+}
+
+// Uploads a record as that player; the run's id.
+std::string Upload(std::uint16_t port, const std::string& token, const RunRecord& record,
+                   const std::string& key) {
+    const Json body = {{"key", key}, {"record", Json::parse(record.ToJson())}};
+    const HttpReply reply = HttpCall(port, "POST", "/v1/runs", token, body.dump());
+    EXPECT_EQ(reply.status, 202) << reply.body;
+    return Parse(reply).value("runId", std::string());
+}
+
+// Waits until the run is checked; its final state.
+Json WaitForVerdict(std::uint16_t port, const std::string& token, const std::string& runId) {
+    Json run;
+    for (int i = 0; i < 600; ++i) {
+        run = Parse(HttpCall(port, "GET", "/v1/runs/" + runId, token, ""));
+        const std::string status = run.value("status", std::string());
+        if (status == "verified" || status == "refused") {
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "run " << runId << " was not checked in 30 s: " << run.dump();
+    return run;
+}
+
+Json WaitForBoard(std::uint16_t port, const std::string& board, std::size_t rows) {
+    Json listing;
+    for (int i = 0; i < 600; ++i) {
+        listing = Parse(HttpCall(port, "GET", "/v1/boards/" + board + "?limit=100", "", ""));
+        if (listing.contains("entries") && listing["entries"].size() >= rows) {
+            return listing;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << board << " did not get " << rows << " rows: " << listing.dump();
+    return listing;
+}
+
+class VerifiedBoardsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::Log::SetStderr(false);
+        temp_ = new base::TempDir("verified-boards");
+        server_ = new ServerProcess(GRUBTIDE_SERVER_BINARY, (temp_->Path() / "server.db").string(),
+                                    ServerArgs(temp_->Path()));
+        // One game through the menu, its record's new best uploaded through the outbox.
+        played_ = new std::optional<RunRecord>(Play(server_->Port(), Script("Endless Button", 0),
+                                                    temp_->Path() / "pref-ann", temp_->Path()));
+    }
+    static void TearDownTestSuite() {
+        delete played_;
+        delete server_;
+        delete temp_;
+    }
+    static inline base::TempDir* temp_ = nullptr;
+    static inline ServerProcess* server_ = nullptr;
+    static inline std::optional<RunRecord>* played_ = nullptr;
+};
+
+TEST_F(VerifiedBoardsTest, AGamePlayedThroughTheMenuIsUploadedVerifiedAndOnItsBoard) {
+    ASSERT_TRUE(played_->has_value());
+    const RunRecord& record = **played_;
+    const Json board = WaitForBoard(server_->Port(), "endless", 1);
+    ASSERT_EQ(board["entries"].size(), 1u);
+    EXPECT_EQ(board["entries"][0]["score"], record.score);
+    EXPECT_EQ(board["entries"][0]["rank"], 1);
+    EXPECT_EQ(Parse(HttpCall(server_->Port(), "GET", "/leaderboard.json", "",
+                             ""))["boards"][0]["entries"][0]["score"],
+              record.score);
+}
+
+TEST_F(VerifiedBoardsTest, RecordsThatClaimWhatTheirGameDidNotDoAreRefusedWithTheReason) {
+    ASSERT_TRUE(played_->has_value());
+    const std::uint16_t port = server_->Port();
+    const std::string token = NewPlayer(port, "cheater-1", "Cheater");
+
+    RunRecord raised = **played_;
+    raised.score += 1;
+    Json run = WaitForVerdict(port, token, Upload(port, token, raised, "raised"));
+    EXPECT_EQ(run["status"], "refused");
+    EXPECT_NE(run.value("reason", std::string()).find("not the claimed"), std::string::npos)
+        << run.dump();
+
+    RunRecord moved = **played_;
+    int ups = 0;
+    for (RunEvent& e : moved.events) {
+        if (e.op == RunEvent::Op::Up && ++ups == 10) {
+            ++e.frame;
+            break;
+        }
+    }
+    run = WaitForVerdict(port, token, Upload(port, token, moved, "moved"));
+    // Refused, or accepted with the score its own game reached: never the claim alone.
+    if (run["status"] == "verified") {
+        EXPECT_EQ(run["score"], moved.score);
+    } else {
+        EXPECT_EQ(run["status"], "refused");
+        EXPECT_FALSE(run.value("reason", std::string()).empty());
+    }
+    // The cheater is on no board; the honest run stays first.
+    const Json board = WaitForBoard(port, "endless", 1);
+    EXPECT_EQ(board["entries"].size(), 1u);
+    // The same upload sent twice is one run.
+    const Json again = {{"key", "raised"}, {"record", Json::parse(raised.ToJson())}};
+    EXPECT_EQ(HttpCall(port, "POST", "/v1/runs", token, again.dump()).status, 200);
+}
+
+TEST_F(VerifiedBoardsTest, GarbageGetsAClear4xxAndTheServerKeepsAnswering) {
+    ASSERT_TRUE(played_->has_value());
+    const std::uint16_t port = server_->Port();
+    const std::string token = NewPlayer(port, "garbage-1", "Garbage");
+    const Json good = Json::parse((*played_)->ToJson());
+    const auto with = [&](const char* field, const Json& value) {
+        Json record = good;
+        record[field] = value;
+        return Json{{"key", std::string("k-") + field}, {"record", record}}.dump();
+    };
+    const struct {
+        std::string body;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"not json at all", 400, "Malformed JSON"},
+        {R"({"key":"k","record":[1,2,3]})", 400, "run record"},
+        {R"({"record":{}})", 400, "\"key\""},
+        {with("format", 7), 422, "format 7"},
+        {with("version", "0.0 (git deadbeef)"), 422, "update the game"},
+        {with("scene", "MenuScene"), 422, "not a scene"},
+        {with("frames", 432001), 422, "more than"},
+        {with("score", -5), 400, "\"score\""},
+        {with("daily", "1999-01-01"), 400, "\"daily\""},
+        {with("daily", "2001-01-01"), 422, "closed"},
+        {with("events", 12), 400, "\"events\""},
+    };
+    for (const auto& c : cases) {
+        const HttpReply reply = HttpCall(port, "POST", "/v1/runs", token, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.body.substr(0, 120) << " -> " << reply.body;
+        EXPECT_NE(Parse(reply).value("error", std::string()).find(c.says), std::string::npos)
+            << reply.body;
+    }
+    // A body past the limit is refused before it is read.
+    const std::string huge(5 * 1024 * 1024, 'x');
+    EXPECT_EQ(HttpCall(port, "POST", "/v1/runs", token, huge).status, 413);
+    // A record the server can read but the verifier cannot: refused with the reason.
+    Json broken = good;
+    broken["events"] = "1 z\n";
+    const HttpReply sent = HttpCall(port, "POST", "/v1/runs", token,
+                                    Json{{"key", "broken"}, {"record", broken}}.dump());
+    ASSERT_EQ(sent.status, 202) << sent.body;
+    const Json run = WaitForVerdict(port, token, Parse(sent)["runId"]);
+    EXPECT_EQ(run["status"], "refused");
+    EXPECT_NE(run.value("reason", std::string()).find("unknown event"), std::string::npos)
+        << run.dump();
+    EXPECT_EQ(HttpCall(port, "GET", "/leaderboard", "", "").status, 200);
+}
+
+TEST_F(VerifiedBoardsTest, ADailyBoardRanksItsPlayersAndYesterdayKeepsItsOwn) {
+    const std::uint16_t port = server_->Port();
+    const fs::path& dir = temp_->Path();
+    std::vector<RunRecord> today;
+    for (int player = 0; player < 2; ++player) {
+        const std::optional<RunRecord> r =
+            Play(port, Script("Daily Button", player * 3),
+                 dir / ("pref-daily-" + std::to_string(player)), dir);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->daily, Today());
+        today.push_back(*r);
+    }
+    ASSERT_NE(today[0].score, today[1].score) << "two different games";
+    ::setenv("GRUBTIDE_TODAY", Yesterday().c_str(), 1);
+    const std::optional<RunRecord> old =
+        Play(port, Script("Daily Button", 1), dir / "pref-daily-old", dir);
+    ::unsetenv("GRUBTIDE_TODAY");
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->daily, Yesterday());
+
+    const Json board = WaitForBoard(port, "daily", 2);
+    ASSERT_EQ(board["entries"].size(), 2u) << board.dump();
+    const std::int64_t high = std::max(today[0].score, today[1].score);
+    const std::int64_t low = std::min(today[0].score, today[1].score);
+    EXPECT_EQ(board["entries"][0]["score"], high);
+    EXPECT_EQ(board["entries"][0]["rank"], 1);
+    EXPECT_EQ(board["entries"][1]["score"], low);
+    EXPECT_EQ(board["entries"][1]["rank"], 2);
+    const Json yesterday = WaitForBoard(port, "daily-" + Yesterday(), 1);
+    ASSERT_EQ(yesterday["entries"].size(), 1u);
+    EXPECT_EQ(yesterday["entries"][0]["score"], old->score);
+    // The mode's own board keeps only its all-time run.
+    EXPECT_EQ(WaitForBoard(port, "endless", 1)["entries"].size(), 1u);
+}
+
+// A replay that would go on past its limits is cut off there, and the run refused with why.
+TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
+    engine::Log::SetStderr(false);
+    const base::TempDir temp("verifier-limits");
+    const ServerProcess server(
+        GRUBTIDE_SERVER_BINARY, (temp.Path() / "server.db").string(),
+        ServerArgs(temp.Path(), {"--verify-cpu-seconds", "1", "--verify-wall-seconds", "3"}));
+    const std::string token = NewPlayer(server.Port(), "long-1", "Long");
+    // Two hours of frames of a game that never ends: the finger goes down and never lifts, so
+    // nothing drops; it keeps moving, so every frame steers the dropper.
+    RunRecord record;
+    record.version = grubtide::cli::BuildVersion();
+    record.scene = "TestScene";
+    record.random = {1, 2, 3, 4};
+    record.frames = RunRecord::kMaxFrames;
+    record.score = 10;
+    record.clock.timeScale = 1.0;
+    for (std::int64_t f = 30; f < 200'000; ++f) {
+        RunEvent e;
+        e.frame = f;
+        e.op = f == 30 ? RunEvent::Op::Down : RunEvent::Op::Move;
+        e.position = {static_cast<float>(300 + f % 400), 300.0f};
+        record.events.push_back(e);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const Json run =
+        WaitForVerdict(server.Port(), token, Upload(server.Port(), token, record, "long"));
+    EXPECT_EQ(run["status"], "refused");
+    EXPECT_NE(run.value("reason", std::string()).find("stopped"), std::string::npos) << run.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+}  // namespace
