@@ -21,22 +21,39 @@ void MethodFinder::Method(std::string_view name, std::function<void()> call) {
     }
 }
 
+std::string PendingRef::Where() const {
+    return place.Text() + "field " + Quoted(label) + ": ";
+}
+
+std::string FieldReader::Slot::Label() const {
+    if (index == kNoIndex) {
+        return std::string(name);
+    }
+    return (outer.empty() ? std::string(name) : outer) + "[" + std::to_string(index) + "]";
+}
+
 FieldReader::Slot FieldReader::Take(std::string_view name) {
     if (!cursors_.empty() && !cursors_.back().taken) {
         cursors_.back().taken = true;
-        return {cursors_.back().value, cursors_.back().label};
+        return cursors_.back().slot;
     }
-    declared_.emplace_back(name);
+    declared_.push_back(name);
     if (name == kTypeKey || name == kEnabledKey) {
         return {};  // reserved for the entry itself
     }
     auto it = entry_.find(name);
-    return it == entry_.end() ? Slot{} : Slot{&*it, std::string(name)};
+    return it == entry_.end() ? Slot{} : Slot{&*it, name, kNoIndex, {}};
+}
+
+void FieldReader::Fail(const Slot& slot, const std::string& problem) {
+    if (error_.empty()) {
+        Fail(slot.Label(), problem);
+    }
 }
 
 void FieldReader::Fail(const std::string& label, const std::string& problem) {
     if (error_.empty()) {
-        error_ = where_ + (label.empty() ? "" : "field " + Quoted(label) + ": ") + problem;
+        error_ = place_.Text() + (label.empty() ? "" : "field " + Quoted(label) + ": ") + problem;
     }
 }
 
@@ -45,7 +62,7 @@ void FieldReader::Plain(std::string_view name, F&& read) {
     const Slot s = Take(name);
     if (s.value != nullptr) {
         if (std::string problem = read(*s.value); !problem.empty()) {
-            Fail(s.label, problem);
+            Fail(s, problem);
         }
     }
 }
@@ -79,11 +96,12 @@ bool FieldReader::ReadTarget(std::string_view name, PendingRef& p) {
     }
     const bool named = s.value->is_string() && !s.value->get_ref<const std::string&>().empty();
     if (!s.value->is_null() && !named) {
-        Fail(s.label, "expected an object name or null, got " + Show(*s.value));
+        Fail(s, "expected an object name or null, got " + Show(*s.value));
         return false;
     }
-    p.where = where_ + "field " + Quoted(s.label) + ": ";
-    p.target = named ? s.value->get<std::string>() : "";
+    p.place = place_;
+    p.label = s.Label();
+    p.target = named ? std::string_view(s.value->get_ref<const std::string&>()) : "";
     return true;
 }
 
@@ -124,20 +142,19 @@ void FieldReader::Field(std::string_view name, TemplateRef& v) {
         v = {};
         return;
     }
-    std::string templateName;
+    std::string_view templateName;
     if (s.value->is_string()) {
-        templateName = s.value->get<std::string>();
+        templateName = s.value->get_ref<const std::string&>();
     } else if (s.value->is_object() && s.value->size() == 1 && s.value->contains("template") &&
                (*s.value)["template"].is_string()) {
-        templateName = (*s.value)["template"].get<std::string>();
+        templateName = (*s.value)["template"].get_ref<const std::string&>();
     } else {
-        Fail(s.label,
-             "expected a template name, {\"template\": name} or null, got " + Show(*s.value));
+        Fail(s, "expected a template name, {\"template\": name} or null, got " + Show(*s.value));
         return;
     }
     const Template* t = content_.FindTemplate(templateName);
     if (t == nullptr) {
-        Fail(s.label, "unknown template " + Quoted(templateName));
+        Fail(s, "unknown template " + Quoted(templateName));
         return;
     }
     v = TemplateRef{t};
@@ -149,13 +166,15 @@ void FieldReader::Field(std::string_view name, ListSlot slot) {
         return;
     }
     if (!s.value->is_array()) {
-        Fail(s.label, "expected a list, got " + Show(*s.value));
+        Fail(s, "expected a list, got " + Show(*s.value));
         return;
     }
     const size_t n = s.value->size();
     slot.resize(slot.vec, n);
+    // A list inside a list spells its outer label out now (rare); a plain list needs no text.
+    const std::string outer = s.index == kNoIndex ? std::string() : s.Label();
     for (size_t i = 0; i < n; ++i) {
-        cursors_.push_back({&(*s.value)[i], s.label + "[" + std::to_string(i) + "]", false});
+        cursors_.push_back({Slot{&(*s.value)[i], s.name, i, outer}, false});
         slot.visit(slot.vec, i, *this, name);
         cursors_.pop_back();
     }
@@ -167,13 +186,13 @@ void FieldReader::Field(std::string_view name, Event& v) {
         return;
     }
     if (!s.value->is_array()) {
-        Fail(s.label, "expected a list of calls [{\"object\", \"component\", \"method\"}], got " +
-                          Show(*s.value));
+        Fail(s, "expected a list of calls [{\"object\", \"component\", \"method\"}], got " +
+                    Show(*s.value));
         return;
     }
     for (size_t i = 0; i < s.value->size(); ++i) {
         const Json& call = (*s.value)[i];
-        const std::string label = s.label + "[" + std::to_string(i) + "]";
+        const std::string label = s.Label() + "[" + std::to_string(i) + "]";
         if (!call.is_object()) {
             Fail(label, "expected {\"object\", \"component\", \"method\"}, got " + Show(call));
             return;
@@ -183,7 +202,7 @@ void FieldReader::Field(std::string_view name, Event& v) {
                             " (a call has \"object\", \"component\" and \"method\")");
             return;
         }
-        std::string parts[3];
+        std::string_view parts[3];
         const char* keys[3] = {"object", "component", "method"};
         for (int k = 0; k < 3; ++k) {
             auto it = call.find(keys[k]);
@@ -195,11 +214,12 @@ void FieldReader::Field(std::string_view name, Event& v) {
                 Fail(label, Quoted(keys[k]) + " must be a non-empty string, got " + Show(*it));
                 return;
             }
-            parts[k] = it->get<std::string>();
+            parts[k] = it->get_ref<const std::string&>();
         }
         PendingRef p;
         p.kind = PendingRef::Kind::Call;
-        p.where = where_ + "field " + Quoted(label) + ": ";
+        p.place = place_;
+        p.label = label;
         p.target = parts[0];
         p.event = &v;
         p.callComponent = parts[1];
@@ -217,7 +237,7 @@ void FieldReader::CheckUnknownFields() {
         std::vector<std::string> fields;
         for (const auto& d : declared_) {
             if (std::find(fields.begin(), fields.end(), d) == fields.end()) {
-                fields.push_back(d);
+                fields.emplace_back(d);
             }
         }
         Fail("", "unknown field " + Quoted(key) +

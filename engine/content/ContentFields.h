@@ -17,34 +17,52 @@ class Content;
 
 namespace content {
 
+// Where a component entry sits, for messages: "<file>: object "<path>": component "<type>": ".
+// Spelled out only when a message needs it: a build that succeeds writes no text at all.
+struct Place {
+    std::string (*text)(const void* tree, int object, std::string_view component) = nullptr;
+    const void* tree = nullptr;
+    int object = -1;
+    std::string_view component;
+    [[nodiscard]] std::string Text() const { return text(tree, object, component); }
+};
+
 // An object, component or event reference read from a field; resolved once every object of
-// the tree exists.
+// the tree exists. Names point into the content's JSON, which outlives every build.
 struct PendingRef {
     enum class Kind { Object, Component, Call };
     Kind kind = Kind::Object;
-    std::string where;   // "<file>: object "..": component "..": field "..": "
-    std::string target;  // object name
+    Place place;              // the component entry that holds the field
+    std::string label;        // the field: "name" or "name[1]"
+    std::string_view target;  // object name
     Ref<GameObject>* object = nullptr;
     ComponentRefSlot slot;
     Event* event = nullptr;
-    std::string callComponent;
-    std::string callMethod;
+    std::string_view callComponent;
+    std::string_view callMethod;
+    // "<file>: object "..": component "..": field "..": "
+    [[nodiscard]] std::string Where() const;
 };
 
 // Reads one component entry ({"type": ..., "<field>": value, ...}) as the component's Reflect
 // names its fields. Plain values are written at once; references go to pending. The first
-// problem goes to error (later ones are dropped), prefixed with where plus the field.
+// problem goes to error (later ones are dropped), prefixed with the place plus the field.
 class FieldReader final : public Fields {
 public:
     using Fields::Field;
-    // where: "<file>: object "<path>": component "<type>": ". All references must outlive this.
-    FieldReader(const Content& content, std::string where, const Json& entry,
-                std::vector<PendingRef>& pending, std::string& error)
+    // declared: scratch for the names the component declares (cleared here). All references
+    // must outlive this.
+    FieldReader(const Content& content, Place place, const Json& entry,
+                std::vector<PendingRef>& pending, std::string& error,
+                std::vector<std::string_view>& declared)
         : content_(content),
-          where_(std::move(where)),
+          place_(place),
           entry_(entry),
           pending_(pending),
-          error_(error) {}
+          error_(error),
+          declared_(declared) {
+        declared_.clear();
+    }
 
     void Field(std::string_view name, int& v) override;
     void Field(std::string_view name, float& v) override;
@@ -67,17 +85,23 @@ public:
     static constexpr std::string_view kEnabledKey = "enabled";
 
 private:
+    static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+    // A field's value as content gives it, and its label for messages: the field's name, or
+    // a list's name with an index ("drops[1]").
     struct Slot {
         const Json* value = nullptr;  // null: content leaves the field unset
-        std::string label;            // "drops[1]" inside lists
+        std::string_view name;
+        size_t index = kNoIndex;
+        std::string outer;  // a list inside a list: the outer element's label ("a[1]")
+        [[nodiscard]] std::string Label() const;
     };
     struct Cursor {  // a list element being visited
-        const Json* value = nullptr;
-        std::string label;
+        Slot slot;
         bool taken = false;
     };
 
     Slot Take(std::string_view name);
+    void Fail(const Slot& slot, const std::string& problem);
     void Fail(const std::string& label, const std::string& problem);
     template <class F>
     void Plain(std::string_view name, F&& read);
@@ -85,11 +109,11 @@ private:
     bool ReadTarget(std::string_view name, PendingRef& p);
 
     const Content& content_;
-    std::string where_;
+    Place place_;
     const Json& entry_;
     std::vector<PendingRef>& pending_;
     std::string& error_;
-    std::vector<std::string> declared_;
+    std::vector<std::string_view>& declared_;
     std::vector<Cursor> cursors_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentFields.h"
@@ -26,7 +27,6 @@ struct ObjectSpec {
     const Json* def = nullptr;
     int parent = -1;
     std::string name;
-    std::string path;  // "Capsule/Spawn", for messages
     std::string tag = "Untagged";
     int layer = 0;
     bool active = true;
@@ -43,9 +43,64 @@ std::string Demangle(const char* name) {
     return s;
 }
 
+// What a tree's walks keep, reused from one build to the next: a template is built every time
+// a copy is made, and a build that asks the heap for nothing but the objects it makes leaves
+// active play alone.
+struct TreeStorage {
+    std::vector<ObjectSpec> specs;
+    std::vector<std::pair<std::string_view, int>> names;  // sorted by name, then index
+    std::vector<Component*> components;                   // every object's, in file order
+    std::vector<std::pair<size_t, size_t>> componentsOf;  // per object: first, count
+    std::vector<std::unique_ptr<Component>> throwaway;    // check only
+    std::vector<PendingRef> pending;
+    std::vector<std::string_view> declared;
+    std::vector<Component*> targets;
+    bool inUse = false;
+    void Clear() {
+        specs.clear();
+        names.clear();
+        components.clear();
+        componentsOf.clear();
+        throwaway.clear();
+        pending.clear();
+        declared.clear();
+        targets.clear();
+    }
+};
+
+// This thread's storage, or a fresh one while it is taken (a build that starts another).
+class StorageLease {
+public:
+    StorageLease() {
+        static thread_local TreeStorage shared;
+        if (shared.inUse) {
+            own_ = std::make_unique<TreeStorage>();
+            storage_ = own_.get();
+        } else {
+            storage_ = &shared;
+        }
+        storage_->Clear();
+        storage_->inUse = true;
+    }
+    ~StorageLease() {
+        storage_->Clear();
+        storage_->inUse = false;
+    }
+    StorageLease(const StorageLease&) = delete;
+    StorageLease& operator=(const StorageLease&) = delete;
+    TreeStorage& operator*() const { return *storage_; }
+
+private:
+    std::unique_ptr<TreeStorage> own_;
+    TreeStorage* storage_ = nullptr;
+};
+
 class Tree {
 public:
-    Tree(const Content& content, const TreeFile& file) : content_(content), file_(file) {}
+    // staged: where built objects go (null for a check).
+    Tree(const Content& content, const TreeFile& file, TreeStorage& storage,
+         std::vector<std::unique_ptr<GameObject>>* staged)
+        : content_(content), file_(file), s_(storage), staged_(staged) {}
 
     bool Parse();
     // Creates the components (on staged objects when engine is given, else throwaway ones)
@@ -57,11 +112,10 @@ public:
     [[nodiscard]] bool Failed() const { return !error_.empty(); }
     [[nodiscard]] const std::string& Error() const { return error_; }
     void AddNames(NameSet& names) const {
-        for (const auto& [name, indices] : names_) {
-            names.insert(name);
+        for (const auto& [name, index] : s_.names) {
+            names.emplace(name);
         }
     }
-    std::vector<std::unique_ptr<GameObject>> TakeStaged() { return std::move(staged_); }
 
     // "<file>: object "<path>": component "<type>": "
     [[nodiscard]] std::string Where(int object, std::string_view component = {}) const;
@@ -72,11 +126,31 @@ public:
     }
 
 private:
-    void ParseObject(const Json& def, int parent, const std::string& parentPath, size_t index);
-    // Indices of the tree's objects with this name, or null when none has it.
-    [[nodiscard]] const std::vector<int>* Named(const std::string& name) const {
-        auto it = names_.find(name);
-        return it == names_.end() ? nullptr : &it->second;
+    // "Capsule/Spawn": the object's name after its parents', for messages.
+    [[nodiscard]] std::string PathOf(int object) const;
+    [[nodiscard]] Place PlaceOf(int object, std::string_view component) const {
+        return Place{[](const void* tree, int o, std::string_view c) {
+                         return static_cast<const Tree*>(tree)->Where(o, c);
+                     },
+                     this, object, component};
+    }
+    void ParseObject(const Json& def, int parent, size_t index);
+    // The tree's objects with this name: their first entry in names and how many.
+    struct Found {
+        int first = -1;
+        size_t count = 0;
+    };
+    [[nodiscard]] Found Named(std::string_view name) const {
+        const auto range = std::equal_range(
+            s_.names.begin(), s_.names.end(), std::pair<std::string_view, int>(name, 0),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        return range.first == range.second
+                   ? Found{}
+                   : Found{range.first->second, static_cast<size_t>(range.second - range.first)};
+    }
+    [[nodiscard]] std::span<Component* const> ComponentsOf(int object) const {
+        const auto [first, count] = s_.componentsOf[static_cast<size_t>(object)];
+        return {s_.components.data() + first, count};
     }
     [[nodiscard]] std::string Missing(const PendingRef& p) const {
         return file_.isTemplate
@@ -85,24 +159,25 @@ private:
     }
     // The method a call names, on the first component of the call's type among targets.
     // False (with an error) when there is no such component or it offers no such method.
-    bool FindMethod(const PendingRef& p, const std::vector<Component*>& targets,
+    bool FindMethod(const PendingRef& p, std::span<Component* const> targets,
                     std::function<void()>* call, Component** target);
 
     const Content& content_;
     const TreeFile& file_;
-    std::vector<ObjectSpec> specs_;
-    std::map<std::string, std::vector<int>, std::less<>> names_;
-    std::vector<std::vector<Component*>> components_;    // per object, in file order
-    std::vector<std::unique_ptr<Component>> throwaway_;  // check only
-    std::vector<std::unique_ptr<GameObject>> staged_;    // build only
-    std::vector<PendingRef> pending_;
+    TreeStorage& s_;
+    std::vector<std::unique_ptr<GameObject>>* staged_;
     std::string error_;
 };
 
+std::string Tree::PathOf(int object) const {
+    const ObjectSpec& spec = s_.specs[static_cast<size_t>(object)];
+    return spec.parent < 0 ? spec.name : PathOf(spec.parent) + "/" + spec.name;
+}
+
 std::string Tree::Where(int object, std::string_view component) const {
-    std::string s = file_.file + ": ";
+    std::string s = std::string(file_.file) + ": ";
     if (object >= 0) {
-        s += "object " + Quoted(specs_[static_cast<size_t>(object)].path) + ": ";
+        s += "object " + Quoted(PathOf(object)) + ": ";
     }
     if (!component.empty()) {
         s += "component " + Quoted(component) + ": ";
@@ -112,24 +187,28 @@ std::string Tree::Where(int object, std::string_view component) const {
 
 bool Tree::Parse() {
     if (file_.isTemplate) {
-        ParseObject(*file_.root, -1, "", 0);
+        ParseObject(*file_.root, -1, 0);
     } else {
         for (size_t i = 0; i < file_.objects->size() && !Failed(); ++i) {
-            ParseObject((*file_.objects)[i], -1, "", i);
+            ParseObject((*file_.objects)[i], -1, i);
         }
     }
-    for (size_t i = 0; i < specs_.size(); ++i) {
-        names_[specs_[i].name].push_back(static_cast<int>(i));
+    for (size_t i = 0; i < s_.specs.size(); ++i) {
+        s_.names.emplace_back(s_.specs[i].name, static_cast<int>(i));
     }
+    std::sort(s_.names.begin(), s_.names.end());
     return !Failed();
 }
 
-void Tree::ParseObject(const Json& def, int parent, const std::string& parentPath, size_t index) {
-    const std::string unnamed =
-        (parentPath.empty() ? "" : parentPath + "/") + "#" + std::to_string(index);
-    const std::string whereUnnamed = file_.file + ": object " + Quoted(unnamed) + ": ";
+void Tree::ParseObject(const Json& def, int parent, size_t index) {
+    // Messages only: the texts are made when something is wrong.
+    auto whereUnnamed = [&] {
+        const std::string unnamed =
+            (parent < 0 ? "" : PathOf(parent) + "/") + "#" + std::to_string(index);
+        return std::string(file_.file) + ": object " + Quoted(unnamed) + ": ";
+    };
     if (!def.is_object()) {
-        Fail(whereUnnamed, "expected an object, got " + Show(def));
+        Fail(whereUnnamed(), "expected an object, got " + Show(def));
         return;
     }
     ObjectSpec spec;
@@ -138,29 +217,31 @@ void Tree::ParseObject(const Json& def, int parent, const std::string& parentPat
     auto nameIt = def.find("name");
     if (nameIt != def.end()) {
         if (!nameIt->is_string() || nameIt->get_ref<const std::string&>().empty()) {
-            Fail(whereUnnamed, "\"name\" must be a non-empty string, got " + Show(*nameIt));
+            Fail(whereUnnamed(), "\"name\" must be a non-empty string, got " + Show(*nameIt));
             return;
         }
-        spec.name = nameIt->get<std::string>();
+        spec.name = nameIt->get_ref<const std::string&>();
     } else if (file_.isTemplate && parent < 0) {
         spec.name = file_.rootName;
     } else {
-        Fail(whereUnnamed, "missing \"name\"");
+        Fail(whereUnnamed(), "missing \"name\"");
         return;
     }
-    spec.path = (parentPath.empty() ? "" : parentPath + "/") + spec.name;
-    const std::string where = file_.file + ": object " + Quoted(spec.path) + ": ";
+    auto where = [&] {
+        const std::string path = (parent < 0 ? "" : PathOf(parent) + "/") + spec.name;
+        return std::string(file_.file) + ": object " + Quoted(path) + ": ";
+    };
     if (std::string key = UnknownKey(def, {"name", "tag", "layer", "active", "position", "rotation",
                                            "scale", "components", "children"});
         !key.empty()) {
-        Fail(where, "unknown key " + Quoted(key));
+        Fail(where(), "unknown key " + Quoted(key));
         return;
     }
     auto read = [&](const char* key, auto&& reader) {
         auto it = def.find(key);
         if (it != def.end() && !Failed()) {
             if (std::string problem = reader(*it); !problem.empty()) {
-                Fail(where, Quoted(key) + ": " + problem);
+                Fail(where(), Quoted(key) + ": " + problem);
             }
         }
     };
@@ -179,58 +260,60 @@ void Tree::ParseObject(const Json& def, int parent, const std::string& parentPat
     if (Failed()) {
         return;
     }
-    const int self = static_cast<int>(specs_.size());
-    specs_.push_back(std::move(spec));
+    const int self = static_cast<int>(s_.specs.size());
+    s_.specs.push_back(std::move(spec));
     if (auto it = def.find("children"); it != def.end()) {
-        const std::string path = specs_.back().path;
         for (size_t i = 0; i < it->size() && !Failed(); ++i) {
-            ParseObject((*it)[i], self, path, i);
+            ParseObject((*it)[i], self, i);
         }
     }
 }
 
 bool Tree::MakeComponents(Engine* engine) {
     const ComponentRegistry& registry = content_.Registry();
-    components_.assign(specs_.size(), {});
+    s_.componentsOf.assign(s_.specs.size(), {0, 0});
     if (engine != nullptr) {
-        for (const ObjectSpec& spec : specs_) {
+        for (const ObjectSpec& spec : s_.specs) {
             auto o = engine->NewStagedObject(spec.name);
             o->tag = spec.tag;
             o->SetLayer(spec.layer);
             o->SetActive(spec.active);
             Transform& t = o->GetTransform();
             if (spec.parent >= 0) {
-                t.SetParent(staged_[static_cast<size_t>(spec.parent)].get(), false);
+                t.SetParent((*staged_)[static_cast<size_t>(spec.parent)].get(), false);
             }
             t.SetLocalPosition(spec.position);
             t.SetLocalRotation(spec.rotation);
             t.SetLocalScale(spec.scale);
-            staged_.push_back(std::move(o));
+            staged_->push_back(std::move(o));
         }
     }
-    for (size_t i = 0; i < specs_.size(); ++i) {
+    for (size_t i = 0; i < s_.specs.size(); ++i) {
         const int object = static_cast<int>(i);
-        auto list = specs_[i].def->find("components");
-        if (list == specs_[i].def->end()) {
+        s_.componentsOf[i].first = s_.components.size();
+        auto list = s_.specs[i].def->find("components");
+        if (list == s_.specs[i].def->end()) {
             continue;
         }
         for (size_t j = 0; j < list->size(); ++j) {
             const Json& def = (*list)[j];
-            const std::string whereEntry = Where(object) + "component #" + std::to_string(j) + ": ";
+            auto whereEntry = [&] {
+                return Where(object) + "component #" + std::to_string(j) + ": ";
+            };
             if (!def.is_object()) {
-                Fail(whereEntry, "expected {\"type\": ..., fields...}, got " + Show(def));
+                Fail(whereEntry(), "expected {\"type\": ..., fields...}, got " + Show(def));
                 return false;
             }
             auto typeIt = def.find(kTypeKey);
             if (typeIt == def.end()) {
-                Fail(whereEntry, "missing \"type\"");
+                Fail(whereEntry(), "missing \"type\"");
                 return false;
             }
             if (!typeIt->is_string()) {
-                Fail(whereEntry, "\"type\" must be a component name, got " + Show(*typeIt));
+                Fail(whereEntry(), "\"type\" must be a component name, got " + Show(*typeIt));
                 return false;
             }
-            const std::string type = typeIt->get<std::string>();
+            const std::string& type = typeIt->get_ref<const std::string&>();
             std::unique_ptr<Component> c = registry.Create(type);
             if (c == nullptr) {
                 Fail(Where(object, type), registry.Has(type)
@@ -248,12 +331,14 @@ bool Tree::MakeComponents(Engine* engine) {
             }
             Component* raw = c.get();
             if (engine != nullptr) {
-                staged_[i]->AddComponent(std::move(c));  // staged: no hooks run yet
+                (*staged_)[i]->AddComponent(std::move(c));  // staged: no hooks run yet
             } else {
-                throwaway_.push_back(std::move(c));
+                s_.throwaway.push_back(std::move(c));
             }
-            components_[i].push_back(raw);
-            FieldReader reader(content_, Where(object, type), def, pending_, error_);
+            s_.components.push_back(raw);
+            ++s_.componentsOf[i].second;
+            FieldReader reader(content_, PlaceOf(object, type), def, s_.pending, error_,
+                               s_.declared);
             raw->Reflect(reader);
             reader.CheckUnknownFields();
             if (Failed()) {
@@ -264,7 +349,7 @@ bool Tree::MakeComponents(Engine* engine) {
     return true;
 }
 
-bool Tree::FindMethod(const PendingRef& p, const std::vector<Component*>& targets,
+bool Tree::FindMethod(const PendingRef& p, std::span<Component* const> targets,
                       std::function<void()>* call, Component** target) {
     for (Component* c : targets) {
         if (c->TypeName() != p.callComponent || c->IsRemoved()) {
@@ -273,7 +358,7 @@ bool Tree::FindMethod(const PendingRef& p, const std::vector<Component*>& target
         MethodFinder finder(p.callMethod);
         c->Reflect(finder);
         if (!finder.found) {
-            Fail(p.where,
+            Fail(p.Where(),
                  "component " + Quoted(p.callComponent) + " has no method " + Quoted(p.callMethod) +
                      (finder.names.empty() ? " (it offers none)"
                                            : " (it offers: " + JoinNames(finder.names) + ")"));
@@ -283,31 +368,31 @@ bool Tree::FindMethod(const PendingRef& p, const std::vector<Component*>& target
         *target = c;
         return true;
     }
-    Fail(p.where, "object " + Quoted(p.target) + " has no component " + Quoted(p.callComponent));
+    Fail(p.Where(), "object " + Quoted(p.target) + " has no component " + Quoted(p.callComponent));
     return false;
 }
 
 bool Tree::ResolveChecked(const NameSet& outsideNames) {
-    for (const PendingRef& p : pending_) {
-        const std::vector<int>* found = Named(p.target);
-        if (found == nullptr) {
+    for (const PendingRef& p : s_.pending) {
+        const Found found = Named(p.target);
+        if (found.count == 0) {
             if (file_.isTemplate && outsideNames.contains(p.target)) {
                 continue;  // a scene object: checked when an instance is built
             }
-            Fail(p.where, Missing(p));
+            Fail(p.Where(), Missing(p));
             return false;
         }
-        if (found->size() > 1) {
-            Fail(p.where, "object name " + Quoted(p.target) + " is ambiguous: " +
-                              std::to_string(found->size()) + " objects have it");
+        if (found.count > 1) {
+            Fail(p.Where(), "object name " + Quoted(p.target) + " is ambiguous: " +
+                                std::to_string(found.count) + " objects have it");
             return false;
         }
-        const auto& targets = components_[static_cast<size_t>(found->front())];
+        const auto targets = ComponentsOf(found.first);
         if (p.kind == PendingRef::Kind::Component) {
             if (std::none_of(targets.begin(), targets.end(),
                              [&](const Component* c) { return p.slot.accepts(c); })) {
-                Fail(p.where, "object " + Quoted(p.target) + " has no component of type " +
-                                  Demangle(p.slot.typeName));
+                Fail(p.Where(), "object " + Quoted(p.target) + " has no component of type " +
+                                    Demangle(p.slot.typeName));
                 return false;
             }
         } else if (p.kind == PendingRef::Kind::Call) {
@@ -322,21 +407,21 @@ bool Tree::ResolveChecked(const NameSet& outsideNames) {
 }
 
 bool Tree::ResolveBuilt(Engine& engine) {
-    for (const PendingRef& p : pending_) {
+    for (const PendingRef& p : s_.pending) {
         GameObject* object = nullptr;
-        if (const std::vector<int>* found = Named(p.target)) {
-            if (found->size() > 1) {
-                Fail(p.where, "object name " + Quoted(p.target) + " is ambiguous");
+        if (const Found found = Named(p.target); found.count > 0) {
+            if (found.count > 1) {
+                Fail(p.Where(), "object name " + Quoted(p.target) + " is ambiguous");
                 return false;
             }
-            object = staged_[static_cast<size_t>(found->front())].get();
+            object = (*staged_)[static_cast<size_t>(found.first)].get();
         } else if (file_.isTemplate) {
             object = engine.Find(p.target);
         }
         if (object == nullptr) {
-            Fail(p.where, file_.isTemplate ? "no object named " + Quoted(p.target) +
-                                                 " in the template or the active scene"
-                                           : Missing(p));
+            Fail(p.Where(), file_.isTemplate ? "no object named " + Quoted(p.target) +
+                                                   " in the template or the active scene"
+                                             : Missing(p));
             return false;
         }
         switch (p.kind) {
@@ -345,19 +430,19 @@ bool Tree::ResolveBuilt(Engine& engine) {
                 break;
             case PendingRef::Kind::Component:
                 if (!p.slot.bind(p.slot.ref, object)) {
-                    Fail(p.where, "object " + Quoted(p.target) + " has no component of type " +
-                                      Demangle(p.slot.typeName));
+                    Fail(p.Where(), "object " + Quoted(p.target) + " has no component of type " +
+                                        Demangle(p.slot.typeName));
                     return false;
                 }
                 break;
             case PendingRef::Kind::Call: {
-                std::vector<Component*> targets;
+                s_.targets.clear();
                 for (const auto& c : object->Components()) {
-                    targets.push_back(c.get());
+                    s_.targets.push_back(c.get());
                 }
                 std::function<void()> call;
                 Component* target = nullptr;
-                if (!FindMethod(p, targets, &call, &target)) {
+                if (!FindMethod(p, s_.targets, &call, &target)) {
                     return false;
                 }
                 // The target may be destroyed before the event fires: then the call does nothing.
@@ -377,7 +462,8 @@ bool Tree::ResolveBuilt(Engine& engine) {
 
 bool CheckTree(const Content& content, const TreeFile& file, const NameSet& outsideNames,
                NameSet* names, std::string* error) {
-    Tree tree(content, file);
+    const StorageLease storage;
+    Tree tree(content, file, *storage, nullptr);
     if (tree.Parse() && tree.MakeComponents(nullptr) && tree.ResolveChecked(outsideNames)) {
         if (names != nullptr) {
             tree.AddNames(*names);
@@ -393,15 +479,16 @@ bool CheckTree(const Content& content, const TreeFile& file, const NameSet& outs
 bool BuildTree(const Content& content, const TreeFile& file, Engine& engine,
                std::vector<std::unique_ptr<GameObject>>& out, std::string* error) {
     out.clear();
-    Tree tree(content, file);
+    const StorageLease storage;
+    Tree tree(content, file, *storage, &out);
     if (tree.Parse() && tree.MakeComponents(&engine) && tree.ResolveBuilt(engine)) {
-        out = tree.TakeStaged();
         return true;
     }
     if (error != nullptr) {
         *error = tree.Error();
     }
-    return false;  // the staged objects built so far go with the tree
+    out.clear();  // the staged objects built so far go
+    return false;
 }
 
 }  // namespace engine::content

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/ContentJson.h"
@@ -21,12 +22,13 @@ namespace content {
 
 using NameSet = std::set<std::string, std::less<>>;
 
+// Texts are views: the file's path and the template's name live as long as the content.
 struct TreeFile {
-    std::string file;               // the file's path, for messages
+    std::string_view file;          // the file's path, for messages
     const Json* objects = nullptr;  // a scene: its list of object definitions
     const Json* root = nullptr;     // a template: its root object's definition
     bool isTemplate = false;
-    std::string rootName;  // a template's root object is named after the template unless given
+    std::string_view rootName;  // a template's root object is named after the template unless given
 };
 
 // Checks every object, component, field and reference of the tree. A template may refer to

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -82,9 +83,10 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // The name the component was registered under (empty for components made in code).
-    [[nodiscard]] const std::string& TypeName() const { return typeName_; }
-    void SetTypeName(std::string name) { typeName_ = std::move(name); }
+    // The name the component was registered under (empty for components made in code). The
+    // text must outlive the component: the registry's own copy, or a literal.
+    [[nodiscard]] std::string_view TypeName() const { return typeName_; }
+    void SetTypeName(std::string_view name) { typeName_ = name; }
 
     // A component that maps keys and pads onto controls keeps its OnFrame while the engine is
     // held (Engine::Hold), so the holder's controls can be reached without touch. Off by default.
@@ -126,7 +128,7 @@ private:
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // the object's, kept here for the per-step physics sync
     std::shared_ptr<SceneInfo> loadedScene_;
-    std::string typeName_;
+    std::string_view typeName_;
 };
 
 }  // namespace engine

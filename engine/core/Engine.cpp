@@ -1,11 +1,13 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 
 #include "base/FileOps.h"
 #include "engine/audio/Audio.h"
@@ -126,11 +128,25 @@ GameObject& Engine::CreateObject(std::string name) {
 
 void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
                    std::shared_ptr<SceneInfo> scene) {
+    AdoptFrom(staged, std::move(scene));
+}
+
+void Engine::AdoptFrom(std::vector<std::unique_ptr<GameObject>>& staged,
+                       std::shared_ptr<SceneInfo> scene) {
     if (scene == nullptr) {
         scene = activeScene_;
     }
-    std::vector<GameObject*> adopted;
-    adopted.reserve(staged.size());
+    // The objects adopted, for their hooks: a handful mostly, kept here without the heap.
+    constexpr size_t kInline = 16;
+    std::array<GameObject*, kInline> inlineAdopted{};
+    std::vector<GameObject*> moreAdopted;
+    const size_t count = staged.size();
+    if (count > kInline) {
+        moreAdopted.resize(count);
+    }
+    GameObject** adoptedData = count > kInline ? moreAdopted.data() : inlineAdopted.data();
+    const std::span<GameObject*> adopted(adoptedData, count);
+    size_t at = 0;
     for (auto& o : staged) {
         o->scene_ = scene;
         for (auto& c : o->components_) {
@@ -138,9 +154,10 @@ void Engine::Adopt(std::vector<std::unique_ptr<GameObject>> staged,
             c->transform_ = &o->GetTransform();
             c->loadedScene_ = scene;
         }
-        adopted.push_back(o.get());
+        adopted[at++] = o.get();
         objects_.push_back(std::move(o));
     }
+    staged.clear();
     // Ids grow with creation, so appending keeps id order unless a staged object was made
     // before another object was adopted; restore the order in that case.
     if (!std::is_sorted(objects_.begin(), objects_.end(),
@@ -243,17 +260,21 @@ GameObject* Engine::Instantiate(TemplateRef tmpl, Vec3 position, float rotation)
         Log::Error("Instantiate: no content loaded");
         return nullptr;
     }
-    std::vector<std::unique_ptr<GameObject>> staged;
+    // A kept buffer: adopting empties it before any hook runs, so a hook that instantiates
+    // in turn finds it free.
+    std::vector<std::unique_ptr<GameObject>>& staged = instantiateBuffer_;
     std::string error;
     if (!content_->BuildTemplate(*this, *tmpl.get, staged, &error) || staged.empty()) {
+        staged.clear();
         Log::Error("Instantiate \"" + tmpl.Name() + "\": " + error);
         return nullptr;
     }
     GameObject* root = staged.front().get();
-    root->name = tmpl.Name() + "(Clone)";
+    root->name = tmpl.Name();
+    root->name += "(Clone)";
     root->GetTransform().SetPosition(position);
     root->GetTransform().SetRotation(rotation);
-    Adopt(std::move(staged));
+    AdoptFrom(staged, nullptr);
     return root;
 }
 
@@ -390,7 +411,7 @@ void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<Gam
 }
 
 AsyncOp Engine::UnloadUnusedAssets() {
-    auto op = std::make_shared<AsyncOperation>();
+    auto op = std::allocate_shared<AsyncOperation>(recycled::Allocator<AsyncOperation>());
     assetUnloads_.push_back(op);
     return op;
 }
@@ -563,7 +584,11 @@ void Engine::RunFrameHooks() {
 void Engine::DeleteObjectTree(GameObject& root) {
     // Children first go with their parent; hooks run parent first.
     ++structureVersion_;
-    std::vector<GameObject*> tree;
+    std::vector<GameObject*> nested;  // a deletion inside another's hooks walks its own list
+    const bool outermost = !deletingTree_;
+    std::vector<GameObject*>& tree = outermost ? deleteTree_ : nested;
+    deletingTree_ = true;
+    tree.clear();
     ForTree(root, [&](GameObject& o) { tree.push_back(&o); });
     for (GameObject* o : tree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -603,6 +628,10 @@ void Engine::DeleteObjectTree(GameObject& root) {
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
         return std::find(tree.begin(), tree.end(), o.get()) != tree.end();
     });
+    if (outermost) {
+        tree.clear();
+        deletingTree_ = false;
+    }
 }
 
 void Engine::ApplyDestroys() {
@@ -614,15 +643,16 @@ void Engine::ApplyDestroys() {
     }
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
 
-    // Destroys requested by OnDestroy hooks run in this same pass.
+    // Destroys requested by OnDestroy hooks run in this same pass. Swapped with a kept buffer,
+    // so neither list gives its capacity back.
     while (!endOfFrameDestroys_.empty()) {
-        auto batch = std::move(endOfFrameDestroys_);
-        endOfFrameDestroys_.clear();
-        for (auto& ref : batch) {
+        destroyBatch_.swap(endOfFrameDestroys_);
+        for (auto& ref : destroyBatch_) {
             if (GameObject* o = ref.Get()) {
                 DeleteObjectTree(*o);
             }
         }
+        destroyBatch_.clear();
     }
     if (!removedComponents_.empty()) {
         physics_->DeliverExits();  // exits of removed colliders, before they are deleted

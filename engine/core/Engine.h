@@ -258,6 +258,9 @@ public:
     // OnLoad and OnEnable of their components in the given order.
     void Adopt(std::vector<std::unique_ptr<GameObject>> staged,
                std::shared_ptr<SceneInfo> scene = nullptr);
+    // The same, moving the objects out of the caller's vector (left empty, with its capacity).
+    void AdoptFrom(std::vector<std::unique_ptr<GameObject>>& staged,
+                   std::shared_ptr<SceneInfo> scene);
 
     // ----- used by GameObject and Component -----
     void OnComponentAdded(Component& component);
@@ -344,6 +347,10 @@ private:
     int nextSceneHandle_ = 1;
 
     std::vector<Ref<GameObject>> endOfFrameDestroys_;
+    std::vector<Ref<GameObject>> destroyBatch_;  // the batch being deleted
+    std::vector<std::unique_ptr<GameObject>> instantiateBuffer_;
+    std::vector<GameObject*> deleteTree_;  // DeleteObjectTree's walk
+    bool deletingTree_ = false;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Component*> removedComponents_;
     std::vector<Component*> removedRunning_;  // the batch being deleted

@@ -16,6 +16,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/Recycled.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 
@@ -122,9 +123,10 @@ public:
     // Stops the component's calls and routines at once; it is deleted at the end of the frame.
     void RemoveComponent(Component& component);
 
-    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& Components() const {
-        return components_;
-    }
+    // The components in the order they were added (in recycled memory, Recycled.h).
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, recycled::Allocator<std::unique_ptr<Component>>>;
+    [[nodiscard]] const ComponentList& Components() const { return components_; }
 
     // Whether some component here may still use the hook (engine internal: the frame walks and
     // the physics events pass over objects whose components all proved not to).
@@ -163,7 +165,7 @@ private:
     bool hooksToCheck_ = false;  // a component here just proved one of its hooks empty
     Transform transform_;
     std::shared_ptr<SceneInfo> scene_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     struct Found {
         const void* key = nullptr;  // &typeid(T)
         void* component = nullptr;  // the T*, or null for none

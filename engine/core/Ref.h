@@ -9,7 +9,9 @@
 #include <concepts>
 #include <cstddef>
 #include <memory>
+
 #include "base/Check.h"
+#include "engine/core/Recycled.h"
 
 namespace engine {
 
@@ -17,10 +19,14 @@ struct Lifeline {
     bool alive = true;
 };
 
-// Base of everything a Ref can point at.
+// Base of everything a Ref can point at. Objects and their lifelines live in recycled blocks
+// (engine/core/Recycled.h): a game that keeps making and deleting the same kinds of objects does
+// not go back to the heap for them.
 class Object {
 public:
-    Object() : lifeline_(std::make_shared<Lifeline>()) {}
+    Object() : lifeline_(std::allocate_shared<Lifeline>(recycled::Allocator<Lifeline>())) {}
+    static void* operator new(std::size_t size) { return recycled::Take(size); }
+    static void operator delete(void* block, std::size_t size) { recycled::Give(block, size); }
     virtual ~Object() { lifeline_->alive = false; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

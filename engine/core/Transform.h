@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Recycled.h"
 
 namespace engine {
 
@@ -69,7 +70,9 @@ public:
     [[nodiscard]] GameObject* Parent() const { return parent_; }
     // With keepWorld the object stays where it is on screen; otherwise its local values stay.
     void SetParent(GameObject* parent, bool keepWorld = true);
-    [[nodiscard]] const std::vector<GameObject*>& Children() const { return children_; }
+    // In recycled memory (Recycled.h): objects come and go with their children all play long.
+    using ChildList = std::vector<GameObject*, recycled::Allocator<GameObject*>>;
+    [[nodiscard]] const ChildList& Children() const { return children_; }
     [[nodiscard]] GameObject& Owner() const { return *owner_; }
 
     // Bumped by every change to this transform or any parent's; physics uses it to notice moves.
@@ -109,7 +112,7 @@ private:
 
     GameObject* owner_;
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    ChildList children_;
     Vec3 localPosition_;
     Vec3 localScale_{1.0f, 1.0f, 1.0f};
     float localRotation_ = 0.0f;

@@ -17,6 +17,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Recycled.h"
 #include "engine/physics/Physics.h"
 
 class b2Body;
@@ -25,6 +26,9 @@ class b2Fixture;
 namespace engine {
 
 class ShapeBuilder;
+
+// A collider's Box2D fixtures (one for most shapes), in recycled memory (Recycled.h).
+using FixtureList = std::vector<b2Fixture*, recycled::Allocator<b2Fixture*>>;
 
 class Collider2D : public Component {
 public:
@@ -100,7 +104,7 @@ private:
     float restitution_ = 0.0f;
 
     // World state, owned by Physics::Impl.
-    std::vector<b2Fixture*> fixtures_;
+    FixtureList fixtures_;
     b2Body* body_ = nullptr;            // the body the fixtures hang on
     b2Body* ownBody_ = nullptr;         // our own static body, when no Rigidbody2D is found
     Rigidbody2D* rigidbody_ = nullptr;  // cleared by Physics when that body goes

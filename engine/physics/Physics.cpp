@@ -152,7 +152,7 @@ void Physics::Impl::LogChange(const b2AABB& box) {
     changes[changeSerial % changes.size()] = Change{changeSerial, box};
 }
 
-void Physics::Impl::LogFixtures(const std::vector<b2Fixture*>& fixtures) {
+void Physics::Impl::LogFixtures(const FixtureList& fixtures) {
     for (const b2Fixture* f : fixtures) {
         const b2Body& body = *f->GetBody();
         for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
@@ -319,7 +319,7 @@ void Physics::Impl::Build(Collider2D& c) {
     c.MakeShapes(builder);
     LogFixtures(c.fixtures_);
     if (*builder.Problem() != '\0') {
-        Log::Error(c.TypeName() + " on \"" + o.name + "\": " + builder.Problem() +
+        Log::Error(std::string(c.TypeName()) + " on \"" + o.name + "\": " + builder.Problem() +
                    "; it has no shape");
     }
     c.builtScale_ = c.GetTransform().LossyScale();

@@ -53,7 +53,7 @@ struct Physics::Impl final : public b2ContactFilter {
     // The change log (Physics::ChangedIn): a box of world, the fixtures of a collider or of a
     // body where they stand now, or a body's swept boxes of the last step.
     void LogChange(const b2AABB& box);
-    void LogFixtures(const std::vector<b2Fixture*>& fixtures);
+    void LogFixtures(const FixtureList& fixtures);
     void LogBody(const b2Body& body, bool swept);
     // The body may be awake now: the next write-back looks at it (see WriteBack).
     void Stir(Rigidbody2D& rb);

@@ -68,7 +68,7 @@ bool UsablePiece(const b2Vec2* p, int count) {
 }  // namespace
 
 ShapeBuilder::ShapeBuilder(Collider2D& collider, b2Body& body, Mode mode, Mapping mapping,
-                           std::vector<b2Fixture*>& fixtures)
+                           FixtureList& fixtures)
     : collider_(&collider), body_(&body), mode_(mode), mapping_(mapping), fixtures_(&fixtures) {}
 
 b2Vec2 ShapeBuilder::Map(Vec2 p) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/physics/Collider2D.h"
 
 class b2Body;
 class b2Fixture;
@@ -31,7 +32,7 @@ public:
     enum class Mode { Create, Update };
 
     ShapeBuilder(Collider2D& collider, b2Body& body, Mode mode, Mapping mapping,
-                 std::vector<b2Fixture*>& fixtures);
+                 FixtureList& fixtures);
 
     void Circle(Vec2 centre, float radius);
     // Convex polygons of up to 8 points become one fixture; others are split into triangles.
@@ -53,7 +54,7 @@ private:
     b2Body* body_;
     Mode mode_;
     Mapping mapping_;
-    std::vector<b2Fixture*>* fixtures_;
+    FixtureList* fixtures_;
     size_t next_ = 0;
     bool matched_ = true;
     const char* problem_ = "";

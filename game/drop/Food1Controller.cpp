@@ -80,8 +80,11 @@ std::string Decimal(float v) {
 }
 
 void SwitchOffColliders(GameObject& o) {
-    for (auto* c : o.GetComponents<engine::Collider2D>()) {
-        c->SetEnabled(false);
+    for (const auto& c : o.Components()) {
+        if (auto* collider = dynamic_cast<engine::Collider2D*>(c.get());
+            collider && !c->IsRemoved()) {
+            collider->SetEnabled(false);
+        }
     }
 }
 

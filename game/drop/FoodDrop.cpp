@@ -132,9 +132,15 @@ void PicturesOf(engine::TemplateRef t, std::string* sprite, std::string* upright
     if (!t) {
         return;
     }
-    const nlohmann::json& components = t.get->definition.value("components", nlohmann::json());
-    for (const nlohmann::json& c : components) {
-        if (c.value("type", "") == "SpriteRenderer") {
+    // Looked up in place: json's value() would copy the whole list every time.
+    const auto components = t.get->definition.find("components");
+    if (components == t.get->definition.end() || !components->is_array()) {
+        return;
+    }
+    for (const nlohmann::json& c : *components) {
+        const auto type = c.find("type");
+        if (type != c.end() && type->is_string() &&
+            type->get_ref<const std::string&>() == "SpriteRenderer") {
             *sprite = c.value("sprite", "");
             *upright = c.value("uprightSprite", "");
             return;
