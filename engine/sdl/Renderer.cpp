@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <typeinfo>
 
@@ -154,6 +155,10 @@ struct Renderer::Impl {
     void DrawLine(const Item& item);
     void DrawImage(const Item& item);
     void DrawText(const Item& item);
+    // A one-line text that fits `width` pixels: drawn at *drawPx, from px down to minPx, and
+    // cut with an ellipsis when even minPx is too wide.
+    [[nodiscard]] std::string FitOneLine(const std::string& line, int px, long minPx, bool bold,
+                                         float width, int* drawPx);
     void DrawField(const Item& item, const Engine& engine);
     void DrawSelection(const Engine& engine);
     [[nodiscard]] const Affine& MapFor(const Item& item) const {
@@ -163,6 +168,17 @@ struct Renderer::Impl {
     SDL_Renderer* sdl;
     TextureCache textures;
     TextCache text;
+    // The last fitting of each best-fit label, so a label that stays the same measures nothing.
+    struct Fitted {
+        std::string line;
+        int px = 0;
+        long minPx = 0;
+        bool bold = false;
+        float width = 0.0f;
+        std::string shown;
+        int drawPx = 0;
+    };
+    std::map<const void*, Fitted> fitted;
     Batcher batch;
     SDL_Texture* target = nullptr;
     int targetW = 0;
@@ -543,7 +559,25 @@ void Renderer::Impl::DrawText(const Item& item) {
                        : column == 2 ? TextCache::Align::Right
                                      : TextCache::Align::Center;
     const int wrap = label->wrap && r.W() > 0.0f ? static_cast<int>(r.W() / s) : 0;
-    const TextTexture* tex = text.Get(label->text, px, label->bold, 0, wrap, align, frame);
+    int drawPx = px;
+    const std::string* shown = &label->text;
+    if (label->bestFit && wrap == 0 && r.W() > 0.0f &&
+        label->text.find('\n') == std::string::npos) {
+        const long minPx = std::lround(label->minFontSize * k);
+        const float width = r.W() / s;
+        if (fitted.size() > 512) {
+            fitted.clear();  // labels come and go; the entries of gone ones are only memory
+        }
+        Fitted& f = fitted[label];
+        if (f.line != label->text || f.px != px || f.minPx != minPx || f.bold != label->bold ||
+            f.width != width) {
+            f = {label->text, px, minPx, label->bold, width, {}, px};
+            f.shown = FitOneLine(label->text, px, minPx, label->bold, width, &f.drawPx);
+        }
+        drawPx = f.drawPx;
+        shown = &f.shown;
+    }
+    const TextTexture* tex = text.Get(*shown, drawPx, label->bold, 0, wrap, align, frame);
     if (tex == nullptr) {
         return;
     }
@@ -559,7 +593,7 @@ void Renderer::Impl::DrawText(const Item& item) {
     if (outline > 0) {
         const Color oc = Shade(label->outlineColor, item.look, kWhite);
         if (const TextTexture* o =
-                text.Get(label->text, px, label->bold, outline, wrap, align, frame)) {
+                text.Get(*shown, drawPx, label->bold, outline, wrap, align, frame)) {
             const float d = outline * s;
             RectQuad(batch, o->texture, x - d, y - d, x - d + o->width * s, y - d + o->height * s,
                      0.0f, 0.0f, 1.0f, 1.0f, ToSdl(oc));
@@ -567,6 +601,39 @@ void Renderer::Impl::DrawText(const Item& item) {
     }
     RectQuad(batch, tex->texture, x, y, x + w, y + h, 0.0f, 0.0f, 1.0f, 1.0f, ToSdl(c));
     ++stats.controls;
+}
+
+std::string Renderer::Impl::FitOneLine(const std::string& line, int px, long minPx, bool bold,
+                                       float width, int* drawPx) {
+    *drawPx = px;
+    const float measured = static_cast<float>(text.Measure(line, px, bold));
+    if (measured <= width) {
+        return line;
+    }
+    // Smaller first, in whole pixels (a glyph's width does not scale exactly with its size).
+    const int floorPx = minPx > 0 ? std::clamp(static_cast<int>(minPx), 1, px) : px;
+    int fit = std::max(floorPx, static_cast<int>(std::floor(px * width / measured)));
+    while (fit > floorPx && static_cast<float>(text.Measure(line, fit, bold)) > width) {
+        --fit;
+    }
+    *drawPx = fit;
+    if (static_cast<float>(text.Measure(line, fit, bold)) <= width) {
+        return line;
+    }
+    // Still too wide at the smallest size: the most characters that fit, then an ellipsis.
+    static const std::string kEllipsis = "\u2026";
+    std::size_t lo = 0;                   // characters kept: fits
+    std::size_t hi = utf8::Length(line);  // does not fit
+    while (lo + 1 < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const std::string tried = line.substr(0, utf8::OffsetOf(line, mid)) + kEllipsis;
+        if (static_cast<float>(text.Measure(tried, fit, bold)) <= width) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return line.substr(0, utf8::OffsetOf(line, lo)) + kEllipsis;
 }
 
 void Renderer::Impl::DrawField(const Item& item, const Engine& engine) {

@@ -39,6 +39,8 @@ void Text::Reflect(Fields& f) {
     f.Field("alignment", alignment);
     f.Field("bold", bold);
     f.Field("wrap", wrap);
+    f.Field("bestFit", bestFit);
+    f.Field("minFontSize", minFontSize);
     f.Field("outlineWidth", outlineWidth);
     f.Field("outlineColor", outlineColor);
 }

@@ -4,8 +4,12 @@
 // placed inside the control rectangle by `alignment`: UpperLeft, UpperCenter, UpperRight,
 // MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight; with a 0,0 size
 // it is centred on the object. "\n" breaks lines; with wrap, long lines also break at the
-// rectangle's width. outlineWidth (world units) draws a border of outlineColor around the
-// glyphs. Labels take no hits unless raycastTarget is set in content.
+// rectangle's width. With bestFit, a one-line text (no "\n", no wrap) wider than its rectangle
+// draws smaller, down to minFontSize (world units; 0 or more than fontSize: no smaller), and
+// what is still too wide at that size is cut at the end with "…": text the game writes at
+// run time (a player's name, a message) then stays in its place. outlineWidth (world units)
+// draws a border of outlineColor around the glyphs. Labels take no hits unless raycastTarget
+// is set in content.
 // Main thread only.
 #pragma once
 
@@ -39,6 +43,8 @@ public:
     std::string alignment = "MiddleCenter";
     bool bold = false;
     bool wrap = false;
+    bool bestFit = false;
+    float minFontSize = 0.0f;
     float outlineWidth = 0.0f;
     Color outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
 

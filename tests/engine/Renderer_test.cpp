@@ -275,6 +275,74 @@ TEST_F(RenderTest, ButtonLookFollowsInteractableAndThePressingFinger) {
     EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0})) << "not interactable";
 }
 
+// The lit (text) pixels of a frame: their columns and rows.
+struct Ink {
+    int x0 = 1 << 30;
+    int x1 = -1;
+    int y0 = 1 << 30;
+    int y1 = -1;
+};
+Ink InkOf(const Frame& f) {
+    Ink ink;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            if (f.At(x, y).r > 128) {
+                ink = {std::min(ink.x0, x), std::max(ink.x1, x), std::min(ink.y0, y),
+                       std::max(ink.y1, y)};
+            }
+        }
+    }
+    return ink;
+}
+
+// A 400 x 120 label in the middle of the field covers pixels 85..185 x 225..255. With bestFit
+// a one-line text that is too wide draws smaller, down to its minimum, then cut with an
+// ellipsis: it never leaves its rectangle. One that fits draws as it would without.
+TEST_F(RenderTest, ABestFitLabelKeepsItsTextInsideItsRectangle) {
+    rendertest::AddFieldCamera(*eng);
+    engine::GameObject& o = eng->CreateObject("Name");
+    o.GetTransform().SetPosition({540, 960, 0});
+    auto* label = o.AddComponent<engine::Text>();
+    label->size = {400, 120};
+    label->fontSize = 80;  // 20 px
+    label->color = {1, 1, 1, 1};
+    label->alignment = "MiddleLeft";
+    StartOffscreen();
+    const auto draw = [&](const std::string& text, bool bestFit, float minFontSize) {
+        label->text = text;
+        label->bestFit = bestFit;
+        label->minFontSize = minFontSize;
+        RunFrame();
+        return InkOf(Shot());
+    };
+    const Ink plain = draw("Grubtide", false, 0);
+    const Ink fitted = draw("Grubtide", true, 40);
+    EXPECT_EQ(fitted.x1, plain.x1) << "a text that fits keeps its size";
+    EXPECT_EQ(fitted.y1 - fitted.y0, plain.y1 - plain.y0);
+    EXPECT_GT(draw("Grubtide Grubtide Grubtide", false, 0).x1, 200) << "too wide unfitted";
+
+    struct Case {
+        const char* what;
+        const char* text;
+        float minFontSize;
+        bool smaller;  // drawn smaller than its font size
+    };
+    const Case cases[] = {
+        {"shrinks to fit", "Grubtide Grubtide", 40, true},
+        {"shrinks to the minimum, then cut", "Wolfeschlegelsteinhausenbergerdorff Senior", 40,
+         true},
+        {"no minimum: cut at its own size", "Wolfeschlegelsteinhausenbergerdorff Senior", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ink ink = draw(c.text, true, c.minFontSize);
+        EXPECT_GE(ink.x0, 84);
+        EXPECT_LE(ink.x1, 186);
+        EXPECT_GT(ink.x1, 150) << "it uses its width";
+        EXPECT_EQ(ink.y1 - ink.y0 < plain.y1 - plain.y0, c.smaller);
+    }
+}
+
 TEST_F(RenderTest, FadeAndFlashOfAnAnimatorReachTheChildren) {
     rendertest::AddFieldCamera(*eng);
     engine::GameObject& panel = eng->CreateObject("Panel");

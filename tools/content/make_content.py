@@ -428,6 +428,13 @@ def call(obj, component, method):
     return {"object": obj, "component": component, "method": method}
 
 
+def fits(min_size):
+    """For a one-line label whose text comes at run time (a name, a message): too wide for its
+    rectangle, it draws smaller, down to min_size, then is cut with an ellipsis, so it never
+    runs over what lies beside it."""
+    return {"bestFit": True, "minFontSize": min_size}
+
+
 def text(value, w, h, size=48, color=TEXT_DARK, bold=True, align="MiddleCenter", **extra):
     t = {"type": "Text", "text": value, "size": [w, h], "fontSize": size, "color": color,
          "bold": bold, "alignment": align, "raycastTarget": False}
@@ -452,9 +459,10 @@ BUTTON_TEXT = {BUTTON_MAIN: "#ffffff", BUTTON_PLAIN: TEXT_DARK}
 
 
 def button(name, x, y, caption, on_click, w=420, h=130, icon=None, face=BUTTON_PLAIN, size=46,
-           interactable=True, components_after=(), icon_size=72, **extra):
+           interactable=True, components_after=(), icon_size=72, fit_size=None, **extra):
     """A wide button: tagged "Button" so a tap on it never drops a food. The caption sits right
-    of the icon, never under it."""
+    of the icon, never under it. A caption the game writes at run time gets fit_size: too wide,
+    it draws smaller, down to that size, then is cut."""
     children = []
     left = -w / 2 + 24  # the caption area's left edge
     if icon:
@@ -465,8 +473,10 @@ def button(name, x, y, caption, on_click, w=420, h=130, icon=None, face=BUTTON_P
     right = w / 2 - 24
     colour = BUTTON_TEXT[face]
     outline = {"outlineWidth": 2, "outlineColor": "#12381a"} if face == BUTTON_MAIN else {}
+    fit = fits(fit_size) if fit_size else {}
     children.append(ui(f"{name} Text", (left + right) / 2, 4,
-                       text(caption, right - left, h - 20, size=size, color=colour, **outline)))
+                       text(caption, right - left, h - 20, size=size, color=colour, **outline,
+                            **fit)))
     return ui(name, x, y,
               {"type": "Image", "sprite": "button", "size": [w, h], "sliceBorder": 40,
                "color": face},
@@ -821,11 +831,17 @@ def menu_scene():
 
 
 def account_button(name, x, y, w, h, caption, target, component, method, size=44,
-                   face=BUTTON_PLAIN, icon=None):
+                   face=BUTTON_PLAIN, icon=None, fit_size=None):
     """A tappable button (tag "Button") in the menu's style whose click calls target's
     component method."""
     return button(name, x, y, caption, [call(target, component, method)], w=w, h=h, size=size,
-                  face=face, icon=icon, icon_size=min(72, h - 24))
+                  face=face, icon=icon, icon_size=min(72, h - 24), fit_size=fit_size)
+
+
+def with_fit(obj, min_size):
+    """A label() object whose text comes at run time: see fits()."""
+    obj["components"][0].update(fits(min_size))
+    return obj
 
 
 def with_components(obj, *components):
@@ -846,9 +862,17 @@ FORM_W = 680
 
 
 def field_note(name, y):
-    """The line under a field or button where its error (or a button's progress) shows."""
+    """The line under a field where its error shows: one line between two fields, so a long
+    message draws smaller rather than over the next field or the card's edge."""
     return ui(name, 0, y, text("", FORM_W, 44, size=30, color=ERROR_RED, bold=False,
-                               align="MiddleLeft"))
+                               align="MiddleLeft", **fits(24)))
+
+
+def button_note(name, top):
+    """The lines under a form's button where its outcome shows (progress, success, an error that
+    is not a field's): room for two lines below the button, from `top` down."""
+    return ui(name, 0, top - 44, text("", FORM_W, 88, size=30, color=ERROR_RED, bold=False,
+                                      align="UpperLeft", wrap=True))
 
 
 def account_panel():
@@ -866,7 +890,7 @@ def account_panel():
         input_field("Password Login Input", 0, 40, "Password", password=True, w=FORM_W),
         field_note("Password Login Error", -22),
         press("Login Button", 0, -110, 440, "Log in", "Login", face=BUTTON_MAIN),
-        field_note("Login Error", -182),
+        button_note("Login Error", -164),
     ])
     signup = ui("SignUp Form", 0, 0, active=False, children=[
         input_field("Email Input", 0, 170, "E-mail", w=FORM_W),
@@ -879,16 +903,18 @@ def account_panel():
         input_field("CPassword Input", 0, -190, "Confirm password", password=True, w=FORM_W),
         field_note("CPassword Error", -250),
         press("SignUp Button", 0, -340, 440, "Sign up", "SignUp", face=BUTTON_MAIN),
-        field_note("SignUp Error", -410),
+        button_note("SignUp Error", -392),
     ])
     tab_mark = {"type": "Image", "sprite": "white", "size": [300, 10], "color": TEXT_GOLD,
                 "raycastTarget": False}
     return modal("Account Panel", 12, (1300, 0), active=False, children=[
         ui("Account Title", 0, 570, text("Account", 760, 100, size=72,
                                          outlineWidth=2, outlineColor="#ffffff")),
-        ui("Account Status", -120, 470, text("Not signed in", 500, 50, size=34, bold=False,
-                                             align="MiddleLeft")),
-        label("Display Name", -120, 410, 500, 70, "", size=48, align="MiddleLeft"),
+        # Both end short of "Log out" beside them; a long name draws smaller, then is cut.
+        ui("Account Status", -140, 470, text("Not signed in", 460, 50, size=34, bold=False,
+                                             align="MiddleLeft", **fits(26))),
+        with_fit(label("Display Name", -140, 410, 460, 70, "", size=48, align="MiddleLeft"),
+                 32),
         press("LogOut Button", 250, 440, 280, "Log out", "LogOut", h=90),
         press("Login Tab Button", -165, 300, 320, "Log in", "ShowLogin", h=90),
         press("SignUp Tab Button", 165, 300, 320, "Sign up", "ShowSignUp", h=90),
@@ -912,7 +938,8 @@ def leaderboard_row(i):
         ui(f"{name} Mark", 0, 0, {"type": "Image", "sprite": "white", "size": [820, 70],
                                   "color": "#f6c24a88", "raycastTarget": False}, active=False),
         ui(f"{name} Rank", -345, 0, text("", 70, 60, size=34, align="MiddleRight")),
-        ui(f"{name} Name", -45, 0, text("", 500, 60, size=34, bold=False, align="MiddleLeft")),
+        ui(f"{name} Name", -45, 0, text("", 500, 60, size=34, bold=False, align="MiddleLeft",
+                                        **fits(26))),
         ui(f"{name} Score", 300, 0, text("", 180, 60, size=34, align="MiddleRight")),
     ])
 
@@ -944,7 +971,8 @@ def leaderboard_panel():
     return modal("Leaderboard Panel", 13, (1300, 0), active=False, children=[
         ui("Leaderboard Title", 0, 570, text("Leaderboard", 760, 100, size=72,
                                              outlineWidth=2, outlineColor="#ffffff")),
-        ui("Game Service Line", 0, 495, text("", 780, 40, size=20, bold=False, color=MUTED)),
+        ui("Game Service Line", 0, 495, text("", 780, 40, size=20, bold=False, color=MUTED,
+                                             **fits(16))),
         sign_in,
         *heads,
         *[leaderboard_row(i) for i in range(1, LEADERBOARD_ROWS + 1)],
@@ -974,7 +1002,7 @@ def account_menu_objects():
     # The game manager hides this whole object in hearts mode.
     accounts = ui("Login And SignUp Panel", 0, 0, panel_fields, children=[
         account_button("Account Button", 540, 1090, 820, 110, "Log in / Sign up",
-                       "Login And SignUp Panel", "AccountPanel", "Open", size=46),
+                       "Login And SignUp Panel", "AccountPanel", "Open", size=46, fit_size=34),
         account_panel(),
     ])
     screen = ui("Leaderboard Screen", 0, 0, leaderboard_fields(), children=[leaderboard_panel()])

@@ -1,0 +1,118 @@
+// Texts the game writes at run time (a player's name, a message) stay in their places at phone
+// size: a long one draws smaller or is cut, and never runs over a button beside it, the edge of
+// its card or the next field.
+//
+// Regression: a 40-character name ran under "Log out" and off the account card, the sign-in
+// line of the leaderboard ran past both edges of its card, the menu's account button wrote its
+// caption over its own rim, and "This e-mail already has an account. Log in instead." crossed
+// the card's edge.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScreenRun.h"
+#include "base/TempDir.h"
+
+namespace screens {
+namespace {
+
+// 40 characters, the most a name may have, and wide ones.
+constexpr const char* kLongName = "Wolfeschlegelsteinhausenbergerdorff WWXX";
+constexpr const char* kLongEmail = "wolfeschlegelsteinhausenbergerdorff@example.com";
+
+// Signs up and logs in from the menu's account panel (the login closes the panel).
+std::string SignedIn(const std::string& email, const std::string& name) {
+    return "2 click Account Button\n3 click SignUp Tab Button\n"
+           "4 text Email Input = " +
+           email + "\n4 text Username Input = " + name +
+           "\n4 text Password Input = correct horse\n4 text CPassword Input = correct horse\n"
+           "5 click SignUp Button\n6 click Login Tab Button\n"
+           "7 text Email Login Input = " +
+           email + "\n7 text Password Login Input = correct horse\n8 click Login Button\n";
+}
+
+// A rectangle of the 540 x 960 picture, in pixels, ends included.
+struct Area {
+    const char* what;
+    int x0, y0, x1, y1;
+};
+
+// Pixels of `area` that differ between the two pictures by more than a faint shade.
+int Differing(const Picture& a, const Picture& b, const Area& area) {
+    int n = 0;
+    for (int y = area.y0; y <= area.y1; ++y) {
+        for (int x = area.x0; x <= area.x1; ++x) {
+            const Rgba& p = a.At(x, y);
+            const Rgba& q = b.At(x, y);
+            n += std::abs(p.r - q.r) > 16 || std::abs(p.g - q.g) > 16 || std::abs(p.b - q.b) > 16;
+        }
+    }
+    return n;
+}
+
+TEST(RunTimeTextsTest, LongNamesAndMessagesStayInTheirPlaces) {
+    const base::TempDir temp("texts");
+    const std::string work = temp.Path().string();
+    // The panels' card spans x 58..482 and y 156..804; what lies outside it is the dimmed menu.
+    const Area leftOfCard{"left of the card", 0, 160, 55, 800};
+    const Area rightOfCard{"right of the card", 485, 160, 539, 800};
+    const std::string open = "10 click Account Button\n";
+    const std::string board =
+        "10 click Credits Button\n11 click Test Tools Button\n"
+        "12 click Post Score Button\n13 click Close Test Button\n"
+        "14 click Leaderboard Button\n";
+    const std::string dup = SignedIn("ann@example.com", "Ann") +
+                            "10 click Account Button\n11 click LogOut Button\n"
+                            "12 click SignUp Tab Button\n13 text Email Input = ann@example.com\n"
+                            "13 text Username Input = Ann\n"
+                            "13 text Password Input = correct horse\n"
+                            "13 text CPassword Input = correct horse\n";
+    const struct Case {
+        const char* what;
+        std::string shortScript;  // the same screen with a short text
+        std::string longScript;
+        int frames;
+        std::vector<Area> unchanged;
+    } cases[] = {
+        {"the account panel with a long name",
+         SignedIn("ann@example.com", "Ann") + open,
+         SignedIn(kLongEmail, kLongName) + open,
+         14,
+         {{"Log out", 326, 236, 464, 282}, leftOfCard, rightOfCard}},
+        {"the leaderboard with a long name",
+         SignedIn("ann@example.com", "Ann") + board,
+         SignedIn(kLongEmail, kLongName) + board,
+         30,
+         {{"the score column", 400, 288, 472, 322}, leftOfCard, rightOfCard}},
+        {"the menu's account button with a long name",
+         SignedIn("ann@example.com", "Ann"),
+         SignedIn(kLongEmail, kLongName),
+         12,
+         {{"the button's left rim", 66, 396, 76, 434},
+          {"the button's right rim", 464, 396, 474, 434}}},
+        {"a long error under the e-mail field",
+         dup,
+         dup + "14 click SignUp Button\n",
+         18,
+         {{"between the field and the card's edge", 442, 414, 478, 436}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const std::string id = std::to_string(n++);
+        const Picture shortText =
+            Shoot({"short" + id, "", c.shortScript, c.frames, {}}, work, &error);
+        ASSERT_EQ(error, "");
+        const Picture longText = Shoot({"long" + id, "", c.longScript, c.frames, {}}, work, &error);
+        ASSERT_EQ(error, "");
+        ASSERT_GT(Compare(shortText, longText, 16).differing, 0) << "the long text shows";
+        for (const Area& area : c.unchanged) {
+            EXPECT_EQ(Differing(shortText, longText, area), 0) << area.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace screens
