@@ -670,7 +670,8 @@ def tier_chart(suffix, y):
         return 50 + 6.4 * (tier - 1)
     rows = [range(1, 7), range(7, TIERS + 1)]
     gap = 14
-    children = [ui("Tier Chart Caption", 0, 132, text("Two the same make the next one up",
+    # The caption's line sits clear of "- Tannie" above it, whose right end it would touch.
+    children = [ui("Tier Chart Caption", 0, 110, text("Two the same make the next one up",
                                                       760, 44, size=30, bold=False))]
     for row_index, tiers in enumerate(rows):
         width = sum(size(t) for t in tiers) + gap * (len(tiers) - 1)
