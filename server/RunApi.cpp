@@ -410,13 +410,17 @@ Response Board(ApiContext& context, const Request& request, std::string_view raw
             mine["score"] = standing->score;
         }
         reply["self"] = std::move(mine);
-        // The caller's latest run of this board that is still being checked, if any.
+        // The caller's latest run of this board: still being checked, or refused (and why).
         for (const RunRow& run : context.store.PlayerRuns(self, kMaxListedRuns)) {
-            if (run.board == *board &&
-                (run.status == RunStatus::kPending || run.status == RunStatus::kVerifying)) {
-                reply["checking"] = RunJson(run);
-                break;
+            if (run.board != *board) {
+                continue;
             }
+            if (run.status == RunStatus::kPending || run.status == RunStatus::kVerifying) {
+                reply["checking"] = RunJson(run);
+            } else if (run.status == RunStatus::kRefused) {
+                reply["refused"] = RunJson(run);
+            }
+            break;
         }
     }
     return JsonResponse(200, reply);

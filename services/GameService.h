@@ -61,7 +61,8 @@ struct VerifiedBoard {
     std::vector<LeaderboardEntry> entries;
     std::int64_t selfRank = 0;  // 0: the player is not on it
     std::int64_t selfScore = 0;
-    std::optional<RunState> checking;  // the player's latest run of it still being verified
+    std::optional<RunState> checking;  // the player's latest run of it still being verified...
+    std::optional<RunState> refused;   // ...or refused, with the reason
 };
 
 class GameService final : public std::enable_shared_from_this<GameService> {

@@ -11,6 +11,8 @@
 #include "game/accounts/GameServiceIds.h"
 #include "game/accounts/LeaderboardScreen.h"
 #include "game/accounts/ScorePosts.h"
+#include "game/replay/RunRecord.h"
+#include "game/replay/RunUploads.h"
 
 namespace grubtide {
 
@@ -36,18 +38,99 @@ void Report(const engine::Engine& engine, std::int64_t score) {
 void Leaderboard::Reflect(engine::Fields& f) {
     f.Field("text", text);
     f.Method("ShowLeaderboardUI", [this] { ShowLeaderboardUI(); });
+    f.Method("ShowEndless", [this] { ShowBoard("endless"); });
+    f.Method("ShowPizza", [this] { ShowBoard("pizza"); });
+    f.Method("ShowBraai", [this] { ShowBoard("braai"); });
+    f.Method("ShowDaily", [this] { ShowBoard("daily"); });
+    f.Method("Retry", [this] { Retry(); });
     f.Method("LeaderboardPost", [this] { LeaderboardPost(); });
 }
 
-void Leaderboard::ShowLeaderboardUI() {
+void Leaderboard::Retry() {
+    if (shown_.empty()) {
+        ShowLeaderboardUI();
+    } else {
+        ShowBoard(shown_);
+    }
+}
+
+void Leaderboard::ShowBoard(const std::string& board) {
+    shown_ = board;
     LeaderboardScreen* screen = GetEngine().FindObjectOfType<LeaderboardScreen>();
     if (screen != nullptr) {
+        screen->SelectTab(board);
+        screen->ShowLoading();
+    }
+    AccountServices* services = AccountServices::Of(GetEngine());
+    if (services == nullptr || !services->TakesRuns()) {
+        engine::Log::Warning("Verified board could not be loaded: " +
+                             std::string(services == nullptr
+                                             ? "the game's services are not running"
+                                             : "the game plays offline (no server checks runs)"));
+        if (screen != nullptr) {
+            screen->ShowUnavailable();
+        }
+        return;
+    }
+    // Runs of this board still on the device, not yet sent.
+    std::vector<std::int64_t> waiting;
+    for (const services::OutboxEntry& entry : services->Outbox().Entries()) {
+        const auto record = entry.payload.find("record");
+        if (entry.kind == kRunUploadKind && record != entry.payload.end() && record->is_object()) {
+            const std::string of = BoardOf(record->value("scene", std::string()),
+                                           record->value("daily", std::string()));
+            if (of == board || (board == "daily" && of.starts_with("daily-"))) {
+                waiting.push_back(record->value("score", std::int64_t{0}));
+            }
+        }
+    }
+    using Loaded = Result<services::VerifiedBoard>;
+    std::function<void(const Loaded&)> show = AccountServices::OnMain<Leaderboard, Loaded>(
+        *this, [waiting, board](Leaderboard& self, const Loaded& loaded) {
+            if (self.shown_ != board) {
+                return;  // another tab was picked meanwhile
+            }
+            auto* shown = self.GetEngine().FindObjectOfType<LeaderboardScreen>();
+            if (!loaded.status.IsOk()) {
+                engine::Log::Warning("Verified board could not be loaded: " +
+                                     loaded.status.Error());
+                if (shown != nullptr) {
+                    shown->ShowUnavailable();
+                }
+                return;
+            }
+            if (shown != nullptr) {
+                shown->ShowVerified(loaded.value, waiting);
+            }
+        });
+    std::shared_ptr<services::GameService> game = services->Game();
+    if (const std::string account = services->LeaderboardOwner(); !account.empty()) {
+        game->LoadVerifiedBoard(board, kShownEntries, show, account);
+        return;
+    }
+    WithGamePlayer(game, [game, board, show](const services::Status& signedIn) {
+        if (!signedIn.IsOk()) {
+            show(Loaded{signedIn, {}});
+            return;
+        }
+        game->LoadVerifiedBoard(board, kShownEntries, show);
+    });
+}
+
+void Leaderboard::ShowLeaderboardUI() {
+    shown_.clear();
+    LeaderboardScreen* screen = GetEngine().FindObjectOfType<LeaderboardScreen>();
+    if (screen != nullptr) {
+        screen->SelectTab("");
         screen->ShowLoading();
     }
     AccountServices* services = AccountServices::Of(GetEngine());
     using Entries = Result<std::vector<LeaderboardEntry>>;
     std::function<void(const Entries&)> show = AccountServices::OnMain<Leaderboard, Entries>(
         *this, [](Leaderboard& self, const Entries& top) {
+            if (!self.shown_.empty()) {
+                return;  // a verified board's tab was picked meanwhile
+            }
             auto* shown = self.GetEngine().FindObjectOfType<LeaderboardScreen>();
             if (!top.status.IsOk()) {
                 engine::Log::Warning("Leaderboard could not be loaded: " + top.status.Error());

@@ -7,6 +7,8 @@
 // account signed in, posts and the listing speak for that account. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 
@@ -26,6 +28,11 @@ public:
     // with the best scores; when they cannot be had it says so, offers a retry and logs a
     // warning with the reason. Without a screen in the scenes nothing shows.
     void ShowLeaderboardUI();
+    // Shows a verified board ("endless", "pizza", "braai", "daily" for today's) the same way,
+    // with the player's own best and rank and their run being checked.
+    void ShowBoard(const std::string& board);
+    // Shows the board of the tab shown last again (the screen's retry).
+    void Retry();
     // Reports 100; logs "Score added to Leaderboard" once it arrives, or "Score failed to add
     // Leaderboard" with a warning why.
     void LeaderboardPost();
@@ -33,6 +40,9 @@ public:
     // Reports `score` (a new high score the end panel stored) with the same log lines. Needs
     // no Leaderboard in the scene; without services it logs the failure line.
     static void ReportHighScore(const engine::Engine& engine, int score);
+
+private:
+    std::string shown_;  // the tab shown last: "" for the game service's board
 };
 
 }  // namespace grubtide

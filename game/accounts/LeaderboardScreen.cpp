@@ -12,6 +12,17 @@ namespace grubtide {
 namespace {
 
 constexpr const char* kEllipsis = "\u2026";
+constexpr std::size_t kMaxReasonCharacters = 160;
+
+// One line of at most `max` characters, control characters as spaces.
+std::string Plain(std::string_view text, std::size_t max) {
+    std::string out;
+    for (const char c : engine::utf8::Truncate(text, max)) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -25,6 +36,10 @@ void LeaderboardScreen::Reflect(engine::Fields& f) {
     f.Field("retryButton", retryButton);
     f.Field("signInText", signInText);
     f.Field("signInLine", signInLine);
+    f.Field("title", title);
+    f.Field("ownLine", ownLine);
+    f.Field("runLine", runLine);
+    f.Field("tabMarks", tabMarks);
     f.Method("Close", [this] { Close(); });
 }
 
@@ -35,12 +50,7 @@ void LeaderboardScreen::OnFrame() {
 }
 
 std::string LeaderboardScreen::PlainName(std::string_view name) {
-    std::string out;
-    for (const char c : engine::utf8::Truncate(name, kMaxNameCharacters)) {
-        const auto byte = static_cast<unsigned char>(c);
-        out.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
-    }
-    return out;
+    return Plain(name, kMaxNameCharacters);
 }
 
 std::string LeaderboardScreen::ColumnName(std::string_view name) {
@@ -67,7 +77,48 @@ std::string LeaderboardScreen::OneLine(std::string_view text) {
     return out;
 }
 
+void LeaderboardScreen::SelectTab(std::string_view board) {
+    for (std::size_t i = 0; i < tabMarks.size() && i < std::size(kTabs); ++i) {
+        SetShown(tabMarks[i], board == kTabs[i]);
+    }
+    static constexpr const char* kTitles[] = {"Leaderboard", "Endless", "Pizza", "Braai",
+                                              "Daily challenge"};
+    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
+        if (board == kTabs[i]) {
+            SetLabel(title, kTitles[i]);
+        }
+    }
+}
+
+void LeaderboardScreen::ShowVerified(const services::VerifiedBoard& board,
+                                     const std::vector<std::int64_t>& waiting) {
+    Show(board.entries);
+    if (board.entries.empty()) {
+        SetMessage("No verified scores yet. Set a best and it is checked by replay.", false);
+    }
+    if (board.board.starts_with("daily-")) {
+        SetLabel(title, "Daily " + board.board.substr(6));
+    }
+    SetLabel(ownLine, board.selfRank > 0 ? "Your best: " + std::to_string(board.selfScore) +
+                                               ", rank " + std::to_string(board.selfRank)
+                                         : "You are not on this board yet");
+    std::string run;
+    if (!waiting.empty()) {
+        run = "Your run of " + std::to_string(waiting.back()) +
+              " points waits to be sent for checking";
+    } else if (board.checking) {
+        run = "Your run of " + std::to_string(board.checking->claimedScore) +
+              " points is being checked\u2026";
+    } else if (board.refused) {
+        run = "Your run of " + std::to_string(board.refused->claimedScore) +
+              " points was refused: " + Plain(board.refused->reason, kMaxReasonCharacters);
+    }
+    SetLabel(runLine, run);
+}
+
 void LeaderboardScreen::ClearRows() {
+    SetLabel(ownLine, "");
+    SetLabel(runLine, "");
     for (std::size_t i = 0; i < ranks.size(); ++i) {
         SetLabel(ranks[i], "");
         if (i < names.size()) {

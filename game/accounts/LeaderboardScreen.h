@@ -1,5 +1,8 @@
-// The game service's leaderboard screen, drawn in the game: a panel above the dimmed menu with
-// the best scores in three columns (rank, name, score), the player's own row highlighted, a
+// The leaderboard screen, drawn in the game: a panel above the dimmed menu with tabs for the
+// game service's board of every mode and the verified boards (Endless, Pizza, Braai, today's
+// Daily), the best scores in three columns (rank, name, score), the player's own row
+// highlighted, on a verified board the player's own best and rank and the state of their run
+// still being checked (or why their last one was refused), a
 // line that says when the scores are loading, missing or cannot be had (with a retry), the
 // game-service sign-in text on a small line of its own, and a close button.
 //
@@ -38,6 +41,14 @@ public:
     engine::Ref<engine::GameObject> retryButton;  // shown while unavailable
     engine::Ref<engine::Text> signInText;         // the sign-in's text box (not drawn)...
     engine::Ref<engine::Text> signInLine;         // ...shown here on one small line
+    engine::Ref<engine::Text> title;              // the board shown
+    engine::Ref<engine::Text> ownLine;            // a verified board: the player's best and rank
+    engine::Ref<engine::Text> runLine;            // ...and their run being checked or refused
+    // The tabs' marks, in the order of kTabs; the shown board's is on.
+    std::vector<engine::Ref<engine::GameObject>> tabMarks;
+
+    // The boards of the tabs: "" is the game service's board of every mode.
+    static constexpr const char* kTabs[] = {"", "endless", "pizza", "braai", "daily"};
 
     void Reflect(engine::Fields& f) override;
     void OnFrame() override;
@@ -46,6 +57,12 @@ public:
     void ShowLoading();
     // Writes the entries into the rows (as many as there are rows) and shows the panel.
     void Show(const std::vector<services::LeaderboardEntry>& entries);
+    // A verified board: its rows, the player's own place, and what became of their runs of it
+    // (`waiting`: scores of runs still queued on the device, not yet sent).
+    void ShowVerified(const services::VerifiedBoard& board,
+                      const std::vector<std::int64_t>& waiting);
+    // Marks the tab of `board` (one of kTabs) and names it in the title.
+    void SelectTab(std::string_view board);
     // Shows the panel saying the leaderboard cannot be had now, with the retry button.
     void ShowUnavailable();
     void Close();

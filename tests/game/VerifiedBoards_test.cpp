@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@
 #include "ServerProcess.h"
 #include "base/TempDir.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Text.h"
+#include "game/accounts/LeaderboardScreen.h"
 #include "game/replay/RunBook.h"
 #include "game/replay/RunRecord.h"
 
@@ -303,6 +306,125 @@ TEST_F(VerifiedBoardsTest, ADailyBoardRanksItsPlayersAndYesterdayKeepsItsOwn) {
     EXPECT_EQ(yesterday["entries"][0]["score"], old->score);
     // The mode's own board keeps only its all-time run.
     EXPECT_EQ(WaitForBoard(port, "endless", 1)["entries"].size(), 1u);
+}
+
+// Reads a label of the scene at the end of a game run (through the run's own hooks).
+std::map<std::string, std::string> PlayAndRead(std::uint16_t port, const std::string& script,
+                                               int frames, const fs::path& pref,
+                                               const fs::path& dir,
+                                               const std::vector<std::string>& labels) {
+    std::ofstream(dir / "script.txt") << script;
+    const std::vector<std::string> args = {"--headless",
+                                           "--frames",
+                                           std::to_string(frames),
+                                           "--script",
+                                           (dir / "script.txt").string(),
+                                           "--pref-dir",
+                                           pref.string(),
+                                           "--backend",
+                                           "http://127.0.0.1:" + std::to_string(port)};
+    auto read = std::make_shared<std::map<std::string, std::string>>();
+    const engine::RunResult result =
+        grubtide::RunGame(args, [read, labels](engine::RunnerSetup& setup) {
+            setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+            auto destroying = setup.onEngineDestroying;
+            setup.onEngineDestroying = [destroying, read, labels](engine::Engine& e) {
+                for (const std::string& name : labels) {
+                    const engine::GameObject* o = e.Find(name);
+                    const auto* label = o != nullptr ? o->GetComponent<engine::Text>() : nullptr;
+                    (*read)[name] = label != nullptr ? label->text : std::string("(not shown)");
+                }
+                destroying(e);
+            };
+        });
+    EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    return *read;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(VerifiedBoardsTest, NamesArePlainTextInTheGameAndOnThePublicPage) {
+    ASSERT_TRUE(played_->has_value());
+    const std::uint16_t port = server_->Port();
+    const std::string markup = "<i>Esc</i><script>alert(1)</script>";
+    const std::string token = NewPlayer(port, "esc-1", markup);
+    // The same game again, by another player: the same score, ranked after the first upload.
+    const Json run = WaitForVerdict(port, token, Upload(port, token, **played_, "esc-run"));
+    ASSERT_EQ(run["status"], "verified") << run.dump();
+    const Json board = WaitForBoard(port, "endless", 2);
+    ASSERT_EQ(board["entries"].size(), 2u);
+    EXPECT_EQ(board["entries"][1]["displayName"], markup);
+
+    // In the game: the menu's leaderboard, the Endless tab, as the first player.
+    const auto labels =
+        PlayAndRead(port, "5 click Leaderboard Button\n30 click Leaderboard Tab Endless\n", 120,
+                    temp_->Path() / "pref-ann", temp_->Path(),
+                    {"Leaderboard Row 1 Rank", "Leaderboard Row 2 Name", "Leaderboard Row 2 Score",
+                     "Leaderboard Own Line", "Leaderboard Title"});
+    EXPECT_EQ(labels.at("Leaderboard Title"), "Endless");
+    EXPECT_EQ(labels.at("Leaderboard Row 1 Rank"), "1");
+    EXPECT_EQ(labels.at("Leaderboard Row 2 Name"), grubtide::LeaderboardScreen::ColumnName(markup));
+    EXPECT_TRUE(labels.at("Leaderboard Row 2 Name").starts_with("<i>Esc</i>"));
+    EXPECT_EQ(labels.at("Leaderboard Row 2 Score"), std::to_string((*played_)->score));
+    EXPECT_EQ(labels.at("Leaderboard Own Line"),
+              "Your best: " + std::to_string((*played_)->score) + ", rank 1");
+
+    // The public page in headless Chromium: the name is text, no element of it exists and no
+    // script of it ran; a page that measures it in a 390-pixel frame finds no sideways overflow.
+    const HttpReply page = HttpCall(port, "GET", "/leaderboard", "", "");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
+    const fs::path dir = temp_->Path();
+    std::ofstream(dir / "leaderboard.html") << page.body;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/leaderboard";
+    const std::string chromium =
+        "chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-extensions "
+        "--user-data-dir=" +
+        (dir / "chromium").string();
+    const std::string dom =
+        RunCommand(chromium + " --virtual-time-budget=3000 --dump-dom " + url + " 2>/dev/null");
+    EXPECT_NE(dom.find("&lt;i&gt;Esc&lt;/i&gt;&lt;script&gt;"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("<i>Esc"), std::string::npos);
+    EXPECT_NE(dom.find("<title>Grubtide leaderboards</title>"), std::string::npos);
+    // A wrapper of our own (scripts allowed there) lays the page out in a 390-pixel frame.
+    nlohmann::json html = page.body;
+    std::ofstream(dir / "measure.html")
+        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"f\" "
+           "style=\"width:390px;height:800px;border:0\" sandbox=\"allow-same-origin\"></iframe>"
+           "<pre id=\"out\">waiting</pre><script>const f=document.getElementById('f');"
+           "f.onload=()=>{const d=f.contentDocument.documentElement;"
+           "document.getElementById('out').textContent='scroll '+d.scrollWidth+' client '+"
+           "d.clientWidth+' italics '+f.contentDocument.getElementsByTagName('i').length;};"
+           "f.srcdoc="
+        << html.dump() << ";</script></body></html>";
+    const std::string measured =
+        RunCommand(chromium +
+                   " --allow-file-access-from-files --virtual-time-budget=3000 "
+                   "--dump-dom file://" +
+                   (dir / "measure.html").string() + " 2>/dev/null");
+    EXPECT_NE(measured.find("scroll 390 client 390 italics 0"), std::string::npos) << measured;
+    // The phone-sized picture, kept beside the test's build folder.
+    const fs::path shot = fs::path(GRUBTIDE_TEST_ARTIFACTS_DIR) / "leaderboard-390.png";
+    fs::create_directories(shot.parent_path());
+    fs::remove(shot);
+    (void)RunCommand(chromium + " --hide-scrollbars --window-size=390,1400 --screenshot=" +
+                     shot.string() + " " + url + " 2>/dev/null");
+    ASSERT_TRUE(fs::exists(shot));
+    std::ifstream png(shot, std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    const unsigned width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    EXPECT_EQ(width, 390u);
 }
 
 // A replay that would go on past its limits is cut off there, and the run refused with why.

@@ -935,7 +935,7 @@ def leaderboard_row(i):
     """Row i (1 is the best): rank, name and score in columns over the highlight that marks the
     player's own row."""
     name = f"Leaderboard Row {i}"
-    return ui(name, 0, 350 - (i - 1) * 76, children=[
+    return ui(name, 0, 320 - (i - 1) * 72, children=[
         ui(f"{name} Mark", 0, 0, {"type": "Image", "sprite": "white", "size": [820, 70],
                                   "color": "#f6c24a88", "raycastTarget": False}, active=False),
         ui(f"{name} Rank", -345, 0, text("", 70, 60, size=34, align="MiddleRight")),
@@ -953,7 +953,25 @@ def leaderboard_fields():
             "scores": [f"Leaderboard Row {i} Score" for i in rows],
             "highlights": [f"Leaderboard Row {i} Mark" for i in rows],
             "message": "Leaderboard Message", "retryButton": "Leaderboard Retry Button",
-            "signInText": "Game Service Status", "signInLine": "Game Service Line"}
+            "signInText": "Game Service Status", "signInLine": "Game Service Line",
+            "title": "Leaderboard Title", "ownLine": "Leaderboard Own Line",
+            "runLine": "Leaderboard Run Line",
+            "tabMarks": [f"Leaderboard Tab {name} Mark" for name, _ in LEADERBOARD_TABS]}
+
+
+# The tabs: the game service's board of every mode, then the boards of verified runs.
+LEADERBOARD_TABS = [("All", "ShowLeaderboardUI"), ("Endless", "ShowEndless"),
+                    ("Pizza", "ShowPizza"), ("Braai", "ShowBraai"), ("Daily", "ShowDaily")]
+
+
+def leaderboard_tab(i, name, method):
+    x = -320 + i * 160
+    tab = account_button(f"Leaderboard Tab {name}", x, 440, 148, 70, name, "Leaderboard",
+                         "Leaderboard", method, size=28)
+    tab["children"].insert(0, ui(f"Leaderboard Tab {name} Mark", 0, -40,
+                                 {"type": "Image", "sprite": "white", "size": [128, 8],
+                                  "color": "#c8871e", "raycastTarget": False}, active=False))
+    return tab
 
 
 def leaderboard_panel():
@@ -963,11 +981,11 @@ def leaderboard_panel():
     # The sign-in writes its steps here (several lines); the screen shows them on one line.
     sign_in = ui("Game Service Status", 0, 0, text("", 10, 10, size=20, enabled=False),
                  {"type": "Auth", "textBox": "Game Service Status"})
-    heads = [ui("Leaderboard Rank Head", -345, 420, text("#", 70, 50, size=28, bold=False,
+    heads = [ui("Leaderboard Rank Head", -345, 380, text("#", 70, 44, size=28, bold=False,
                                                          color=MUTED, align="MiddleRight")),
-             ui("Leaderboard Name Head", -45, 420, text("Player", 500, 50, size=28, bold=False,
+             ui("Leaderboard Name Head", -45, 380, text("Player", 500, 44, size=28, bold=False,
                                                         color=MUTED, align="MiddleLeft")),
-             ui("Leaderboard Score Head", 300, 420, text("Score", 180, 50, size=28, bold=False,
+             ui("Leaderboard Score Head", 300, 380, text("Score", 180, 44, size=28, bold=False,
                                                          color=MUTED, align="MiddleRight"))]
     return modal("Leaderboard Panel", 13, (1300, 0), active=False, children=[
         ui("Leaderboard Title", 0, 570, text("Leaderboard", 760, 100, size=72,
@@ -975,11 +993,15 @@ def leaderboard_panel():
         ui("Game Service Line", 0, 495, text("", 780, 40, size=20, bold=False, color=MUTED,
                                              **fits(16))),
         sign_in,
+        *[leaderboard_tab(i, name, method) for i, (name, method) in enumerate(LEADERBOARD_TABS)],
         *heads,
         *[leaderboard_row(i) for i in range(1, LEADERBOARD_ROWS + 1)],
         ui("Leaderboard Message", 0, 0, text("", 800, 120, size=36, bold=False, wrap=True)),
         account_button("Leaderboard Retry Button", 0, -110, 300, 96, "Retry", "Leaderboard",
-                       "Leaderboard", "ShowLeaderboardUI"),
+                       "Leaderboard", "Retry"),
+        ui("Leaderboard Own Line", 0, -415, text("", 800, 48, size=32)),
+        ui("Leaderboard Run Line", 0, -480, text("", 800, 80, size=26, bold=False, wrap=True,
+                                                 color=MUTED)),
         account_button("Close Leaderboard Button", 0, -570, 360, 96, "Close",
                        "Leaderboard Screen", "LeaderboardScreen", "Close"),
     ])
