@@ -149,6 +149,93 @@ TEST_P(StoreTest, ScoresKeepEachBestAndRankTiesByWhoGotThereFirst) {
     EXPECT_TRUE(store.TopScores("other", 10).empty());
 }
 
+RunRow WaitingRun(const std::string& id, const std::string& player, const std::string& key,
+                  std::int64_t claimed, std::int64_t at) {
+    RunRow run;
+    run.runId = id;
+    run.playerId = player;
+    run.board = "endless";
+    run.clientKey = key;
+    run.claimedScore = claimed;
+    run.frames = 100;
+    run.record = "{\"record\":" + std::to_string(claimed) + "}";
+    run.uploadedMs = at;
+    return run;
+}
+
+TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
+    for (const char* id : {"p1", "p2", "p3"}) {
+        ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
+                  CreateOutcome::kCreated);
+    }
+    bool created = false;
+    EXPECT_EQ(store.AddRun(WaitingRun("r1", "p1", "k1", 500, 10), &created).runId, "r1");
+    EXPECT_TRUE(created);
+    // The same upload again is the same run, whatever id the second try made up.
+    const RunRow repeat = store.AddRun(WaitingRun("r1-again", "p1", "k1", 500, 11), &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(repeat.runId, "r1");
+    EXPECT_EQ(repeat.record, "{\"record\":500}");
+    (void)store.AddRun(WaitingRun("r2", "p2", "k1", 500, 20), &created);  // keys are per player
+    EXPECT_TRUE(created);
+    (void)store.AddRun(WaitingRun("r3", "p3", "k3", 900, 30), &created);
+    EXPECT_EQ(store.UnfinishedRuns(), 3);
+
+    // Oldest first, each to one verifier; a lease that runs out hands the run out again.
+    const auto a = store.ClaimRun(100, 1000);
+    const auto b = store.ClaimRun(100, 1000);
+    const auto c = store.ClaimRun(100, 1000);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->runId, "r1");
+    EXPECT_EQ(b->runId, "r2");
+    EXPECT_EQ(c->runId, "r3");
+    EXPECT_EQ(c->attempts, 1);
+    EXPECT_FALSE(store.ClaimRun(200, 1000));
+    const auto again = store.ClaimRun(1200, 1000);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->runId, "r1");
+    EXPECT_EQ(again->attempts, 2);
+
+    // p2 uploaded the same score later: p1 ranks first. The refused run keeps its reason.
+    EXPECT_TRUE(store.FinishRun("r2", true, 500, "", 1300));
+    EXPECT_TRUE(store.FinishRun("r1", true, 500, "", 1300));
+    EXPECT_FALSE(store.FinishRun("r1", true, 500, "", 1300)) << "finished already";
+    EXPECT_TRUE(store.FinishRun("r3", false, 0, "the replayed game scored 400", 1300));
+    const std::vector<ScoreEntry> top = store.BoardTop("endless", 10);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].playerId, "p1");
+    EXPECT_EQ(top[1].playerId, "p2");
+    EXPECT_EQ(top[1].displayName, "name-p2");
+    EXPECT_TRUE(store.BoardTop("daily-2026-12-30", 10).empty());
+    ASSERT_TRUE(store.FindStanding("endless", "p2"));
+    EXPECT_EQ(store.FindStanding("endless", "p2")->rank, 2);
+    EXPECT_FALSE(store.FindStanding("endless", "p3"));
+    EXPECT_EQ(store.FindRun("r3")->status, RunStatus::kRefused);
+    EXPECT_EQ(store.FindRun("r3")->reason, "the replayed game scored 400");
+    EXPECT_EQ(store.UnfinishedRuns(), 0);
+
+    // A better run of p2 takes the lead; a worse one of p1 changes nothing; a run put back
+    // to wait is handed out again.
+    (void)store.AddRun(WaitingRun("r4", "p2", "k4", 700, 40), &created);
+    (void)store.AddRun(WaitingRun("r5", "p1", "k5", 100, 50), &created);
+    const auto r4 = store.ClaimRun(2000, 1000);
+    ASSERT_TRUE(r4);
+    store.ReleaseRun(r4->runId);
+    ASSERT_EQ(store.ClaimRun(2000, 1000)->runId, "r4");
+    ASSERT_EQ(store.ClaimRun(2000, 1000)->runId, "r5");
+    EXPECT_TRUE(store.FinishRun("r4", true, 700, "", 2100));
+    EXPECT_TRUE(store.FinishRun("r5", true, 100, "", 2100));
+    const std::vector<ScoreEntry> after = store.BoardTop("endless", 10);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].playerId, "p2");
+    EXPECT_EQ(after[0].score, 700);
+    EXPECT_EQ(after[1].score, 500);
+    const std::vector<RunRow> mine = store.PlayerRuns("p1", 10);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].runId, "r5") << "newest first";
+    EXPECT_TRUE(mine[0].record.empty()) << "listings leave the records out";
+}
+
 TEST_P(StoreTest, AnAccountLinksOnePlayerWhoseRowsThenShowTheAccountsName) {
     for (const char* id : {"p1", "p2"}) {
         ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
