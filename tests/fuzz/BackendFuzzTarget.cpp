@@ -18,8 +18,18 @@ using server::Response;
 
 // The backend with a principal of each kind signed in, so fuzzed requests reach past the
 // authentication check.
+// Runs of the build "fuzz" are taken (no verifier replays them here), and the queue never fills.
+server::BackendConfig FuzzConfig() {
+    server::BackendConfig config;
+    config.runs.acceptedVersion = "fuzz";
+    config.runs.maxUnfinished = 1'000'000;
+    config.runs.perIdentity = {};
+    config.runs.perAddress = {};
+    return config;
+}
+
 struct Fixture {
-    Fixture() : server(false) {
+    Fixture() : server(false, FuzzConfig()) {
         const Response account =
             Post("/v1/accounts", R"({"email":"fuzz@example.com","password":"fuzz fuzz fuzz"})");
         const auto accountBody = nlohmann::json::parse(account.body);
@@ -128,6 +138,14 @@ std::string FuzzBackend(const std::uint8_t* data, std::size_t size) {
     }
     if (response.status >= 500) {
         return "server error " + std::to_string(response.status) + ": " + response.body;
+    }
+    for (const auto& header : response.headers) {
+        // The public leaderboard page is the one answer of HTML: whole, and never a refusal.
+        if (header.name == "Content-Type" && header.value.starts_with("text/html")) {
+            return response.status == 200 && response.body.starts_with("<!DOCTYPE html>")
+                       ? ""
+                       : "an HTML answer that is no whole page: " + response.body.substr(0, 80);
+        }
     }
     nlohmann::json body;
     try {

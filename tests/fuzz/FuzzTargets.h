@@ -27,4 +27,10 @@ namespace grubtide::fuzz {
 // $ACCOUNT_TOKEN, $DEVICE_TOKEN and $PLAYER_TOKEN stand for those ids and tokens.
 [[nodiscard]] std::string FuzzBackend(const std::uint8_t* data, std::size_t size);
 
+// RunRecord::Parse over the input text; what parses must write back to the same record.
+[[nodiscard]] std::string FuzzRunRecord(const std::uint8_t* data, std::size_t size);
+
+// VerifyRun over the input as a record of the build "fuzz", at most 300 frames replayed.
+[[nodiscard]] std::string FuzzVerifier(const std::uint8_t* data, std::size_t size);
+
 }  // namespace grubtide::fuzz

@@ -141,6 +141,40 @@ TEST(MutationLoop, ScriptParserRefusesBadLinesWithTheLineNumber) {
             Iterations(5000));
 }
 
+TEST(MutationLoop, RunRecordParserReadsBackWhatItReadsOrSaysWhy) {
+    RunLoop("runrecord", FuzzRunRecord,
+            {"\"frames\":",
+             "\"events\":\"",
+             "\\n",
+             " d ",
+             " m ",
+             " u",
+             " c 0 ",
+             " C 1 ",
+             " k 3",
+             " a 0 ",
+             " w 1",
+             " h ",
+             " p",
+             " x",
+             "*",
+             "f",
+             "x7ff0000000000000",
+             "\"daily\":",
+             "\"2026-02-29\"",
+             "\"clock\":{",
+             "\"random\":\"",
+             "0000000000000000"},
+            Iterations(3000));
+}
+
+TEST(MutationLoop, VerifierGivesEveryRecordAVerdictWithItsReason) {
+    RunLoop("verifier", FuzzVerifier,
+            {" d ", " m ", " u", " c 0 Pause", " C 0 PauseBtn", " k 3", " g 1", " a 0 0.5", " w 1",
+             " w 0", " R", " h 5", " p", " b", "\"frames\":300", "\"timeScale\":0"},
+            Iterations(40));
+}
+
 TEST(MutationLoop, BackendAnswersEveryRequestWithJson) {
     RunLoop("backend", FuzzBackend,
             {"GET ",

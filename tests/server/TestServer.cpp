@@ -45,7 +45,10 @@ TestServer::TestServer(StoreKind kind, bool withHttp) {
 
 TestServer::TestServer(bool withHttp, server::BackendConfig config) {
     if (config.secretKey.empty()) {
+        // The test's settings, with the runs' settings the caller chose.
+        const server::BackendConfig::Runs runs = config.runs;
         config = TestConfig(clock_);
+        config.runs = runs;
     }
     store_ = std::make_unique<server::SqliteStore>(folder_.Path() / "test.db");
     backend_ = std::make_unique<server::Backend>(*store_, std::move(config));
