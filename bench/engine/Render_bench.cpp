@@ -1,17 +1,18 @@
-// Our renderer against a bare SDL loop drawing the same pictures at the same places.
+// Our renderer against a bare SDL loop drawing the same picture.
 //
 // The frame: 300 sprites of four pictures (BuildPileScene), three filled bars, three buttons
 // and a score label, drawn into a 540 x 960 field image. "Ours" is Renderer::Render on the
-// scene (walking objects, sorting, batching, UI); "bare" is a hand-written loop of
-// SDL_RenderCopyExF calls over a precomputed list with a prerendered label: the least any
-// SDL program could do. Both end by reading one pixel back, so queued work is finished.
-// RenderRatio alternates the two frame by frame and reports median and p99 of each and their
-// ratio; run on the software renderer (what CI has) and on SDL's offscreen driver.
+// scene (walking objects, sorting, batching, UI). "Bare" draws the very same triangles the
+// fastest plain way SDL offers: the vertices worked out once beforehand, one
+// SDL_RenderGeometry per run of one texture in drawing order, into an image of its own: the
+// least any SDL program could do for this picture. A check reads both images back and counts
+// the pixels that differ (pixels_differ, 0 when the pictures are the same). Both frames end
+// by reading one pixel back, so queued work is finished. RenderRatio alternates the two frame
+// by frame and reports median and p99 of each and their ratio; run on the software renderer
+// (what CI has) and on SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@
 #include "RenderFixture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/sdl/Batcher.h"
 #include "engine/sdl/Renderer.h"
 
 namespace {
@@ -97,100 +100,83 @@ struct Ours {
     std::unique_ptr<engine::Renderer> renderer;
 };
 
-// The bare side: the same pictures, places and label as plain SDL calls.
+// The bare side: ours' triangles of one frame, replayed as plain SDL calls.
 struct Bare {
-    explicit Bare(Backend& b) : backend(b) {
+    explicit Bare(Backend& b, Ours& ours) : backend(b) {
         target =
             SDL_CreateTexture(b.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
-        const float k = static_cast<float>(kH) / engine::kFieldHeight;
-        auto load = [&](const std::string& name) {
-            SDL_Texture* t =
-                IMG_LoadTexture(b.sdl, (b.assets + "/sprites/" + name + ".png").c_str());
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);  // the same smoothing as ours
-            textures.push_back(t);
-            return t;
-        };
-        SDL_Texture* red = load("red");
-        SDL_Texture* green = load("green");
-        SDL_Texture* blue = load("blue");
-        SDL_Texture* white = load("white");
-        SDL_Texture* byName[] = {red, green, blue, white};
-        int i = 0;
-        for (const auto& p : rendertest::PileLayout(kSprites)) {
-            const float s = p.size * k;
-            sprites.push_back(
-                {byName[i++ % 4],
-                 {p.at.x * k - s * 0.5f, (engine::kFieldHeight - p.at.y) * k - s * 0.5f, s, s},
-                 -p.rotation});
+        std::vector<engine::GeometryCall> calls;
+        ours.renderer->CaptureNextFrame(&calls);
+        ours.Frame();
+        // One call per run of one texture: neighbours with the same texture go together.
+        for (engine::GeometryCall& c : calls) {
+            if (!runs.empty() && runs.back().texture == c.texture) {
+                engine::GeometryCall& run = runs.back();
+                const int base = static_cast<int>(run.vertices.size());
+                run.vertices.insert(run.vertices.end(), c.vertices.begin(), c.vertices.end());
+                for (int i : c.indices) {
+                    run.indices.push_back(base + i);
+                }
+            } else {
+                runs.push_back(std::move(c));
+            }
         }
-        for (int j = 0; j < 3; ++j) {
-            const float cx = (200.0f + 340.0f * static_cast<float>(j)) * k;
-            const float fill = 0.3f * static_cast<float>(j + 1);
-            bars.push_back(
-                {green, {cx - 150 * k, (1920 - 1800 - 20) * k, 300 * k * fill, 40 * k}, fill});
-            buttons.push_back({white, {cx - 70 * k, (1920 - 1700 - 70) * k, 140 * k, 140 * k}, 0});
-        }
-        TTF_Init();
-        font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                            static_cast<int>(64 * k + 0.5f));
-        if (font != nullptr) {
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, "12345", SDL_Color{255, 255, 255, 255});
-            label = SDL_CreateTextureFromSurface(b.sdl, s);
-            labelRect = {kW * 0.5f - s->w * 0.5f, (1920 - 1860) * k - s->h * 0.5f,
-                         static_cast<float>(s->w), static_cast<float>(s->h)};
-            SDL_FreeSurface(s);
-        }
+        const engine::Camera* camera = engine::Camera::Main(*ours.eng);
+        background = camera != nullptr ? camera->backgroundColor : engine::Color{};
     }
-    ~Bare() {
-        for (SDL_Texture* t : textures) {
-            SDL_DestroyTexture(t);
-        }
-        if (label != nullptr) {
-            SDL_DestroyTexture(label);
-        }
-        if (font != nullptr) {
-            TTF_CloseFont(font);
-        }
-        SDL_DestroyTexture(target);
-        TTF_Quit();
-    }
+    ~Bare() { SDL_DestroyTexture(target); }
     void Frame() {
         SDL_SetRenderTarget(backend.sdl, target);
-        SDL_SetRenderDrawColor(backend.sdl, 0, 0, 0, 255);
+        SDL_SetRenderDrawBlendMode(backend.sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(backend.sdl, Channel(background.r), Channel(background.g),
+                               Channel(background.b), 255);
         SDL_RenderClear(backend.sdl);
-        for (const Draw& d : sprites) {
-            SDL_RenderCopyExF(backend.sdl, d.texture, nullptr, &d.rect, d.angleOrFill, nullptr,
-                              SDL_FLIP_NONE);
-        }
-        for (const Draw& d : bars) {
-            const SDL_Rect src{0, 0, static_cast<int>(16 * d.angleOrFill), 16};
-            SDL_RenderCopyF(backend.sdl, d.texture, &src, &d.rect);
-        }
-        for (const Draw& d : buttons) {
-            SDL_RenderCopyF(backend.sdl, d.texture, nullptr, &d.rect);
-        }
-        if (label != nullptr) {
-            SDL_RenderCopyF(backend.sdl, label, nullptr, &labelRect);
+        SDL_SetRenderDrawBlendMode(backend.sdl, SDL_BLENDMODE_BLEND);
+        for (const engine::GeometryCall& run : runs) {
+            SDL_RenderGeometry(backend.sdl, run.texture, run.vertices.data(),
+                               static_cast<int>(run.vertices.size()), run.indices.data(),
+                               static_cast<int>(run.indices.size()));
         }
         SDL_SetRenderTarget(backend.sdl, nullptr);
         backend.Finish();
     }
-    struct Draw {
-        SDL_Texture* texture;
-        SDL_FRect rect;
-        double angleOrFill;
-    };
+    static Uint8 Channel(float v) {
+        return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+    // The bare image, as RGBA bytes from the top.
+    std::vector<std::uint8_t> Pixels() const {
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
+        SDL_SetRenderTarget(backend.sdl, target);
+        SDL_RenderReadPixels(backend.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), kW * 4);
+        SDL_SetRenderTarget(backend.sdl, nullptr);
+        return rgba;
+    }
     Backend& backend;
     SDL_Texture* target = nullptr;
-    std::vector<SDL_Texture*> textures;
-    std::vector<Draw> sprites;
-    std::vector<Draw> bars;
-    std::vector<Draw> buttons;
-    TTF_Font* font = nullptr;
-    SDL_Texture* label = nullptr;
-    SDL_FRect labelRect{};
+    std::vector<engine::GeometryCall> runs;
+    engine::Color background;
 };
+
+// Pixels whose colour differs between our image and the bare one.
+int PixelsThatDiffer(Ours& ours, const Bare& bare) {
+    std::vector<std::uint8_t> mine;
+    int w = 0;
+    int h = 0;
+    std::string error;
+    if (!ours.renderer->ReadPixels(mine, w, h, &error) || w != kW || h != kH) {
+        return -1;
+    }
+    const std::vector<std::uint8_t> theirs = bare.Pixels();
+    int differ = 0;
+    for (size_t i = 0; i + 3 < mine.size(); i += 4) {
+        differ +=
+            std::equal(mine.begin() + static_cast<long>(i), mine.begin() + static_cast<long>(i) + 4,
+                       theirs.begin() + static_cast<long>(i))
+                ? 0
+                : 1;
+    }
+    return differ;
+}
 
 double Percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -205,9 +191,11 @@ void RenderRatio(benchmark::State& state, Backend::Kind kind) {
         return;
     }
     Ours ours(backend);
-    Bare bare(backend);
     ours.Frame();  // load pictures and the label before timing
+    Bare bare(backend, ours);
     bare.Frame();
+    ours.Frame();
+    const int differ = PixelsThatDiffer(ours, bare);
     std::vector<double> oursMs;
     std::vector<double> bareMs;
     using Clock = std::chrono::steady_clock;
@@ -228,6 +216,8 @@ void RenderRatio(benchmark::State& state, Backend::Kind kind) {
     state.counters["bare_p99_ms"] = Percentile(bareMs, 0.99);
     state.counters["ratio_median"] = oursMedian / bareMedian;
     state.counters["draw_calls"] = ours.renderer->Stats().drawCalls;
+    state.counters["bare_calls"] = static_cast<double>(bare.runs.size());
+    state.counters["pixels_differ"] = differ;
     state.counters["sprites"] = ours.renderer->Stats().sprites;
 }
 
@@ -251,7 +241,9 @@ void BareFrame(benchmark::State& state, Backend::Kind kind) {
         state.SkipWithError("no SDL renderer of this kind here");
         return;
     }
-    Bare bare(backend);
+    Ours ours(backend);
+    ours.Frame();
+    Bare bare(backend, ours);
     bare.Frame();
     for (auto _ : state) {
         bare.Frame();

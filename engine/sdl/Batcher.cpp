@@ -59,6 +59,9 @@ void Batcher::Flush() {
         Log::Error(std::string("Drawing failed: ") + SDL_GetError());
     }
     ++calls_;
+    if (capture_ != nullptr) {
+        capture_->push_back({texture_, vertices_, indices_});
+    }
     vertices_.clear();
     indices_.clear();
 }

@@ -11,6 +11,13 @@
 
 namespace engine {
 
+// One SDL_RenderGeometry call as the batcher made it.
+struct GeometryCall {
+    SDL_Texture* texture = nullptr;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
 class Batcher {
 public:
     explicit Batcher(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -25,6 +32,8 @@ public:
 
     [[nodiscard]] int Calls() const { return calls_; }
     void ResetStats() { calls_ = 0; }
+    // Copies every call from now on into calls too (null: stop).
+    void Capture(std::vector<GeometryCall>* calls) { capture_ = calls; }
 
 private:
     void Begin(SDL_Texture* texture);
@@ -35,6 +44,7 @@ private:
     std::vector<int> indices_;
     int calls_ = 0;
     bool failed_ = false;
+    std::vector<GeometryCall>* capture_ = nullptr;
 };
 
 }  // namespace engine

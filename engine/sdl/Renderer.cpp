@@ -874,12 +874,17 @@ void Renderer::Render(Engine& engine) {
     }
     m.DrawSelection(engine);
     m.batch.Flush();
+    m.batch.Capture(nullptr);
     SDL_SetRenderTarget(m.sdl, nullptr);
     m.text.Evict(m.frame);
     m.hasFrame = true;
     m.stats.drawCalls = m.batch.Calls();
     m.stats.textures = m.textures.Count();
     m.stats.textEntries = m.text.Count();
+}
+
+void Renderer::CaptureNextFrame(std::vector<GeometryCall>* calls) {
+    impl_->batch.Capture(calls);
 }
 
 bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height,

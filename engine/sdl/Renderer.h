@@ -22,6 +22,8 @@ struct SDL_Texture;
 
 namespace engine {
 
+struct GeometryCall;  // engine/sdl/Batcher.h
+
 struct RenderStats {
     int sprites = 0;      // sprites and line segments drawn
     int controls = 0;     // UI controls drawn
@@ -58,6 +60,9 @@ public:
     bool SavePng(const std::string& path, std::string* error);
 
     [[nodiscard]] const RenderStats& Stats() const;
+    // Benchmarks: the SDL_RenderGeometry calls of the next frame drawn are copied into calls
+    // (replayed, they draw the same picture with nothing else to do).
+    void CaptureNextFrame(std::vector<GeometryCall>* calls);
 
 private:
     struct Impl;
