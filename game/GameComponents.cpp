@@ -47,6 +47,7 @@
 #include "game/flow/PauseMenuDisabler.h"
 #include "game/flow/RetryButton.h"
 #include "game/flow/RunSave.h"
+#include "game/flow/SettingsPanel.h"
 #include "game/flow/TannieSpeech.h"
 #include "game/loss/Bounds.h"
 #include "game/loss/EndPanelView.h"
@@ -104,6 +105,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<AwayPause>("AwayPause");
     r.Register<RunSave>("RunSave");
     r.Register<ContinueRun>("ContinueRun");
+    r.Register<SettingsPanel>("SettingsPanel");
     // accounts
     r.Register<BackendInit>("BackendInit");
     r.Register<AccountPanel>("AccountPanel");

@@ -111,12 +111,24 @@ void Animator::Apply() {
     bool movesPosition = false;
     bool movesScale = false;
     AnimLook look;
+    const bool still = GetEngine().ReduceMotion();
     for (const Running& r : running_) {
         const AnimClip* c = r.clip.Get();
         if (c == nullptr) {
             continue;
         }
-        const float p = c->Progress(r.time, r.ease);
+        float p = c->Progress(r.time, r.ease);
+        if (still && r.kind != ClipKind::Flash) {
+            // Reduced motion: nothing shakes, pulses or slides; a clip that leads somewhere
+            // (a panel coming in, an effect fading out) is there at once once its delay is over.
+            const bool moves = r.kind != ClipKind::Fade;
+            if (r.kind == ClipKind::Shake || (c->loop && moves)) {
+                continue;
+            }
+            if (!c->loop) {
+                p = r.time < static_cast<double>(c->delay) ? c->Progress(0.0, r.ease) : 1.0f;
+            }
+        }
         const float v = c->from + (c->to - c->from) * p;
         switch (r.kind) {
             case ClipKind::Pulse:

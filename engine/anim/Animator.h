@@ -11,7 +11,10 @@
 // Clips that move the object work from the position and scale it has when the first such clip
 // starts, and put it back there when every clip stops. Fades and flashes apply, at draw time, to
 // every sprite and control on this object and below it. Parameters may be set while the object
-// is inactive; clips then advance once it is active again.
+// is inactive; clips then advance once it is active again. With Engine::ReduceMotion nothing
+// shakes, pulses or slides: looping pulses, slides and every shake stay at rest, and a clip that
+// does not loop (a panel sliding in, a fade) shows its end at once after its delay; flashes and
+// looping fades play as ever.
 // Main thread only.
 #pragma once
 

@@ -50,6 +50,8 @@ Engine::Engine(EngineConfig config)
         config_.prefDir = PreferenceDir(config_.app);
     }
     settings_ = std::make_unique<Settings>(config_.prefDir, config_.app.name);
+    preferences_ =
+        std::make_unique<Settings>(config_.prefDir, config_.app.name, nullptr, "preferences");
     physics_ = std::make_unique<Physics>(*this);
     activeScene_ = std::make_shared<SceneInfo>(SceneInfo{"", -1, true, nextSceneHandle_++});
     keptScene_ = std::make_shared<SceneInfo>(SceneInfo{kKeptSceneName, -1, true, 0});

@@ -192,6 +192,9 @@ public:
     [[nodiscard]] Random& GetRandom() { return random_; }
     [[nodiscard]] Physics& GetPhysics() { return *physics_; }
     [[nodiscard]] Settings& GetSettings() { return *settings_; }
+    // The player's preferences (volumes, reduced motion): a store of their own beside the
+    // settings store, which keeps the high scores.
+    [[nodiscard]] Settings& GetPreferences() { return *preferences_; }
     [[nodiscard]] Audio& GetAudio() { return *audio_; }
     // Controls, the pointer test and keyboard focus (engine/ui/UiSystem.h).
     [[nodiscard]] UiSystem& GetUi() { return *ui_; }
@@ -202,6 +205,9 @@ public:
     void SetTargetFrameRate(int fps) { config_.targetFrameRate = fps; }
     [[nodiscard]] bool VSync() const { return config_.vSync; }
     void SetVSync(bool on) { config_.vSync = on; }
+    // The player asked for less motion on screen (engine/anim/Animator.h says what stops).
+    [[nodiscard]] bool ReduceMotion() const { return reduceMotion_; }
+    void SetReduceMotion(bool on) { reduceMotion_ = on; }
 
     // A stable text identifying this device, created once and kept in the preference folder.
     [[nodiscard]] const std::string& DeviceId();
@@ -336,6 +342,7 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Settings> preferences_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<UiSystem> ui_;
     RenderBackend* renderer_ = nullptr;
@@ -370,6 +377,7 @@ private:
     std::uint64_t structureVersion_ = 1;
     int walkDepth_ = 0;
     bool away_ = false;
+    bool reduceMotion_ = false;
     bool awayWanted_ = false;
     std::function<void(const SceneInfo&)> sceneStarting_;
     bool inFrame_ = false;

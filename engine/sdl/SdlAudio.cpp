@@ -19,6 +19,24 @@ struct SdlAudio::Chunk {
     }
 };
 
+namespace {
+
+int MixVolume(float volume) {
+    return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+}
+
+}  // namespace
+
+struct SdlAudio::Music {
+    Mix_Music* music = nullptr;
+    ~Music() {
+        if (music != nullptr) {
+            Mix_HaltMusic();
+            Mix_FreeMusic(music);
+        }
+    }
+};
+
 SdlAudio::SdlAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
 
 std::unique_ptr<SdlAudio> SdlAudio::Open(const std::string& soundsDir, std::string* why) {
@@ -49,6 +67,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(const std::string& soundsDir, std::stri
 }
 
 SdlAudio::~SdlAudio() {
+    music_.reset();
     Mix_HaltChannel(-1);
     chunks_.clear();
     Mix_CloseAudio();
@@ -87,7 +106,37 @@ void SdlAudio::Play(const std::string& clip, float volume) {
             return;
         }
     }
-    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    Mix_Volume(channel, MixVolume(volume));
+}
+
+void SdlAudio::PlayMusic(const std::string& clip, float volume) {
+    music_.reset();
+    const std::string path =
+        (std::filesystem::path(dir_) / ".." / "music" / (clip + ".wav")).string();
+    auto music = std::make_unique<Music>();
+    music->music = Mix_LoadMUS(path.c_str());
+    if (music->music == nullptr) {
+        Log::Warning("Music \"" + clip + "\" is missing (" + path + "): " + Mix_GetError());
+        return;
+    }
+    Mix_VolumeMusic(MixVolume(volume));
+    if (Mix_PlayMusic(music->music, -1) != 0) {
+        Log::Warning("Music \"" + clip + "\" could not start: " + std::string(Mix_GetError()));
+        return;
+    }
+    music_ = std::move(music);
+}
+
+void SdlAudio::SetMusicVolume(float volume) {
+    Mix_VolumeMusic(MixVolume(volume));
+}
+
+void SdlAudio::StopMusic() {
+    music_.reset();
+}
+
+bool SdlAudio::MusicPlaying() const {
+    return music_ != nullptr && Mix_PlayingMusic() != 0;
 }
 
 int SdlAudio::LoadedClips() const {

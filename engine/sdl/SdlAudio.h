@@ -1,4 +1,6 @@
-// Sound through SDL_mixer: one-shot clips loaded by name from a folder of .wav files.
+// Sound through SDL_mixer: one-shot clips loaded by name from a folder of .wav files, and music
+// looped from <soundsDir>/../music/<clip>.wav (read when it starts; missing music logs one
+// warning and stays silent).
 //
 // Open() starts SDL's audio and the mixer; with no sound device (CI, a server) it returns null
 // with the reason, and the caller keeps the engine's null backend: nothing plays, nothing fails.
@@ -28,8 +30,13 @@ public:
 
     // volume 0..1 (already includes the global volume).
     void Play(const std::string& clip, float volume) override;
+    void PlayMusic(const std::string& clip, float volume) override;
+    void SetMusicVolume(float volume) override;
+    void StopMusic() override;
     // Number of clips in memory (for tests and the log).
     [[nodiscard]] int LoadedClips() const;
+    // Whether music is loaded and playing.
+    [[nodiscard]] bool MusicPlaying() const;
 
 private:
     explicit SdlAudio(std::string soundsDir);
@@ -38,6 +45,8 @@ private:
 
     std::string dir_;
     std::map<std::string, std::unique_ptr<Chunk>, std::less<>> chunks_;
+    struct Music;
+    std::unique_ptr<Music> music_;
 };
 
 }  // namespace engine

@@ -148,20 +148,21 @@ bool Parse(const std::string& expectedMagic, std::string_view bytes,
 
 }  // namespace
 
-Settings::Settings(std::string dir, std::string appName, base::FileOps* ops)
+Settings::Settings(std::string dir, std::string appName, base::FileOps* ops, std::string kind)
     : dir_(std::move(dir)),
-      magic_(std::move(appName) + "-settings"),
+      kind_(std::move(kind)),
+      magic_(std::move(appName) + "-" + kind_),
       ops_(ops != nullptr ? ops : &base::SystemFileOps()) {
     Load();
 }
 
 std::string Settings::FilePath() const {
-    return (fs::path(dir_) / kFileName).string();
+    return (fs::path(dir_) / kind_).string();
 }
 
 void Settings::Load() {
     const fs::path path = FilePath();
-    const fs::path tmp = fs::path(dir_) / kTempName;
+    const fs::path tmp = fs::path(dir_) / (kind_ + ".tmp");
     std::error_code ec;
     // A save that never reached its rename: the settings file itself is still whole.
     if (fs::exists(tmp, ec)) {
@@ -212,11 +213,12 @@ void Settings::Load() {
 
 bool Settings::MoveAside(const std::string& why) {
     const std::string path = FilePath();
-    std::string aside = (fs::path(dir_) / kDamagedName).string();
+    const std::string damaged = (fs::path(dir_) / (kind_ + ".damaged")).string();
+    std::string aside = damaged;
     std::error_code ec;
     // Never overwrite an earlier damaged copy: each one may be all that is left of a store.
     for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
-        aside = (fs::path(dir_) / kDamagedName).string() + "." + std::to_string(n);
+        aside = damaged + "." + std::to_string(n);
     }
     const int err = fs::exists(aside, ec) ? EEXIST : ops_->Rename(path, aside);
     if (err != 0) {
@@ -275,7 +277,7 @@ bool Settings::WriteFile() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     std::string why = ec ? "creating the folder failed: " + ec.message() : "";
-    if (ec || !WriteFileAtomic(*ops_, dir_, kFileName, Serialize(magic_, values_), &why)) {
+    if (ec || !WriteFileAtomic(*ops_, dir_, kind_, Serialize(magic_, values_), &why)) {
         Log::Error("Settings could not be saved to \"" + path + "\": " + why);
         return false;
     }

@@ -35,8 +35,10 @@ public:
 
     // Reads dir/settings of the application `appName` (AppIdentity::name; the file's first line
     // names it); a missing file is an empty store. ops carries out every write (null: the real
-    // system calls); it must outlive the store.
-    explicit Settings(std::string dir, std::string appName, base::FileOps* ops = nullptr);
+    // system calls); it must outlive the store. Another `kind` keeps a store of its own beside
+    // it, in dir/<kind> with "<app name>-<kind>" as its first line (the player's preferences).
+    explicit Settings(std::string dir, std::string appName, base::FileOps* ops = nullptr,
+                      std::string kind = kFileName);
 
     [[nodiscard]] bool Has(std::string_view key) const;
     [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
@@ -61,7 +63,8 @@ private:
     [[nodiscard]] bool MoveAside(const std::string& why);
 
     std::string dir_;
-    std::string magic_;  // "<app name>-settings"
+    std::string kind_;   // the file's name: "settings", "preferences"
+    std::string magic_;  // "<app name>-<kind>"
     base::FileOps* ops_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;    // memory differs from the file: a save failed

@@ -193,4 +193,39 @@ TEST_F(AnimatorTest, UnknownNamesAreReportedOnceAndChangeNothing) {
     EXPECT_EQ(Position(), (engine::Vec3{540, 960, 0}));
 }
 
+// Reduced motion: nothing shakes, pulses or slides; what leads somewhere is there at once after
+// its delay; colour flashes and looping fades play as ever.
+TEST_F(AnimatorTest, ReducedMotionStillsMovementAndShowsWhereClipsLead) {
+    eng->SetReduceMotion(true);
+    auto& in = Clip("In", "slide", 0.4f);
+    in.offsetFrom = {0, 500, 0};
+    in.delay = 0.3f;
+    auto& pop = Clip("In", "pulse", 0.4f);
+    pop.from = 0.2f;
+    pop.to = 1.0f;
+    auto& ready = Clip("Ready", "pulse");
+    ready.loop = true;
+    ready.from = 1.0f;
+    ready.to = 1.5f;
+    auto& shake = Clip("Hit", "shake");
+    shake.amplitude = 30.0f;
+    auto& flash = Clip("Hit", "flash");
+    flash.from = 0.0f;
+    flash.to = 1.0f;
+    auto& animator = Make({"A"}, {"In"}, {""});
+    Frames(1);
+    animator.Play("In");
+    EXPECT_EQ(Position(), (engine::Vec3{540, 1460, 0})) << "the delay holds the start pose";
+    Seconds(0.4);
+    EXPECT_EQ(Position(), (engine::Vec3{540, 960, 0})) << "then it is there, no slide";
+    EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 1.0f) << "and no pop";
+    animator.Play("Ready");
+    Seconds(0.5);
+    EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 1.0f) << "a looping pulse rests";
+    animator.Play("Hit");
+    Seconds(0.2);
+    EXPECT_EQ(Position(), (engine::Vec3{540, 960, 0})) << "no shake";
+    EXPECT_GT(animator.Look().flashMix, 0.0f) << "a flash is colour, not motion";
+}
+
 }  // namespace

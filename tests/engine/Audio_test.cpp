@@ -19,7 +19,17 @@ namespace {
 class RecordingBackend : public engine::AudioBackend {
 public:
     void Play(const std::string& clip, float volume) override { played.emplace_back(clip, volume); }
+    void PlayMusic(const std::string& clip, float volume) override {
+        music = clip;
+        musicVolume = volume;
+        ++musicStarts;
+    }
+    void SetMusicVolume(float volume) override { musicVolume = volume; }
+    void StopMusic() override { music.clear(); }
     std::vector<std::pair<std::string, float>> played;
+    std::string music;
+    float musicVolume = -1.0f;
+    int musicStarts = 0;
 };
 
 struct MuteCase {
@@ -63,6 +73,33 @@ TEST_F(AudioTest, MuteAndVolumeDecideWhatReachesTheBackend) {
         }
         audio.SetBackend(nullptr);
     }
+}
+
+// The player's two volumes sit under the global one: effects scale one-shots, music the loop;
+// the loop starts once and goes on across calls that name it again.
+TEST_F(AudioTest, EffectsAndMusicVolumesSitUnderTheGlobalVolume) {
+    RecordingBackend backend;
+    engine::Audio& audio = eng->GetAudio();
+    audio.PlayMusic("picnic");  // before a backend: it starts when one comes
+    audio.SetBackend(&backend);
+    EXPECT_EQ(backend.music, "picnic");
+    audio.SetEffectsVolume(0.5f);
+    audio.SetMusicVolume(0.6f);
+    audio.SetVolume(0.5f);
+    audio.PlayOneShot("munch", 0.8f);
+    ASSERT_EQ(backend.played.size(), 1u);
+    EXPECT_FLOAT_EQ(backend.played[0].second, 0.5f * 0.5f * 0.8f);
+    EXPECT_FLOAT_EQ(backend.musicVolume, 0.5f * 0.6f);
+    audio.SetVolume(0.0f);  // the all-sound mute silences the music too
+    EXPECT_FLOAT_EQ(backend.musicVolume, 0.0f);
+    audio.PlayMusic("picnic");
+    EXPECT_EQ(backend.musicStarts, 1) << "the same loop is not restarted";
+    audio.SetMusicVolume(7.0f);
+    EXPECT_FLOAT_EQ(audio.MusicVolume(), 1.0f);
+    audio.StopMusic();
+    EXPECT_EQ(backend.music, "");
+    EXPECT_EQ(audio.Music(), "");
+    audio.SetBackend(nullptr);
 }
 
 TEST_F(AudioTest, UnmutingPlaysAgainAndTheNullBackendStillCounts) {

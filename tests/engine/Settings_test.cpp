@@ -116,6 +116,24 @@ TEST_F(SettingsTest, FileIsMagicSortedEntriesAndChecksumOfWhatPrecedes) {
                                        "k\\=\\\\=-3\n"));
 }
 
+// A store of another kind (the player's preferences) keeps a file of its own, and neither ever
+// reads the other's: a preferences file in the settings' place is damage, not data.
+TEST_F(SettingsTest, AStoreOfAnotherKindKeepsItsOwnFile) {
+    {
+        Settings prefs(dir, kApp, nullptr, "preferences");
+        ASSERT_TRUE(prefs.SetInt("Music Volume", 40));
+        Settings settings(dir, kApp);
+        ASSERT_TRUE(settings.SetInt("High Score Test", 7));
+    }
+    EXPECT_EQ(ReadFile(File("preferences")), Sealed("sandbox-preferences 1\nMusic Volume=40\n"));
+    EXPECT_EQ(Reload(), (Values{{"High Score Test", 7}}));
+    EXPECT_EQ(Settings(dir, kApp, nullptr, "preferences").Values(), (Values{{"Music Volume", 40}}));
+    fs::rename(File("preferences"), File());
+    LogCapture log;
+    EXPECT_TRUE(Reload().empty());
+    EXPECT_TRUE(fs::exists(File(Settings::kDamagedName)));
+}
+
 TEST_F(SettingsTest, DeleteAndRejectedKeys) {
     Settings s(dir, kApp);
     ASSERT_TRUE(s.SetInt("High Score Test", 1));

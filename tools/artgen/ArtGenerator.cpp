@@ -8,6 +8,7 @@
 #include "FoodArt.h"
 #include "IconArt.h"
 #include "ItemArt.h"
+#include "MusicLoop.h"
 #include "SoundBank.h"
 #include "UiArt.h"
 
@@ -125,6 +126,8 @@ void AddSounds(AssetSet& set) {
     for (const std::string_view sound : kSoundNames) {
         set.AddSound("sounds/" + std::string(sound) + ".wav", SynthesizeSound(sound), kSampleRate);
     }
+    // Music apart from the effects: the game streams it instead of holding it in memory.
+    set.AddSound("music/picnic.wav", SynthesizeMusic(), kSampleRate);
 }
 
 }  // namespace

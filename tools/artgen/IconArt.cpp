@@ -353,14 +353,47 @@ void Lock(cairo_t* cr) {
     });
 }
 
+// A gear: eight square teeth round a wheel with a hole, for the settings.
+void Settings(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        constexpr int kTeeth = 8;
+        for (int i = 0; i < kTeeth; ++i) {
+            const double a = 2 * kPi * i / kTeeth;
+            const double half = kPi / kTeeth * 0.45;
+            // Out along one side of a tooth, across its top, back in.
+            for (const auto& [angle, radius] :
+                 {std::pair{a - 2.2 * half, 36.0}, std::pair{a - half, 48.0},
+                  std::pair{a + half, 48.0}, std::pair{a + 2.2 * half, 36.0}}) {
+                const double x = 64 + radius * std::cos(angle);
+                const double y = 64 + radius * std::sin(angle);
+                if (i == 0 && radius == 36.0 && angle < a) {
+                    cairo_move_to(cr, x, y);
+                } else {
+                    cairo_line_to(cr, x, y);
+                }
+            }
+        }
+        cairo_close_path(cr);
+        // The hole: drawn the other way round, so the even-odd fill leaves it open.
+        cairo_new_sub_path(cr);
+        cairo_arc_negative(cr, 64, 64, 14, 0, -2 * kPi);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        Fill(cr, outline);
+    });
+}
+
 }  // namespace
 
 void DrawIcon(cairo_t* cr, std::string_view name, double size) {
     static const std::pair<std::string_view, void (*)(cairo_t*)> kIcons[] = {
-        {"pause", Pause}, {"play", Play},     {"mute", Mute},       {"sound", Sound},
-        {"tnt", Tnt},     {"random", Random}, {"upgrade", Upgrade}, {"leaderboard", Leaderboard},
-        {"retry", Retry}, {"home", Home},     {"ad", Ad},           {"video", Video},
-        {"lock", Lock},
+        {"pause", Pause},     {"play", Play},
+        {"mute", Mute},       {"sound", Sound},
+        {"tnt", Tnt},         {"random", Random},
+        {"upgrade", Upgrade}, {"leaderboard", Leaderboard},
+        {"retry", Retry},     {"home", Home},
+        {"ad", Ad},           {"video", Video},
+        {"lock", Lock},       {"settings", Settings},
     };
     for (const auto& [iconName, draw] : kIcons) {
         if (iconName == name) {

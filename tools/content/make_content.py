@@ -640,6 +640,7 @@ def pause_panel(suffix):
     return modal("Pause Panel", 10, (1400, 115), components=anim, children=[
         ui("Pause Title", 0, 725, text("Paused", 760, 110, size=84,
                                        outlineWidth=2, outlineColor="#ffffff")),
+        settings_button("Pause Settings Button", 330, 725),
         ui("Speech Bubble", 0, 570,
            {"type": "Image", "sprite": "panel", "size": [700, 180], "color": "#fff6e0",
             "sliceBorder": 24, "raycastTarget": False}, children=[
@@ -1053,9 +1054,61 @@ def account_test_scene():
 
 # The buttons that close a panel or an overlay: Escape or pad B taps the first one a finger could
 # reach (the test ad's close button is made by the ad view at run time).
-BACK_BUTTONS = ["Pause Resume Button", "Close Play Button", "Close Credits Button",
+BACK_BUTTONS = ["Settings Close Button", "Pause Resume Button", "Close Play Button",
+                "Close Credits Button",
                 "Close Leaderboard Button", "Close Account Button", "Close Test Button",
                 "Test Ad Close"]
+
+
+def volume_slider(name, y, caption):
+    """A caption and percentage over a slider: a track, its fill and a round handle."""
+    w = 600
+    return [
+        ui(f"{name} Caption", -150, y + 70, text(caption, 400, 60, size=44, align="MiddleLeft")),
+        ui(f"{name} Value", 250, y + 70, text("", 200, 60, size=44, align="MiddleRight")),
+        ui(name, 0, y,
+           {"type": "Image", "sprite": "bar_bg", "size": [w, 44], "raycastTarget": False},
+           # Taller than the track: easy to catch with a finger.
+           {"type": "Slider", "size": [w + 60, 100], "step": 0.1, "fill": f"{name} Fill",
+            "handle": f"{name} Handle"},
+           children=[
+               ui(f"{name} Fill", 0, 0,
+                  {"type": "Image", "sprite": "bar_fill", "size": [w, 44],
+                   "fillMethod": "Horizontal", "fillOrigin": 0, "raycastTarget": False}),
+               ui(f"{name} Handle", w / 2, 0,
+                  {"type": "Image", "sprite": "button_round", "size": [76, 76],
+                   "raycastTarget": False})],
+           tag="Button"),
+    ]
+
+
+def settings_panel():
+    """The settings: music and effects volume, reduced motion, and what the mute buttons did.
+    In front of the pause panel, which opens it in the play scenes."""
+    return modal("Settings Panel", 30, (1040, 20), active=False, components=[
+        {"type": "SettingsPanel", "music": "picnic", "musicSlider": "Music Slider",
+         "effectsSlider": "Effects Slider", "musicValue": "Music Slider Value",
+         "effectsValue": "Effects Slider Value",
+         "motionLabel": "Settings Motion Button Text", "muteState": "Settings Mute State"}],
+        children=[
+            ui("Settings Title", 0, 440, text("Settings", 760, 110, size=84, outlineWidth=2,
+                                              outlineColor="#ffffff")),
+            *volume_slider("Music Slider", 230, "Music"),
+            *volume_slider("Effects Slider", 30, "Effects"),
+            ui("Settings Motion Caption", -150, -140,
+               text("Reduce motion", 400, 60, size=44, align="MiddleLeft")),
+            button("Settings Motion Button", 250, -140, "Off",
+                   [call("Settings Panel", "SettingsPanel", "ToggleReduceMotion")], w=200,
+                   h=100, size=44),
+            ui("Settings Mute State", 0, -270, text("", 760, 60, size=36, bold=False)),
+            button("Settings Close Button", 0, -400, "Close",
+                   [call("Settings Panel", "SettingsPanel", "Hide")], w=360),
+        ])
+
+
+def settings_button(name, x, y):
+    return round_button(name, x, y, "icon_settings",
+                        [call("Settings Panel", "SettingsPanel", "Show")])
 
 
 def comfort_objects(in_play):
@@ -1067,6 +1120,7 @@ def comfort_objects(in_play):
          "backButtons": BACK_BUTTONS,
          # The aiming finger sits in the middle of the container, where no control lies.
          "aimHeight": 1920 - (FLOOR_TOP + CONTAINER_TOP) / 2, "aimSpeed": 1100}]}]
+    objects.append(settings_panel())
     if in_play:
         objects.append({"name": "Away Pause", "components": [{"type": "AwayPause"}]})
         # Last of the scene: it restores a continued game after every other start.
@@ -1078,6 +1132,7 @@ def comfort_objects(in_play):
                                                             "Continue")],
             w=460, h=92, icon="icon_play", face=BUTTON_MAIN, size=44, icon_size=56,
             components_after=[{"type": "ContinueRun", "hides": "Subtitle"}]))
+        objects.append(settings_button("Settings Button", 100, 1820))
     return objects
 
 
