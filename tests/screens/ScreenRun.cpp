@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "GameCommandLine.h"
 #include "engine/core/Engine.h"
@@ -13,9 +14,26 @@ namespace screens {
 
 namespace fs = std::filesystem;
 
-Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error) {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error,
+              std::string* dump) {
     const fs::path dir = fs::path(workDir) / moment.name;
-    fs::create_directories(dir);
+    const fs::path prefs = dir / "prefs";
+    fs::create_directories(prefs);
+    // The game service names a player after its random id ("Player 4082"): a fixed one keeps
+    // leaderboards and sign-in lines the same from run to run.
+    std::ofstream(prefs / "game_player_id") << "screens-player-0000000000000001\n";
+    std::ofstream(prefs / "game_player_secret") << "screens-secret-00000000000000001\n";
     const std::string script = (dir / "script.txt").string();
     std::ofstream(script) << moment.script;
     const std::string shot = (dir / "shot.png").string();
@@ -27,7 +45,9 @@ Picture Shoot(const Moment& moment, const std::string& workDir, std::string* err
                                      "--screenshot",
                                      shot,
                                      "--pref-dir",
-                                     (dir / "prefs").string(),
+                                     prefs.string(),
+                                     "--dump",
+                                     (dir / "dump.json").string(),
                                      "--content",
                                      GRUBTIDE_SOURCE_CONTENT_DIR,
                                      "--assets",
@@ -55,6 +75,9 @@ Picture Shoot(const Moment& moment, const std::string& workDir, std::string* err
     if (result.exitCode != engine::kExitOk) {
         *error = "the run of \"" + moment.name + "\" failed: " + result.message;
         return {};
+    }
+    if (dump != nullptr) {
+        *dump = ReadAll(dir / "dump.json");
     }
     auto picture = LoadPng(shot, error);
     return picture ? *picture : Picture{};

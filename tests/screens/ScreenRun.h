@@ -18,7 +18,10 @@ struct Moment {
 };
 
 // Plays the moment in a fresh preference folder under `workDir` and returns the full-size
-// picture (540 x 960); on failure an empty picture and *error.
-[[nodiscard]] Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error);
+// picture (540 x 960); on failure an empty picture and *error. The folder starts with a fixed
+// game-service player, so generated player names are the same on every run. With `dump`, the
+// state dump of the last frame (the --dump text) is returned there too.
+[[nodiscard]] Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error,
+                            std::string* dump = nullptr);
 
 }  // namespace screens

@@ -1,0 +1,130 @@
+// Golden pictures of the moments a player sees most, each played headless from a script and
+// drawn by SDL's software renderer, so every machine draws the same pixels. A picture is kept
+// at half size in tests/screens/goldens/<moment>.png and compared within a tolerance; when it
+// differs, failures/<moment>.png in the build's tests/screens folder holds the picture, the
+// golden and where they differ, side by side.
+//
+// After a change that is meant to alter a screen, look at the failure pictures, then draw the
+// goldens anew with scripts/update-goldens (it sets GRUBTIDE_UPDATE_GOLDENS=1) and look at the
+// new ones before committing them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ScreenRun.h"
+#include "base/TempDir.h"
+
+namespace screens {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Antialiased edges and glyphs may shift by a fraction of a pixel between builds of the
+// libraries; a moved panel, a missing label or a wrong colour changes far more than this.
+constexpr int kChannelTolerance = 40;      // of 255, per channel, at half size
+constexpr double kDifferingShare = 0.002;  // of all pixels (about 260 of 270 x 480)
+
+// A line of the state dump that says what the moment shows, so a script that no longer reaches
+// its moment fails here rather than being drawn into a golden.
+std::string Active(const std::string& object) {
+    return "\"name\": \"" + object + "\", [^\n]*\"active\": true";
+}
+std::string State(const std::string& key, const std::string& value) {
+    return "\"" + key + "\": " + value;
+}
+
+// Taps on the dropper's row, a food every 100 frames (past the 1.5 s cooldown), at five places
+// near the middle so that the pile grows and merges.
+std::string Drops(int count) {
+    static constexpr int kXs[] = {540, 470, 610, 500, 580};
+    std::string script;
+    for (int i = 0; i < count; ++i) {
+        const int f = 5 + 100 * i;
+        const std::string x = std::to_string(kXs[i % 5]);
+        script += std::to_string(f) + " down " + x + " 600\n" + std::to_string(f + 3) + " move " +
+                  x + " 600\n" + std::to_string(f + 6) + " up\n";
+    }
+    return script;
+}
+
+struct GoldenMoment {
+    Moment moment;
+    std::vector<std::string> shows;  // patterns the last frame's dump must hold
+};
+
+std::vector<GoldenMoment> Moments() {
+    return {
+        {{"menu", "", "", 30, {}}, {Active("Play Button")}},
+        // Thirty drops, then four seconds without one: the pile rests.
+        {{"pile", "TestScene", Drops(30), 3240, {}},
+         {State("drops", "30"), State("ended", "false")}},
+        // Two foods dropped on one spot merge at frame 180; six frames on, the new one is still
+        // growing in, with its burst and points.
+        {{"merge", "TestScene", Drops(2), 186, {}},
+         {Active("Points"), "\"name\": \"Food 2\\(Clone\\)\", [^\n]*\"scale\": 0\\.[1-8]"}},
+        // Drops until the pile is over the lid (about frame 14400); the panel has long arrived.
+        {{"end", "TestScene", Drops(280), 30000, {}},
+         {State("ended", "true"), Active("Lose Panel")}},
+        {{"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
+         {State("isPaused", "true"), Active("Pause Panel")}},
+        // Two scores posted from the test tools, then the board.
+        {{"leaderboard",
+          "",
+          "2 click Credits Button\n4 click Test Tools Button\n6 click Post Score Button\n"
+          "8 click Post Score Button\n10 click Close Test Button\n12 click Leaderboard Button\n",
+          70,
+          {}},
+         {Active("Leaderboard Panel")}},
+        {{"settings", "", "2 click Settings Button\n", 30, {}}, {Active("Settings Panel")}},
+    };
+}
+
+TEST(GoldensTest, EveryMomentLooksAsItsGolden) {
+    const bool update = std::getenv("GRUBTIDE_UPDATE_GOLDENS") != nullptr;
+    const base::TempDir temp("goldens");
+    const fs::path goldens = GRUBTIDE_GOLDEN_DIR;
+    const fs::path failures = GRUBTIDE_SCREEN_FAILURES_DIR;
+    for (const GoldenMoment& g : Moments()) {
+        const std::string& name = g.moment.name;
+        SCOPED_TRACE(name);
+        std::string error;
+        std::string dump;
+        const Picture full = Shoot(g.moment, temp.Path().string(), &error, &dump);
+        ASSERT_EQ(error, "");
+        for (const std::string& pattern : g.shows) {
+            ASSERT_TRUE(std::regex_search(dump, std::regex(pattern)))
+                << "the script no longer reaches the moment \"" << name << "\": its last frame "
+                << "lacks " << pattern;
+        }
+        const Picture shot = Shrink(full, 2);
+        const fs::path golden = goldens / (name + ".png");
+        if (update) {
+            fs::create_directories(goldens);
+            ASSERT_TRUE(SavePng(shot, golden.string(), &error)) << error;
+            std::cout << "drew " << golden.string() << "\n";
+            continue;
+        }
+        const auto expected = LoadPng(golden.string(), &error);
+        const Difference d = expected ? Compare(shot, *expected, kChannelTolerance) : Difference{};
+        if (expected && d.sameSize && d.fraction <= kDifferingShare) {
+            continue;
+        }
+        fs::create_directories(failures);
+        const fs::path side = failures / (name + ".png");
+        ASSERT_TRUE(SavePng(expected ? SideBySide(shot, *expected, kChannelTolerance) : shot,
+                            side.string(), &error))
+            << error;
+        ADD_FAILURE() << (expected ? "differs from its golden in " + std::to_string(d.differing) +
+                                         " pixels (" + std::to_string(100.0 * d.fraction) + "%)"
+                                   : "has no golden: " + error)
+                      << "; see " << side.string()
+                      << " (picture, golden, difference); scripts/update-goldens draws them anew";
+    }
+}
+
+}  // namespace
+}  // namespace screens
