@@ -260,6 +260,10 @@ void GameService::LoadVerifiedBoard(std::string board, std::size_t count,
                         checking != outcome.body.end() && checking->is_object()) {
                         b.checking = RunStateOf(*checking);
                     }
+                    if (const auto refused = outcome.body.find("refused");
+                        refused != outcome.body.end() && refused->is_object()) {
+                        b.refused = RunStateOf(*refused);
+                    }
                 }
                 if (done) {
                     done(result);

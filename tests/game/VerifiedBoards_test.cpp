@@ -427,6 +427,43 @@ TEST_F(VerifiedBoardsTest, NamesArePlainTextInTheGameAndOnThePublicPage) {
     EXPECT_EQ(width, 390u);
 }
 
+// The player's own run refused by the verifier: the game's leaderboard says so, with why, beside
+// the best that stands.
+TEST_F(VerifiedBoardsTest, ThePlayerSeesTheirRefusedRunAndItsReasonInTheGame) {
+    ASSERT_TRUE(played_->has_value());
+    const std::uint16_t port = server_->Port();
+    const fs::path pref = temp_->Path() / "pref-ann";
+    const auto read = [&](const char* file) {
+        std::ifstream in(pref / file);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    // Ann's own game-service identity, as her game keeps it.
+    const Json signIn = {{"playerId", read("game_player_id")},
+                         {"secret", read("game_player_secret")},
+                         {"displayName", "Ann"}};
+    const HttpReply session =
+        HttpCall(port, "POST", "/v1/games/players/session", "", signIn.dump());
+    ASSERT_EQ(session.status / 100, 2) << session.body;
+    const std::string token = Parse(session).value("token", std::string());
+    (void)WaitForBoard(port, "endless", 1);  // her honest run is on the board first
+    RunRecord raised = **played_;
+    raised.score += 1;
+    const Json run = WaitForVerdict(port, token, Upload(port, token, raised, "ann-raised"));
+    ASSERT_EQ(run["status"], "refused") << run.dump();
+
+    const auto labels =
+        PlayAndRead(port, "5 click Leaderboard Button\n30 click Leaderboard Tab Endless\n", 120,
+                    pref, temp_->Path(), {"Leaderboard Own Line", "Leaderboard Run Line"});
+    const std::string best = std::to_string((*played_)->score);
+    EXPECT_EQ(labels.at("Leaderboard Own Line"), "Your best: " + best + ", rank 1");
+    EXPECT_TRUE(labels.at("Leaderboard Run Line")
+                    .starts_with("Your run of " + std::to_string(raised.score) +
+                                 " points was refused: the replayed game scored " + best))
+        << labels.at("Leaderboard Run Line");
+}
+
 // A replay that would go on past its limits is cut off there, and the run refused with why.
 TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
     engine::Log::SetStderr(false);

@@ -76,6 +76,53 @@ TEST(Limits, RatesPerAddressPerIdentityAndNewIdentitiesEachRefuseWith429) {
     }
 }
 
+TEST(Limits, RunUploadsArePacedPerPlayerAndPerAddress) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.runs.acceptedVersion = "test build";
+    config.runs.perIdentity = PerPeriod(2, 3600 * 1000);
+    config.runs.perAddress = PerPeriod(3, 3600 * 1000);
+    testing::TestServer server(false, config);
+    Backend& backend = server.Backend();
+    const auto player = [&](const std::string& id) -> std::string {
+        const Response made = backend.Handle(Make("POST", "/v1/games/players/session",
+                                                  R"({"playerId":")" + id + R"(","secret":")" +
+                                                      kSecret + R"(","displayName":")" + id + "\"}",
+                                                  "10.0.9.9"));
+        EXPECT_EQ(made.status, 201) << made.body;
+        return nlohmann::json::parse(made.body).value("token", std::string());
+    };
+    int key = 0;
+    const auto upload = [&](const std::string& token, const std::string& address) {
+        const std::string body =
+            R"({"key":"k)" + std::to_string(++key) +
+            R"(","record":{"format":1,"version":"test build","scene":"TestScene",)"
+            R"("frames":600,"score":40,"events":"","frameTimes":""}})";
+        return backend.Handle(Make("POST", "/v1/runs", body, address, token));
+    };
+    const std::string ann = player("ann");
+    const std::string bob = player("bob");
+
+    // Ann: two runs an hour, from any address.
+    EXPECT_EQ(upload(ann, "10.0.0.2").status, 202);
+    EXPECT_EQ(upload(ann, "10.0.0.1").status, 202);
+    const Response third = upload(ann, "10.0.0.1");
+    EXPECT_EQ(third.status, 429) << third.body;
+    EXPECT_NE(third.body.find("Too many runs sent"), std::string::npos) << third.body;
+    ASSERT_EQ(third.headers.size(), 1u);
+    EXPECT_EQ(third.headers[0].name, "Retry-After");
+    // One address: three tries an hour, whoever sends them (Ann's refused one counted).
+    EXPECT_EQ(upload(bob, "10.0.0.1").status, 202);
+    const Response flood = upload(bob, "10.0.0.1");
+    EXPECT_EQ(flood.status, 429) << flood.body;
+    EXPECT_NE(flood.body.find("from your address"), std::string::npos) << flood.body;
+    // Bob from elsewhere is still in his own allowance; nothing refused was stored.
+    EXPECT_EQ(upload(bob, "10.0.0.3").status, 202);
+    EXPECT_EQ(server.Store().UnfinishedRuns(), 4);
+    clock.Advance(3600 * 1000);
+    EXPECT_EQ(upload(ann, "10.0.0.1").status, 202);
+}
+
 TEST(Limits, TheRecordQuotaRefusesAGrowingWriteAndKeepsTheRecord) {
     testing::ManualClock clock;
     BackendConfig config = testing::TestConfig(clock);

@@ -533,6 +533,71 @@ INSTANTIATE_TEST_SUITE_P(Transports, ServicesTest,
                              return info.param == TransportKind::kHttp ? "Http" : "InProcess";
                          });
 
+// The game's view of its runs on a verified board: a run being checked, then refused with the
+// server's reason, then a verified one ranked (the test plays the verifier through the store).
+TEST(VerifiedBoardClient, ShowsTheRunBeingCheckedTheRefusalWithItsReasonAndTheRank) {
+    server::BackendConfig config;
+    config.runs.acceptedVersion = "test build";
+    TestServer server(true, config);
+    GameServiceIdentity identity;
+    identity.playerId = "player-ann";
+    identity.secret = "secret-of-ann-0123456789abcdefghijklmnop";
+    identity.displayName = "Ann";
+    auto game = GameService::Create(std::make_shared<HttpTransport>(server.BaseUrl()), identity);
+    Waiter<Status> signedIn;
+    game->Authenticate(signedIn.Callback());
+    ASSERT_TRUE(signedIn.Get().IsOk());
+    const auto upload = [&](const std::string& key, std::int64_t score) {
+        const nlohmann::ordered_json record = {{"format", 1},          {"version", "test build"},
+                                               {"scene", "TestScene"}, {"frames", 600},
+                                               {"score", score},       {"events", ""},
+                                               {"frameTimes", ""}};
+        Waiter<Result<RunState>> done;
+        game->UploadRun(key, record, done.Callback());
+        return done.Get();
+    };
+    const auto board = [&] {
+        Waiter<Result<VerifiedBoard>> done;
+        game->LoadVerifiedBoard("endless", 10, done.Callback());
+        const Result<VerifiedBoard> result = done.Get();
+        EXPECT_TRUE(result.status.IsOk()) << result.status.Error();
+        return result.value;
+    };
+    const auto verify = [&](bool accepted, std::int64_t score, const std::string& reason) {
+        const std::int64_t now = server.Clock().AsClock()();
+        const std::optional<server::RunRow> run = server.Store().ClaimRun(now, kMinute);
+        ASSERT_TRUE(run.has_value());
+        ASSERT_TRUE(server.Store().FinishRun(run->runId, accepted, score, reason, now));
+    };
+
+    const Result<RunState> sent = upload("first", 50);
+    ASSERT_TRUE(sent.status.IsOk()) << sent.status.Error();
+    EXPECT_EQ(sent.value.status, "pending");
+    VerifiedBoard seen = board();
+    ASSERT_TRUE(seen.checking.has_value());
+    EXPECT_EQ(seen.checking->claimedScore, 50);
+    EXPECT_FALSE(seen.refused.has_value());
+    EXPECT_EQ(seen.selfRank, 0);
+
+    verify(false, 40, "the replayed game scored 40, not the claimed 50");
+    seen = board();
+    EXPECT_FALSE(seen.checking.has_value());
+    ASSERT_TRUE(seen.refused.has_value());
+    EXPECT_EQ(seen.refused->reason, "the replayed game scored 40, not the claimed 50");
+    EXPECT_EQ(seen.refused->claimedScore, 50);
+    EXPECT_TRUE(seen.entries.empty());
+
+    ASSERT_TRUE(upload("second", 60).status.IsOk());
+    verify(true, 60, "");
+    seen = board();
+    EXPECT_FALSE(seen.checking.has_value());
+    EXPECT_FALSE(seen.refused.has_value());  // the latest run counts, and it was verified
+    EXPECT_EQ(seen.selfRank, 1);
+    EXPECT_EQ(seen.selfScore, 60);
+    ASSERT_EQ(seen.entries.size(), 1u);
+    EXPECT_TRUE(seen.entries[0].isSelf);
+}
+
 TEST(HttpTransport, AnUnreachableServerIsANetworkError) {
     int port = 0;
     {
