@@ -37,20 +37,6 @@ std::string State(const std::string& key, const std::string& value) {
     return "\"" + key + "\": " + value;
 }
 
-// Taps on the dropper's row, a food every 100 frames (past the 1.5 s cooldown), at five places
-// near the middle so that the pile grows and merges.
-std::string Drops(int count) {
-    static constexpr int kXs[] = {540, 470, 610, 500, 580};
-    std::string script;
-    for (int i = 0; i < count; ++i) {
-        const int f = 5 + 100 * i;
-        const std::string x = std::to_string(kXs[i % 5]);
-        script += std::to_string(f) + " down " + x + " 600\n" + std::to_string(f + 3) + " move " +
-                  x + " 600\n" + std::to_string(f + 6) + " up\n";
-    }
-    return script;
-}
-
 struct GoldenMoment {
     Moment moment;
     std::vector<std::string> shows;  // patterns the last frame's dump must hold
@@ -60,14 +46,14 @@ std::vector<GoldenMoment> Moments() {
     return {
         {{"menu", "", "", 30, {}}, {Active("Play Button")}},
         // Thirty drops, then four seconds without one: the pile rests.
-        {{"pile", "TestScene", Drops(30), 3240, {}},
+        {{"pile", "TestScene", DropScript(30), 3240, {}},
          {State("drops", "30"), State("ended", "false")}},
         // Two foods dropped on one spot merge at frame 180; six frames on, the new one is still
         // growing in, with its burst and points.
-        {{"merge", "TestScene", Drops(2), 186, {}},
+        {{"merge", "TestScene", DropScript(2), 186, {}},
          {Active("Points"), "\"name\": \"Food 2\\(Clone\\)\", [^\n]*\"scale\": 0\\.[1-8]"}},
         // Drops until the pile is over the lid (about frame 14400); the panel has long arrived.
-        {{"end", "TestScene", Drops(280), 30000, {}},
+        {{"end", "TestScene", DropScript(280), 30000, {}},
          {State("ended", "true"), Active("Lose Panel")}},
         {{"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
          {State("isPaused", "true"), Active("Pause Panel")}},

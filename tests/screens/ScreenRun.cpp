@@ -25,8 +25,20 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
+std::string DropScript(int count) {
+    static constexpr int kXs[] = {540, 470, 610, 500, 580};
+    std::string script;
+    for (int i = 0; i < count; ++i) {
+        const int f = 5 + 100 * i;
+        const std::string x = std::to_string(kXs[i % 5]);
+        script += std::to_string(f) + " down " + x + " 600\n" + std::to_string(f + 3) + " move " +
+                  x + " 600\n" + std::to_string(f + 6) + " up\n";
+    }
+    return script;
+}
+
 Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error,
-              std::string* dump) {
+              std::string* dump, const std::function<void(engine::Engine&)>& lastFrame) {
     const fs::path dir = fs::path(workDir) / moment.name;
     const fs::path prefs = dir / "prefs";
     fs::create_directories(prefs);
@@ -59,16 +71,20 @@ Picture Shoot(const Moment& moment, const std::string& workDir, std::string* err
     }
     args.insert(args.end(), moment.extraArgs.begin(), moment.extraArgs.end());
     engine::Log::SetStderr(false);
-    const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
+    const auto frames = static_cast<std::uint64_t>(moment.frames);
+    const engine::RunResult result = grubtide::RunGame(args, [&](engine::RunnerSetup& setup) {
         // Service answers come on other threads; waiting for them after every frame puts each
         // one in the same frame on every machine, so the pictures do not depend on timing.
         auto before = setup.afterFrame;
-        setup.afterFrame = [before](engine::Engine& e) {
+        setup.afterFrame = [before, frames, &lastFrame](engine::Engine& e) {
             if (before) {
                 before(e);
             }
             if (auto* services = grubtide::AccountServices::Of(e)) {
                 (void)services->WaitIdle(std::chrono::seconds(10));
+            }
+            if (lastFrame && e.GetTime().FrameCount() == frames) {
+                lastFrame(e);
             }
         };
     });

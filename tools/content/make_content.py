@@ -413,7 +413,7 @@ def play_scene(scene, suffix):
 # ----- loss, flow and menu objects -----------------------------------------------------------
 
 TEXT_DARK = "#4a2a12"
-TEXT_GOLD = "#a35d00"  # a deep amber: 4.5:1 on the cream background, under a gold rim
+TEXT_GOLD = "#985500"  # a deep amber: 4.8:1 on the menu background, under a gold rim
 SPEECHES = [
     "Ag shame, don't stop now, my skat!",
     "Have a rusk and a cup of tea, then back to it.",
@@ -855,7 +855,7 @@ def input_field(name, x, y, placeholder, password=False, w=440, h=84, size=36):
     return {"name": name, "position": [x, y], "components": [
         {"type": "InputField", "size": [w, h], "fontSize": size, "placeholder": placeholder,
          "password": password, "characterLimit": 128, "sprite": "", "color": "#fffaf0",
-         "textColor": "#4a2a12", "placeholderColor": "#a08a78"}]}
+         "textColor": "#4a2a12", "placeholderColor": "#806b5b"}]}
 
 
 ERROR_RED = "#b3261e"
