@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "game/accounts/ScorePosts.h"
+#include "game/replay/RunRefusals.h"
 #include "game/replay/RunUploads.h"
 #include "services/DeviceSession.h"
 #include "services/HttpTransport.h"
@@ -70,7 +71,8 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
     }
     s->outbox_->OnTrouble([](const std::string& trouble) { engine::Log::Warning(trouble); });
     s->outbox_->Register(kScorePostKind, ScorePostKind(s->game_, s->accounts_));
-    s->outbox_->Register(kRunUploadKind, RunUploadKind(s->game_, s->accounts_));
+    s->runRefusals_ = std::make_shared<RunRefusals>(options.prefDir);
+    s->outbox_->Register(kRunUploadKind, RunUploadKind(s->game_, s->accounts_, s->runRefusals_));
     s->takesRuns_ = !options.backendUrl.empty();
     // A sign-in may be what a held post waits for.
     s->wakeOutbox_ =

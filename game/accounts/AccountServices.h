@@ -36,6 +36,7 @@
 namespace grubtide {
 
 struct RunRecord;
+class RunRefusals;
 
 // Posts work to the engine's main thread while an engine is attached. Any thread.
 class MainThreadGate {
@@ -103,6 +104,8 @@ public:
     // offline backend has no verifier, and the record is then only logged as not sent.
     void PostRun(const RunRecord& record);
     [[nodiscard]] bool TakesRuns() const { return takesRuns_; }
+    // Runs the server would not take when they were sent, the latest per board. Main thread.
+    [[nodiscard]] const RunRefusals& Refusals() const { return *runRefusals_; }
     // The uid that leaderboard calls speak for: the signed-in e-mail account, or "" for the
     // game-service player. Any thread.
     [[nodiscard]] std::string LeaderboardOwner() const;
@@ -168,6 +171,7 @@ private:
     std::shared_ptr<services::CloudDatabase> database_;
     std::shared_ptr<services::GameService> game_;
     std::shared_ptr<services::Outbox> outbox_;
+    std::shared_ptr<RunRefusals> runRefusals_;
     bool takesRuns_ = false;
     services::AccountService::Subscription wakeOutbox_ = 0;
     bool shutDown_ = false;

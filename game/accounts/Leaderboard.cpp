@@ -12,6 +12,7 @@
 #include "game/accounts/LeaderboardScreen.h"
 #include "game/accounts/ScorePosts.h"
 #include "game/replay/RunRecord.h"
+#include "game/replay/RunRefusals.h"
 #include "game/replay/RunUploads.h"
 
 namespace grubtide {
@@ -100,7 +101,11 @@ void Leaderboard::ShowBoard(const std::string& board) {
                 return;
             }
             if (shown != nullptr) {
-                shown->ShowVerified(loaded.value, waiting);
+                const AccountServices* services = AccountServices::Of(self.GetEngine());
+                shown->ShowVerified(loaded.value, waiting,
+                                    services != nullptr
+                                        ? services->Refusals().Latest(loaded.value.board)
+                                        : std::nullopt);
             }
         });
     std::shared_ptr<services::GameService> game = services->Game();

@@ -91,7 +91,8 @@ void LeaderboardScreen::SelectTab(std::string_view board) {
 }
 
 void LeaderboardScreen::ShowVerified(const services::VerifiedBoard& board,
-                                     const std::vector<std::int64_t>& waiting) {
+                                     const std::vector<std::int64_t>& waiting,
+                                     const std::optional<services::RunState>& notTaken) {
     Show(board.entries);
     if (board.entries.empty()) {
         SetMessage("No verified scores yet. Set a best and it is checked by replay.", false);
@@ -106,6 +107,10 @@ void LeaderboardScreen::ShowVerified(const services::VerifiedBoard& board,
     if (!waiting.empty()) {
         run = "Your run of " + std::to_string(waiting.back()) +
               " points waits to be sent for checking";
+    } else if (notTaken) {
+        // Newer than anything the server tells of: a run it took since would have cleared it.
+        run = "Your run of " + std::to_string(notTaken->claimedScore) +
+              " points was not taken: " + Plain(notTaken->reason, kMaxReasonCharacters);
     } else if (board.checking) {
         run = "Your run of " + std::to_string(board.checking->claimedScore) +
               " points is being checked\u2026";

@@ -12,6 +12,7 @@
 // can be found; `panel` is the part that shows and hides. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,11 @@ public:
     // Writes the entries into the rows (as many as there are rows) and shows the panel.
     void Show(const std::vector<services::LeaderboardEntry>& entries);
     // A verified board: its rows, the player's own place, and what became of their runs of it
-    // (`waiting`: scores of runs still queued on the device, not yet sent).
+    // (`waiting`: scores of runs still queued on the device, not yet sent; `notTaken`: the
+    // latest run the server would not take when it was sent, game/replay/RunRefusals.h).
     void ShowVerified(const services::VerifiedBoard& board,
-                      const std::vector<std::int64_t>& waiting);
+                      const std::vector<std::int64_t>& waiting,
+                      const std::optional<services::RunState>& notTaken = std::nullopt);
     // Marks the tab of `board` (one of kTabs) and names it in the title.
     void SelectTab(std::string_view board);
     // Shows the panel saying the leaderboard cannot be had now, with the retry button.

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "game/accounts/ScorePosts.h"
 #include "game/replay/RunRecord.h"
+#include "game/replay/RunRefusals.h"
 
 namespace grubtide {
 
@@ -32,13 +33,19 @@ OutboxDelivery DeliveryOf(const Status& status) {
     return {Outcome::kFailed, status.Error()};
 }
 
-std::string Describe(const OutboxEntry& entry) {
+// The board and claimed score of a queued run ("" and 0 when it is malformed).
+std::pair<std::string, std::int64_t> BoardAndScore(const OutboxEntry& entry) {
     const auto record = entry.payload.find("record");
     if (record == entry.payload.end() || !record->is_object()) {
-        return "a run";
+        return {"", 0};
     }
-    return BoardOf(record->value("scene", std::string()), record->value("daily", std::string())) +
-           " run of " + std::to_string(record->value("score", std::int64_t{0})) + " points";
+    return {BoardOf(record->value("scene", std::string()), record->value("daily", std::string())),
+            record->value("score", std::int64_t{0})};
+}
+
+std::string Describe(const OutboxEntry& entry) {
+    const auto [board, score] = BoardAndScore(entry);
+    return board.empty() ? "a run" : board + " run of " + std::to_string(score) + " points";
 }
 
 }  // namespace
@@ -50,7 +57,8 @@ nlohmann::ordered_json RunUploadPayload(const RunRecord& record) {
 }
 
 services::OutboxKind RunUploadKind(std::shared_ptr<services::GameService> game,
-                                   std::shared_ptr<services::AccountService> accounts) {
+                                   std::shared_ptr<services::AccountService> accounts,
+                                   std::shared_ptr<RunRefusals> refusals) {
     services::OutboxKind kind;
     kind.send = [game, accounts](const OutboxEntry& entry,
                                  std::function<void(OutboxDelivery)> done) {
@@ -77,12 +85,19 @@ services::OutboxKind RunUploadKind(std::shared_ptr<services::GameService> game,
                 game->UploadRun(key, record, finish);
             });
     };
-    kind.sent = [](const OutboxEntry& entry) {
+    kind.sent = [refusals](const OutboxEntry& entry) {
         Log::Info("Run sent for verification: " + Describe(entry));
+        if (refusals != nullptr) {
+            refusals->Taken(BoardAndScore(entry).first);
+        }
     };
-    kind.refused = [](const OutboxEntry& entry, const std::string& why) {
+    kind.refused = [refusals](const OutboxEntry& entry, const std::string& why) {
         Log::Warning("Run refused by the server: " + Describe(entry) + ": " + why +
                      "; it is dropped");
+        if (refusals != nullptr) {
+            const auto [board, score] = BoardAndScore(entry);
+            refusals->Refused(board, score, why);
+        }
     };
     kind.failed = [](const OutboxEntry& entry, const std::string& why,
                      std::chrono::seconds retryIn) {

@@ -49,22 +49,22 @@ std::vector<std::string> ServerArgs(const fs::path& dir, std::vector<std::string
     return args;
 }
 
-std::string Yesterday() {
+// The UTC date `ago` days before today, "YYYY-MM-DD".
+std::string DaysAgo(int ago) {
     using namespace std::chrono;
-    const year_month_day ymd{floor<days>(system_clock::now()) - days{1}};
+    const year_month_day ymd{floor<days>(system_clock::now()) - days{ago}};
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
 }
 
+std::string Yesterday() {
+    return DaysAgo(1);
+}
+
 std::string Today() {
-    using namespace std::chrono;
-    const year_month_day ymd{floor<days>(system_clock::now())};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-    return text;
+    return DaysAgo(0);
 }
 
 // A careless game from the menu's mode button: a drop every 100 frames, spread over the box.
@@ -462,6 +462,28 @@ TEST_F(VerifiedBoardsTest, ThePlayerSeesTheirRefusedRunAndItsReasonInTheGame) {
                     .starts_with("Your run of " + std::to_string(raised.score) +
                                  " points was refused: the replayed game scored " + best))
         << labels.at("Leaderboard Run Line");
+}
+
+// A run the server will not take at all (its day's challenge closed before it was sent): the
+// game's leaderboard tells the player so, with the server's reason, also after a restart.
+TEST_F(VerifiedBoardsTest, ARunTheServerWouldNotTakeIsShownWithTheReason) {
+    const std::uint16_t port = server_->Port();
+    const fs::path& dir = temp_->Path();
+    const std::string late = DaysAgo(3);
+    ::setenv("GRUBTIDE_TODAY", late.c_str(), 1);
+    const std::optional<RunRecord> old =
+        Play(port, Script("Daily Button", 2), dir / "pref-late", dir);
+    ::unsetenv("GRUBTIDE_TODAY");
+    ASSERT_TRUE(old.has_value());
+    ASSERT_EQ(old->daily, late);
+
+    const auto labels =
+        PlayAndRead(port, "5 click Leaderboard Button\n30 click Leaderboard Tab Daily\n", 120,
+                    dir / "pref-late", dir, {"Leaderboard Run Line", "Leaderboard Own Line"});
+    EXPECT_EQ(labels.at("Leaderboard Run Line"),
+              "Your run of " + std::to_string(old->score) +
+                  " points was not taken: The daily challenge of " + late + " is closed");
+    EXPECT_EQ(labels.at("Leaderboard Own Line"), "You are not on this board yet");
 }
 
 // A replay that would go on past its limits is cut off there, and the run refused with why.
