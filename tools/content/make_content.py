@@ -1063,13 +1063,15 @@ BACK_BUTTONS = ["Settings Close Button", "Pause Resume Button", "Close Play Butt
 def volume_slider(name, y, caption):
     """A caption and percentage over a slider: a track, its fill and a round handle."""
     w = 600
+    # The captions clear the ring that keys and pads draw round the slider's control.
     return [
-        ui(f"{name} Caption", -150, y + 70, text(caption, 400, 60, size=44, align="MiddleLeft")),
-        ui(f"{name} Value", 250, y + 70, text("", 200, 60, size=44, align="MiddleRight")),
+        ui(f"{name} Caption", -150, y + 90, text(caption, 400, 60, size=44, align="MiddleLeft")),
+        ui(f"{name} Value", 250, y + 90, text("", 200, 60, size=44, align="MiddleRight")),
         ui(name, 0, y,
            {"type": "Image", "sprite": "bar_bg", "size": [w, 44], "raycastTarget": False},
-           # Taller than the track: easy to catch with a finger.
-           {"type": "Slider", "size": [w + 60, 100], "step": 0.1, "fill": f"{name} Fill",
+           # Taller than the track, easy to catch with a finger; as wide as the track, so the
+           # handle travels from one end of the fill to the other.
+           {"type": "Slider", "size": [w, 100], "step": 0.1, "fill": f"{name} Fill",
             "handle": f"{name} Handle"},
            children=[
                ui(f"{name} Fill", 0, 0,
