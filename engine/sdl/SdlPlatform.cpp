@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,103 @@ std::string FindAssetsDir() {
     Log::Warning("No assets folder found next to the program; pictures show as placeholders");
     return "assets";
 }
+
+// Without a GPU, SDL's own software renderer drawing into plain window images beats OpenGL on
+// Mesa's software rasteriser by far: under Xvfb on two cores 76 against 51 frames a second, with
+// a third of the start time and a sixth of the memory, since no GL library is loaded
+// (bench/window). A Linux machine with no GPU render node has no GPU for us.
+bool NoGpuRenderNode() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Whether the renderer is OpenGL drawn by a software rasteriser (Mesa's llvmpipe, softpipe).
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::string_view(info.name).rfind("opengl", 0) != 0 ||
+        SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto* get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get != nullptr ? get(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (gl.find(soft) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The sound device opens as the second frame begins, or earlier when a one-shot sound plays:
+// the first picture does not wait for it, and a run of one frame never opens it (closing SDL's
+// dummy device alone takes 60 ms). Music asked for before then starts when the device opens.
+// Without a device nothing plays and nothing fails.
+class DeferredAudio final : public AudioBackend {
+public:
+    explicit DeferredAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
+
+    void Open() {
+        if (tried_) {
+            return;
+        }
+        tried_ = true;
+        std::string why;
+        audio_ = SdlAudio::Open(dir_, &why);
+        if (audio_ == nullptr) {
+            Log::Info("Sound is off: " + why);
+        } else if (!music_.empty()) {
+            audio_->PlayMusic(music_, musicVolume_);
+        }
+    }
+    void Play(const std::string& clip, float volume) override {
+        Open();
+        if (audio_ != nullptr) {
+            audio_->Play(clip, volume);
+        }
+    }
+    void PlayMusic(const std::string& clip, float volume) override {
+        music_ = clip;
+        musicVolume_ = volume;
+        if (audio_ != nullptr) {
+            audio_->PlayMusic(clip, volume);
+        }
+    }
+    void SetMusicVolume(float volume) override {
+        musicVolume_ = volume;
+        if (audio_ != nullptr) {
+            audio_->SetMusicVolume(volume);
+        }
+    }
+    void StopMusic() override {
+        music_.clear();
+        if (audio_ != nullptr) {
+            audio_->StopMusic();
+        }
+    }
+
+private:
+    std::string dir_;
+    bool tried_ = false;
+    std::unique_ptr<SdlAudio> audio_;
+    std::string music_;  // what plays, or should once the device opens
+    float musicVolume_ = 1.0f;
+};
 
 class SdlPlatform final : public Platform {
 public:
@@ -81,7 +179,7 @@ private:
     SDL_Surface* surface_ = nullptr;  // the software path's frame, when there is no window
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<SdlAudio> audio_;
+    std::unique_ptr<DeferredAudio> audio_;
     Letterbox windowBox_;
     Letterbox pixelBox_;
     std::vector<std::pair<SDL_FingerID, int>> fingers_;
@@ -100,6 +198,7 @@ private:
     bool vsync_ = false;
     Uint64 lastCounter_ = 0;
     Uint64 deadline_ = 0;
+    bool shownFrame_ = false;  // a frame has been presented: the sound device may open
 };
 
 SdlPlatform::~SdlPlatform() {
@@ -149,8 +248,23 @@ bool SdlPlatform::OpenWindow(std::string* why) {
     }
     SDL_SetWindowMinimumSize(window_, 135, 240);
     const Uint32 vsync = (options_.vsync && !options_.offscreen) ? SDL_RENDERER_PRESENTVSYNC : 0;
-    sdl_ = SDL_CreateRenderer(window_, -1,
-                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    // The user's SDL_RENDER_DRIVER wins; otherwise, in a real window, no GPU means software.
+    const bool ours = !options_.offscreen && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+    auto software = [&] {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window images, no GL
+        return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    };
+    if (ours && NoGpuRenderNode()) {
+        sdl_ = software();
+    }
+    if (sdl_ == nullptr) {
+        sdl_ = SDL_CreateRenderer(window_, -1,
+                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+        if (sdl_ != nullptr && ours && OnSoftwareGl(sdl_)) {
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = software();
+        }
+    }
     if (sdl_ == nullptr) {
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
@@ -255,14 +369,11 @@ bool SdlPlatform::Start(Engine& engine, std::string* error) {
 
     // Offscreen runs make pictures, not sound: they keep the null audio backend.
     if (!options_.offscreen) {
-        audio_ = SdlAudio::Open((std::filesystem::path(assets) / "sounds").string(), &why);
-    } else {
-        why = "offscreen";
-    }
-    if (audio_ != nullptr) {
+        audio_ =
+            std::make_unique<DeferredAudio>((std::filesystem::path(assets) / "sounds").string());
         engine.GetAudio().SetBackend(audio_.get());
     } else {
-        Log::Info("Sound is off: " + why);
+        Log::Info("Sound is off: offscreen");
     }
     lastCounter_ = 0;
     deadline_ = 0;
@@ -539,6 +650,9 @@ bool SdlPlatform::PollEvents(Engine& engine) {
     if (engine_ == nullptr) {
         return false;
     }
+    if (shownFrame_ && audio_ != nullptr) {
+        audio_->Open();
+    }
     UpdateTextInput(engine);
     Input& input = engine.GetInput();
     bool open = true;
@@ -684,8 +798,11 @@ void SdlPlatform::Pace(Engine& engine) {
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 period = freq / static_cast<Uint64>(fps);
     Uint64 now = SDL_GetPerformanceCounter();
-    if (deadline_ == 0 || now > deadline_ + period) {
-        deadline_ = now + period;  // first frame, or fell behind: no burst of catch-up frames
+    // The next frame is due a period after this one began (FrameTime's reading), so a slow first
+    // frame (pictures loading) is not followed by a whole period of waiting.
+    const Uint64 start = lastCounter_ != 0 && lastCounter_ <= now ? lastCounter_ : now;
+    if (deadline_ == 0 || start > deadline_ + period) {
+        deadline_ = start + period;  // first frame, or fell behind: no burst of catch-up frames
     } else {
         deadline_ += period;
     }
@@ -718,6 +835,7 @@ void SdlPlatform::EndFrame(Engine& engine) {
         }
         SDL_RenderPresent(sdl_);
     }
+    shownFrame_ = true;
     if (engine.Away() && window_ != nullptr && !options_.offscreen) {
         // Nobody is looking: wait for the player (or a tenth of a second) instead of drawing
         // sixty frames a second. The event stays queued for the next PollEvents.
