@@ -809,6 +809,11 @@ void Renderer::Render(Engine& engine) {
     m.fieldToPx = toPx * FieldWorldToScreen();
     m.worldPxPerUnit =
         std::sqrt(std::fabs(m.worldToPx.a * m.worldToPx.d - m.worldToPx.b * m.worldToPx.c));
+    // A frame of half the field's pixels or fewer (the desktop window's 540 x 960) draws every
+    // picture at half its size or smaller: the half-size pictures do, at a quarter of the memory.
+    constexpr float kHalf = 0.5f + 1e-4f;
+    m.textures.SetHalfSize(std::max({std::fabs(toPx.a), std::fabs(toPx.d), m.worldPxPerUnit}) <=
+                           kHalf);
 
     m.world.clear();
     m.ui.clear();

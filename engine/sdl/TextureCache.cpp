@@ -28,6 +28,13 @@ void TextureCache::Clear() {
     }
 }
 
+void TextureCache::SetHalfSize(bool half) {
+    if (half != half_) {
+        Clear();
+        half_ = half;
+    }
+}
+
 const TextureInfo& TextureCache::Get(std::string_view name) {
     auto it = textures_.find(name);
     if (it != textures_.end()) {
@@ -35,10 +42,22 @@ const TextureInfo& TextureCache::Get(std::string_view name) {
     }
     TextureInfo info;
     info.id = nextId_++;
-    const std::string path = (std::filesystem::path(dir_) / (std::string(name) + ".png")).string();
-    info.texture = IMG_LoadTexture(renderer_, path.c_str());
+    const std::string file = std::string(name) + ".png";
+    const std::string path = (std::filesystem::path(dir_) / file).string();
+    int scale = 1;
+    if (half_) {
+        const std::string halfPath = (std::filesystem::path(dir_) / "half" / file).string();
+        info.texture = IMG_LoadTexture(renderer_, halfPath.c_str());
+        scale = 2;
+    }
+    if (info.texture == nullptr) {
+        info.texture = IMG_LoadTexture(renderer_, path.c_str());
+        scale = 1;
+    }
     if (info.texture != nullptr) {
         SDL_QueryTexture(info.texture, nullptr, nullptr, &info.width, &info.height);
+        info.width *= scale;
+        info.height *= scale;
         SDL_SetTextureBlendMode(info.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(info.texture, SDL_ScaleModeLinear);
     } else {

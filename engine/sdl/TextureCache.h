@@ -1,6 +1,11 @@
 // Pictures by name for one SDL renderer: sprites/<name>.png under the assets folder, loaded
 // once on first use and kept until the cache goes. A missing or unreadable picture gets a
 // magenta placeholder and one warning. Internal to the SDL renderer; main thread only.
+//
+// At half size (SetHalfSize) a picture that also comes drawn at half size, sprites/half/
+// <name>.png, loads from there: a quarter of the pixels to decode and keep. Its width and height
+// still say the full picture's size, so what it is drawn with (a sprite's native size, nine-slice
+// borders) does not change.
 #pragma once
 
 #include <SDL.h>
@@ -32,6 +37,10 @@ public:
     [[nodiscard]] int Count() const { return static_cast<int>(textures_.size()); }
     // Forgets every picture (they load again on use): after the render device was reset.
     void Clear();
+    // Whether pictures draw at half their size or smaller (the frame at half the field's pixels).
+    // A change forgets every picture, so call it before a frame's Get calls, never between them.
+    void SetHalfSize(bool half);
+    [[nodiscard]] bool HalfSize() const { return half_; }
 
 private:
     SDL_Renderer* renderer_;
@@ -39,6 +48,7 @@ private:
     std::map<std::string, TextureInfo, std::less<>> textures_;
     SDL_Texture* placeholder_ = nullptr;
     int nextId_ = 1;
+    bool half_ = false;
 };
 
 }  // namespace engine

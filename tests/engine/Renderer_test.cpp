@@ -200,6 +200,50 @@ TEST_F(RenderTest, AfterADeviceResetPicturesLoadAgainAndDrawTheSame) {
     EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
 }
 
+// A picture drawn at half its size or smaller comes from its half-size drawing (sprites/half/)
+// where there is one, still at its full size; larger, and without a half drawing, the full one.
+TEST_F(RenderTest, AFrameOfHalfTheFieldOrLessDrawsTheHalfSizePictures) {
+    std::filesystem::create_directories(assets + "/sprites/half");
+    ASSERT_TRUE(rendertest::WriteSolidPng(assets, "tile", 200, 200, {255, 0, 0, 255}));
+    ASSERT_TRUE(rendertest::WriteSolidPng(assets, "half/tile", 100, 100, {0, 255, 0, 255}));
+    rendertest::AddFieldCamera(*eng);
+    rendertest::AddSprite(*eng, "Tile", "tile", {540, 960}, {0, 0});    // the picture's own size
+    rendertest::AddSprite(*eng, "Red", "red", {200, 200}, {100, 100});  // no half drawing
+    struct Case {
+        int width;
+        int height;
+        Rgba want;
+    } const cases[] = {
+        {270, 480, {0, 255, 0}},   {540, 960, {0, 255, 0}}, {600, 1067, {255, 0, 0}},
+        {1080, 1920, {255, 0, 0}}, {270, 480, {0, 255, 0}},  // and back again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        platform.reset();
+        engine::WindowOptions options;
+        options.assetsDir = assets;
+        options.offscreen = true;
+        options.width = c.width;
+        options.height = c.height;
+        platform = engine::CreateSdlPlatform(options);
+        std::string error;
+        ASSERT_TRUE(platform->Start(*eng, &error)) << error;
+        RunFrame();
+        const Frame f = Shot();
+        const float px = static_cast<float>(c.width) / engine::kFieldWidth;
+        const int cx = c.width / 2;
+        const int cy = c.height / 2;
+        const int inside = static_cast<int>(90.0f * px);  // the picture is 200 units wide
+        const int outside = static_cast<int>(110.0f * px) + 1;
+        EXPECT_TRUE(Near(f.At(cx, cy), c.want));
+        EXPECT_TRUE(Near(f.At(cx + inside, cy - inside), c.want));
+        EXPECT_TRUE(Near(f.At(cx - outside, cy), {0, 0, 0}));
+        EXPECT_TRUE(
+            Near(f.At(static_cast<int>(200.0f * px), c.height - static_cast<int>(200.0f * px)),
+                 {255, 0, 0}));
+    }
+}
+
 TEST_F(RenderTest, ScreenshotBeforeAnyFrameFailsWithAMessage) {
     StartOffscreen();
     std::string error;

@@ -280,6 +280,51 @@ TEST_F(ArtgenOutput, ManifestListsEveryFileWithItsSize) {
     }
 }
 
+// Mean premultiplied channel of an 8 x 8 grid of cells: the picture's layout at a glance.
+std::vector<double> CellMeans(const Picture& picture) {
+    std::vector<double> sums(8 * 8 * 4, 0.0);
+    std::vector<int> counts(8 * 8, 0);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const int cell = (y * 8 / picture.Height()) * 8 + x * 8 / picture.Width();
+            const std::uint32_t pixel = picture.Pixel(x, y);
+            for (int c = 0; c < 4; ++c) {
+                sums[cell * 4 + c] += static_cast<double>((pixel >> (8U * c)) & 0xFFU);
+            }
+            ++counts[cell];
+        }
+    }
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        sums[i] /= std::max(1, counts[i / 4]);
+    }
+    return sums;
+}
+
+TEST_F(ArtgenOutput, LargePicturesAlsoComeDrawnAtHalfSize) {
+    int halves = 0;
+    for (const auto& entry : fs::directory_iterator(out_ / "sprites" / "half")) {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const Picture half(entry.path());
+        const Picture full(Sprite(name));
+        ASSERT_TRUE(half.Ok() && full.Ok());
+        EXPECT_EQ(half.Width(), (full.Width() + 1) / 2);
+        EXPECT_EQ(half.Height(), (full.Height() + 1) / 2);
+        EXPECT_GE(std::max(full.Width(), full.Height()), 512) << "small pictures stay whole";
+        // The same drawing, smaller: not a corner of it, nor another picture.
+        const std::vector<double> a = CellMeans(half);
+        const std::vector<double> b = CellMeans(full);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i], b[i], 24.0) << "cell " << i / 4 << " channel " << i % 4;
+        }
+        ++halves;
+    }
+    EXPECT_TRUE(fs::exists(out_ / "sprites" / "half" / "background.png"));
+    EXPECT_TRUE(fs::exists(out_ / "sprites" / "half" / "container.png"));
+    EXPECT_FALSE(fs::exists(out_ / "sprites" / "half" / "food_1.png"));
+    EXPECT_GT(halves, 0);
+}
+
 TEST_F(ArtgenOutput, FoodsAreRoundAndFillTheirSquare) {
     for (const char* family : kFamilies) {
         for (int tier = 1; tier <= kTiers; ++tier) {

@@ -23,10 +23,21 @@ constexpr int kStripCell = 128;
 
 using Draw = std::function<void(cairo_t*, double width, double height)>;
 
+// Pictures this wide or tall also come drawn at half size, in sprites/half/: a window at half the
+// field's size or less (the desktop's default 540 x 960) loads those, a quarter of the pixels to
+// decode and keep (the background alone: 7.9 MiB -> 2 MiB).
+constexpr int kHalfFrom = 512;
+
 void Sprite(AssetSet& set, const std::string& name, int width, int height, const Draw& draw) {
     const Canvas canvas(width, height);
     draw(canvas.Context(), width, height);
     set.AddSprite("sprites/" + name + ".png", canvas);
+    if (width >= kHalfFrom || height >= kHalfFrom) {
+        const Canvas half((width + 1) / 2, (height + 1) / 2);
+        cairo_scale(half.Context(), 0.5, 0.5);
+        draw(half.Context(), width, height);
+        set.AddSprite("sprites/half/" + name + ".png", half);
+    }
 }
 
 void Square(AssetSet& set, const std::string& name, int size,
