@@ -1000,8 +1000,9 @@ def leaderboard_panel():
         ui("Leaderboard Message", 0, 0, text("", 800, 120, size=36, bold=False, wrap=True)),
         account_button("Leaderboard Retry Button", 0, -110, 300, 96, "Retry", "Leaderboard",
                        "Leaderboard", "Retry"),
-        ui("Leaderboard Own Line", 0, -415, text("", 800, 48, size=32)),
-        ui("Leaderboard Run Line", 0, -480, text("", 800, 80, size=26, bold=False, wrap=True,
+        ui("Leaderboard Own Line", 0, -392, text("", 800, 44, size=32)),
+        # Three lines of the run's state (a refusal's reason can be long), clear of the button.
+        ui("Leaderboard Run Line", 0, -462, text("", 800, 96, size=24, bold=False, wrap=True,
                                                  color=MUTED)),
         account_button("Close Leaderboard Button", 0, -570, 360, 96, "Close",
                        "Leaderboard Screen", "LeaderboardScreen", "Close"),
