@@ -486,6 +486,36 @@ TEST_F(VerifiedBoardsTest, ARunTheServerWouldNotTakeIsShownWithTheReason) {
     EXPECT_EQ(labels.at("Leaderboard Own Line"), "You are not on this board yet");
 }
 
+// A run played while the server cannot be reached stays queued on the device and is sent, and
+// verified, when the game next starts with the server there.
+TEST_F(VerifiedBoardsTest, ARunPlayedOfflineIsSentLaterAndVerified) {
+    const fs::path& dir = temp_->Path();
+    const fs::path pref = dir / "pref-offline";
+    std::uint16_t deadPort = 0;
+    {
+        // A port that was free a moment ago and has nobody listening now.
+        const ServerProcess gone(GRUBTIDE_SERVER_BINARY, (dir / "gone.db").string(),
+                                 ServerProcess::kNoLimits);
+        deadPort = gone.Port();
+    }
+    const std::optional<RunRecord> played = Play(deadPort, Script("Pizza Button", 4), pref, dir);
+    ASSERT_TRUE(played.has_value());
+    std::ifstream queued(pref / "outbox.json");
+    const Json outbox = Json::parse(queued, nullptr, false);
+    ASSERT_TRUE(outbox.is_object()) << "no outbox";
+    int runs = 0;
+    for (const Json& entry : outbox.value("entries", Json::array())) {
+        runs += entry.value("kind", std::string()) == "run" ? 1 : 0;
+    }
+    EXPECT_EQ(runs, 1) << outbox.dump();
+
+    // The next start, with the server: a few frames, then the run is on its board.
+    (void)PlayAndRead(server_->Port(), "", 30, pref, dir, {});
+    const Json board = WaitForBoard(server_->Port(), "pizza", 1);
+    ASSERT_EQ(board["entries"].size(), 1u);
+    EXPECT_EQ(board["entries"][0]["score"], played->score);
+}
+
 // A replay that would go on past its limits is cut off there, and the run refused with why.
 TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
     engine::Log::SetStderr(false);
