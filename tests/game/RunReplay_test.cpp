@@ -14,6 +14,9 @@
 #include "GameCommandLine.h"
 #include "base/TempDir.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Platform.h"
+#include "game/bot/BotPlayer.h"
 #include "game/replay/DailyChallenge.h"
 #include "game/replay/RunBook.h"
 #include "game/replay/RunRecord.h"
@@ -312,6 +315,70 @@ TEST(RunReplayBotTest, TheBotsRunsReplayToTheirEndPanels) {
     }
     EXPECT_GT(clicks, 0) << "the bot's clicks are in its records";
     EXPECT_GT(abilities, 0);
+}
+
+// A window's frames are never quite 1/60 s: whole microseconds around it, and now and then a
+// stall. The platform of a window run without a window, its frame times from a seed.
+class JitteryWindow final : public engine::Platform {
+public:
+    bool Start(engine::Engine& /*engine*/, std::string* /*error*/) override { return true; }
+    bool PollEvents(engine::Engine& /*engine*/) override { return true; }
+    double FrameTime(engine::Engine& /*engine*/) override {
+        const int micros =
+            jitter_.Range(0, 50) == 0 ? jitter_.Range(30000, 90000) : jitter_.Range(15900, 17500);
+        return micros * 1e-6;
+    }
+    void EndFrame(engine::Engine& /*engine*/) override {}
+    bool Screenshot(engine::Engine& /*engine*/, const std::string& /*path*/,
+                    std::string* error) override {
+        *error = "no window";
+        return false;
+    }
+
+private:
+    engine::Random jitter_{77};
+};
+
+TEST(RunReplayBotTest, AWindowRunsUnevenFramesAreRecordedAndReplayExactly) {
+    engine::Log::SetStderr(false);
+    const base::TempDir temp("run-replay-window");
+    // The bot's aimed play with no pauses, so the game goes on to its end panel.
+    const std::vector<std::string> args = {
+        "--scene",  "TestScene", "--seed",     "4",
+        "--frames", "60000",     "--pref-dir", (temp.Path() / "pref").string()};
+    auto played = std::make_shared<Played>();
+    const engine::RunResult result = grubtide::RunGame(args, [played](engine::RunnerSetup& setup) {
+        setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+        setup.windowPlatform = [](const engine::RunnerOptions&, std::string*) {
+            return std::unique_ptr<engine::Platform>(std::make_unique<JitteryWindow>());
+        };
+        auto bot = std::make_shared<grubtide::BotPlayer>(
+            4, grubtide::BotPlayer::Options{grubtide::BotPlayer::Style::Aim, false});
+        auto after = setup.afterFrame;
+        setup.afterFrame = [after, bot](engine::Engine& e) {
+            after(e);
+            bot->AfterFrame(e);
+        };
+        auto created = setup.onEngineCreated;
+        setup.onEngineCreated = [created, played](engine::Engine& e,
+                                                  const engine::RunnerOptions& o) {
+            created(e, o);
+            grubtide::RunBook::Of(e)->OnNewBest(
+                [played](const RunRecord& r) { played->newBests.push_back(r); });
+        };
+    });
+    ASSERT_EQ(result.exitCode, engine::kExitOk) << result.message;
+    ASSERT_FALSE(played->newBests.empty()) << "the game did not end in 60000 frames";
+    for (const RunRecord& record : played->newBests) {
+        ASSERT_EQ(record.frameTimes.size(), static_cast<std::size_t>(record.frames));
+        const grubtide::Verdict v = Verify(record);
+        EXPECT_TRUE(v.accepted) << record.scene << " at frame " << record.frames << ": "
+                                << v.reason;
+        // The same record replayed at a steady 1/60 s is another game.
+        RunRecord steady = record;
+        steady.frameTimes.clear();
+        EXPECT_FALSE(Verify(steady).accepted) << record.scene << " at frame " << record.frames;
+    }
 }
 
 }  // namespace
