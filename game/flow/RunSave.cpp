@@ -61,12 +61,21 @@ bool RunSave::Ended() const {
 }
 
 std::optional<SavedRun> RunSave::Capture() const {
+    SavedRun run;
+    if (!CaptureInto(run)) {
+        return std::nullopt;
+    }
+    return run;
+}
+
+bool RunSave::CaptureInto(SavedRun& run) const {
     engine::Engine& e = GetEngine();
     const FoodDrop* drop = FindComponent<FoodDrop>(e, Objects::kCapsule);
     if (drop == nullptr || Ended()) {
-        return std::nullopt;
+        return false;
     }
-    SavedRun run;
+    run.queue.clear();
+    run.bodies.clear();
     run.scene = e.ActiveScene().name;
     if (const GameManager* gm = GameManager::instance.Get()) {
         run.heartsMode = gm->diableAd;
@@ -77,7 +86,7 @@ std::optional<SavedRun> RunSave::Capture() const {
         run.score = score->score;
     }
     for (const engine::TemplateRef& t : drop->foodList) {
-        run.queue.push_back(t ? t.Name() : std::string());
+        run.queue.emplace_back(t ? std::string_view(t.Name()) : std::string_view());
     }
     const FoodDrop::Unlocks unlocks = drop->GetUnlocks();
     run.range = unlocks.range;
@@ -100,8 +109,8 @@ std::optional<SavedRun> RunSave::Capture() const {
         }
         const auto* body = o->GetComponent<engine::Rigidbody2D>();
         const engine::Transform& t = o->GetTransform();
-        SavedBody b;
-        b.templateName = o->name.substr(0, o->name.size() - kCloneSuffix.size());
+        SavedBody& b = run.bodies.emplace_back();
+        b.templateName.assign(o->name, 0, o->name.size() - kCloneSuffix.size());
         b.x = t.Position().x;
         b.y = t.Position().y;
         b.rotation = t.Rotation();
@@ -114,27 +123,25 @@ std::optional<SavedRun> RunSave::Capture() const {
             b.armed = bomb->canDetect;
             b.blasted = bomb->FoodCounter();
         }
-        if (e.GetContent()->FindTemplate(b.templateName) != nullptr) {
-            run.bodies.push_back(std::move(b));
+        if (e.GetContent()->FindTemplate(b.templateName) == nullptr) {
+            run.bodies.pop_back();
         }
     }
-    if (run.bodies.empty() && run.score == 0) {
-        return std::nullopt;  // nothing dropped yet: nothing to lose
-    }
-    return run;
+    // Nothing dropped yet: nothing to lose.
+    return !run.bodies.empty() || run.score != 0;
 }
 
 void RunSave::SaveNow() {
-    const std::optional<SavedRun> run = Capture();
-    if (!run) {
+    // The working run and its bytes keep their room between saves (see EncodeSavedRun).
+    if (!CaptureInto(working_)) {
         return;
     }
-    std::string bytes = EncodeSavedRun(*run, GameIdentity().name);
-    if (bytes == lastWritten_) {
+    EncodeSavedRun(working_, GameIdentity().name, bytes_);
+    if (bytes_ == lastWritten_) {
         return;
     }
-    if (StoreSavedRun(GetEngine(), *run)) {
-        lastWritten_ = std::move(bytes);
+    if (StoreSavedRunBytes(GetEngine(), bytes_)) {
+        lastWritten_.swap(bytes_);
     }
 }
 

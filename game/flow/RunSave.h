@@ -50,9 +50,13 @@ public:
 
 private:
     [[nodiscard]] bool Ended() const;
+    // Capture into `run`, reusing its lists; false when there is nothing to keep.
+    bool CaptureInto(SavedRun& run) const;
 
     double sinceSave_ = 0.0;
     std::string lastWritten_;  // the bytes of the last save, to skip saving what is on disk
+    SavedRun working_;         // the run being saved, and its bytes
+    std::string bytes_;
     bool quitting_ = false;
     bool cleared_ = false;
 };

@@ -1,5 +1,6 @@
 #include "game/flow/SavedRun.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -126,19 +127,145 @@ private:
     std::set<std::string, std::less<>> seen_;
 };
 
-Json BodyJson(const SavedBody& b) {
-    return Json{{"template", b.templateName},
-                {"x", b.x},
-                {"y", b.y},
-                {"rotation", b.rotation},
-                {"vx", b.vx},
-                {"vy", b.vy},
-                {"spin", b.spin},
-                {"scale", b.scale},
-                {"marker", b.marker},
-                {"armed", b.armed},
-                {"blasted", b.blasted}};
-}
+// Writes one line of JSON straight into a string that keeps its room between saves: a save
+// every few seconds of play then allocates next to nothing (a JSON tree costs a few hundred
+// allocations for a pile). Floats are written as the doubles they widen to, in the shortest
+// form that reads back exactly; a value that is not finite is written as null (and refused on
+// reading).
+class JsonLine {
+public:
+    explicit JsonLine(std::string& out) : out_(out) {}
+
+    // The next key opens its object (no comma before it).
+    JsonLine& First() {
+        first_ = true;
+        return *this;
+    }
+    // [a,b,...], each item written by write(item).
+    template <class List, class Write>
+    void Array(const List& items, Write write) {
+        out_.push_back('[');
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first) {
+                out_.push_back(',');
+            }
+            first = false;
+            write(item);
+        }
+        out_.push_back(']');
+    }
+    JsonLine& Key(std::string_view key) {
+        if (!first_) {
+            out_.push_back(',');
+        }
+        first_ = false;
+        Text(key);
+        out_.push_back(':');
+        return *this;
+    }
+    void Text(std::string_view text) {
+        out_.push_back('"');
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out_.push_back('\\');
+                out_.push_back(c);
+            } else if (u < 0x20) {
+                constexpr char kDigits[] = "0123456789abcdef";
+                out_.append("\\u00");
+                out_.push_back(kDigits[u >> 4U]);
+                out_.push_back(kDigits[u & 15U]);
+            } else {
+                out_.push_back(c);
+            }
+        }
+        out_.push_back('"');
+    }
+    void Bool(bool value) { out_.append(value ? "true" : "false"); }
+    void Int(long long value) { Number(value); }
+    void Float(float value) {
+        if (!std::isfinite(value)) {
+            out_.append("null");
+            return;
+        }
+        Double(static_cast<double>(value));
+    }
+    void Hex(std::uint64_t word) {
+        char digits[16];
+        for (int i = 15; i >= 0; --i, word >>= 4U) {
+            digits[i] = "0123456789abcdef"[word & 15U];
+        }
+        out_.push_back('"');
+        out_.append(digits, sizeof digits);
+        out_.push_back('"');
+    }
+
+private:
+    void Number(long long value) {
+        char buffer[24];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, ec == std::errc() ? end : buffer);
+    }
+    // The shortest digits that read back as the same double, laid out as JSON libraries
+    // commonly do: 600.0, 0.5, 0.0001, 1e-05, 1.5e+20.
+    void Double(double value) {
+        char buffer[40];
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        if (ec != std::errc()) {
+            out_.append("null");
+            return;
+        }
+        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+        const std::size_t e = text.find('e');
+        std::string_view mantissa = text.substr(0, e);
+        int exponent = 0;
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
+        if (mantissa.front() == '-') {
+            out_.push_back('-');
+            mantissa.remove_prefix(1);
+        }
+        char digits[24];
+        int k = 0;
+        for (const char c : mantissa) {
+            if (c != '.') {
+                digits[k++] = c;
+            }
+        }
+        const int n = exponent + 1;  // where the decimal point goes, counted in digits
+        constexpr int kMaxFixed = 15;
+        constexpr int kMinFixed = -4;
+        if (k <= n && n <= kMaxFixed) {
+            out_.append(digits, static_cast<std::size_t>(k))
+                .append(static_cast<std::size_t>(n - k), '0');
+            out_.append(".0");
+        } else if (0 < n && n <= kMaxFixed) {
+            out_.append(digits, static_cast<std::size_t>(n)).push_back('.');
+            out_.append(digits + n, static_cast<std::size_t>(k - n));
+        } else if (kMinFixed < n && n <= 0) {
+            out_.append("0.").append(static_cast<std::size_t>(-n), '0');
+            out_.append(digits, static_cast<std::size_t>(k));
+        } else {
+            out_.push_back(digits[0]);
+            if (k > 1) {
+                out_.push_back('.');
+                out_.append(digits + 1, static_cast<std::size_t>(k - 1));
+            }
+            const int shown = n - 1;
+            out_.push_back('e');
+            out_.push_back(shown < 0 ? '-' : '+');
+            const int magnitude = shown < 0 ? -shown : shown;
+            if (magnitude < 10) {
+                out_.push_back('0');
+            }
+            Number(magnitude);
+        }
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
 
 bool ReadBody(const Json& j, std::size_t index, const engine::Content& content, SavedBody& b,
               std::string* why) {
@@ -172,29 +299,50 @@ bool ReadBody(const Json& j, std::size_t index, const engine::Content& content, 
 }  // namespace
 
 std::string EncodeSavedRun(const SavedRun& run, std::string_view appName) {
-    Json random = Json::array();
-    for (std::uint64_t word : run.random) {
-        random.push_back(base::Hex64(word));
-    }
-    Json bodies = Json::array();
-    for (const SavedBody& b : run.bodies) {
-        bodies.push_back(BodyJson(b));
-    }
-    const Json j = {
-        {"scene", run.scene},
-        {"heartsMode", run.heartsMode},
-        {"hearts", run.hearts},
-        {"livesTracker", run.livesTracker},
-        {"score", run.score},
-        {"queue", run.queue},
-        {"range", run.range},
-        {"seen", run.seen},
-        {"charges",
-         {{"tnt", run.tntCharge}, {"random", run.randomCharge}, {"upgrade", run.upgradeCharge}}},
-        {"dropperX", run.dropperX},
-        {"random", random},
-        {"bodies", bodies}};
-    return base::SealWithChecksum(Magic(appName) + "\n" + j.dump() + "\n");
+    std::string bytes;
+    EncodeSavedRun(run, appName, bytes);
+    return bytes;
+}
+
+void EncodeSavedRun(const SavedRun& run, std::string_view appName, std::string& out) {
+    JsonLine w(out);
+    out.clear();
+    out.append(appName).append("-run ");
+    w.Int(SavedRun::kFormatVersion);
+    out.append("\n{");
+    w.Key("scene").Text(run.scene);
+    w.Key("heartsMode").Bool(run.heartsMode);
+    w.Key("hearts").Int(run.hearts);
+    w.Key("livesTracker").Int(run.livesTracker);
+    w.Key("score").Int(run.score);
+    w.Key("queue").Array(run.queue, [&](const std::string& name) { w.Text(name); });
+    w.Key("range").Int(run.range);
+    w.Key("seen").Array(run.seen, [&](bool seen) { w.Bool(seen); });
+    w.Key("charges");
+    out.push_back('{');
+    w.First().Key("tnt").Float(run.tntCharge);
+    w.Key("random").Float(run.randomCharge);
+    w.Key("upgrade").Float(run.upgradeCharge);
+    out.push_back('}');
+    w.Key("dropperX").Float(run.dropperX);
+    w.Key("random").Array(run.random, [&](std::uint64_t word) { w.Hex(word); });
+    w.Key("bodies").Array(run.bodies, [&](const SavedBody& b) {
+        out.push_back('{');
+        w.First().Key("template").Text(b.templateName);
+        w.Key("x").Float(b.x);
+        w.Key("y").Float(b.y);
+        w.Key("rotation").Float(b.rotation);
+        w.Key("vx").Float(b.vx);
+        w.Key("vy").Float(b.vy);
+        w.Key("spin").Float(b.spin);
+        w.Key("scale").Float(b.scale);
+        w.Key("marker").Bool(b.marker);
+        w.Key("armed").Bool(b.armed);
+        w.Key("blasted").Int(b.blasted);
+        out.push_back('}');
+    });
+    out.append("}\n");
+    out = base::SealWithChecksum(std::move(out));
 }
 
 std::optional<SavedRun> DecodeSavedRun(std::string_view bytes, const engine::Content& content,
@@ -400,12 +548,16 @@ std::optional<SavedRun> LoadSavedRun(engine::Engine& engine) {
 }
 
 bool StoreSavedRun(engine::Engine& engine, const SavedRun& run) {
+    return StoreSavedRunBytes(engine, EncodeSavedRun(run, GameIdentity().name));
+}
+
+bool StoreSavedRunBytes(engine::Engine& engine, std::string_view bytes) {
     const std::string dir = FolderOf(engine);
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::string why = ec ? "creating the folder failed: " + ec.message() : "";
-    if (ec || !base::WriteFileAtomic(base::SystemFileOps(), dir, SavedRun::kFileName,
-                                     EncodeSavedRun(run, GameIdentity().name), &why)) {
+    if (ec ||
+        !base::WriteFileAtomic(base::SystemFileOps(), dir, SavedRun::kFileName, bytes, &why)) {
         engine::Log::Warning("The game could not be saved to \"" +
                              (fs::path(dir) / SavedRun::kFileName).string() + "\": " + why);
         return false;

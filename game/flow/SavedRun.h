@@ -73,6 +73,8 @@ struct SavedRun {
 
 // The file's bytes for a run of the application `appName`.
 [[nodiscard]] std::string EncodeSavedRun(const SavedRun& run, std::string_view appName);
+// The same bytes into `out`, which keeps its room from one save to the next.
+void EncodeSavedRun(const SavedRun& run, std::string_view appName, std::string& out);
 // Parses and checks a whole file against the content it will be restored into. Nullopt with
 // *why ("the checksum does not match its contents") when it cannot be used.
 [[nodiscard]] std::optional<SavedRun> DecodeSavedRun(std::string_view bytes,
@@ -86,6 +88,8 @@ struct SavedRun {
 // Writes the run atomically. False (with a warning logged) when it could not be written; the
 // previous save is then still whole.
 bool StoreSavedRun(engine::Engine& engine, const SavedRun& run);
+// The same for the bytes EncodeSavedRun made.
+bool StoreSavedRunBytes(engine::Engine& engine, std::string_view bytes);
 // Removes the saved run, if any: the game it kept is over or was left.
 void ClearSavedRun(engine::Engine& engine);
 [[nodiscard]] bool HasSavedRunFile(engine::Engine& engine);

@@ -1,11 +1,15 @@
 // The saved game: its file round-trips exactly, every kind of damage is set aside with a warning
 // and never blocks a start, a game put back is the game that was saved, and one continued from
 // the menu plays on as a normal game and clears its save when it ends or is left.
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "GameFixture.h"
 #include "base/Checksum.h"
@@ -86,6 +90,38 @@ TEST_F(SavedRunTest, TheFileKeepsEveryNumberExactly) {
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(*back, run);
     EXPECT_EQ(Encode(*back), text) << "the same run gives the same bytes";
+}
+
+// The file is written straight into a reused buffer: every float form reads back as itself,
+// texts keep their quotes and control characters, and a smaller run leaves nothing of a larger.
+TEST_F(SavedRunTest, EveryFloatAndTextReadsBackAndAReusedBufferHoldsOnlyTheNewRun) {
+    const float values[] = {0.0f,   -0.0f,         600.0f,  0.5f,           0.1f,
+                            -33.3f, 1.0e-4f,       1.0e-5f, 2.0e-7f,        1.0e-40f,
+                            9.5e8f, -123456789.0f, -7.0f,   1.17549435e-38f};
+    SavedRun big = ARun();
+    for (const float v : values) {
+        SCOPED_TRACE(v);
+        SavedRun run = ARun();
+        run.bodies[0].rotation = v;  // the field with the widest range
+        std::string why;
+        const auto back =
+            grubtide::DecodeSavedRun(Encode(run), *eng->GetContent(), "grubtide", &why);
+        ASSERT_TRUE(back) << why;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back->bodies[0].rotation),
+                  std::bit_cast<std::uint32_t>(v));
+        big.bodies.push_back(run.bodies[0]);
+    }
+    SavedRun odd = ARun();
+    odd.scene = "a \"quoted\" \\ line\nwith\ttabs \x01 and caf\xc3\xa9";
+    std::string bytes;
+    grubtide::EncodeSavedRun(big, grubtide::GameIdentity().name, bytes);
+    grubtide::EncodeSavedRun(odd, grubtide::GameIdentity().name, bytes);
+    EXPECT_EQ(bytes, Encode(odd));
+    EXPECT_EQ(bytes.find("123456792"), std::string::npos) << "nothing of the larger run is left";
+    const size_t start = bytes.find('\n') + 1;
+    const auto json = nlohmann::json::parse(bytes.substr(start, bytes.rfind("fnv1a64 ") - start));
+    EXPECT_EQ(json.at("scene").get<std::string>(), odd.scene);
+    EXPECT_EQ(json.at("bodies").size(), odd.bodies.size());
 }
 
 TEST_F(SavedRunTest, EveryKindOfDamageIsRefusedWithItsReason) {
