@@ -45,8 +45,8 @@ std::string FindAssetsDir() {
 }
 
 // Without a GPU, SDL's own software renderer drawing into plain window images beats OpenGL on
-// Mesa's software rasteriser by far: under Xvfb on two cores 76 against 51 frames a second, with
-// a third of the start time and a sixth of the memory, since no GL library is loaded
+// Mesa's software rasteriser: under Xvfb on two cores 93 against 68 frames a second of the play
+// scene, with half the start time and a third of the memory, since no GL library is loaded
 // (bench/window). A Linux machine with no GPU render node has no GPU for us.
 bool NoGpuRenderNode() {
 #if defined(__linux__) && !defined(__ANDROID__)
