@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -47,20 +48,24 @@ public:
         }
     }
 
-    // Runs the writes; `midway` is called once, after a third of them.
+    // Runs the writes; `midway` is called once, after a third of them. Should `midway` throw
+    // (PostgreSQL would not start again), the writers stop and the test fails with its reason
+    // instead of aborting on running threads.
     void Run(const std::function<void()>& midway) {
-        std::vector<std::thread> threads;
+        std::vector<std::jthread> threads;
         for (int client = 0; client < kClients; ++client) {
             threads.emplace_back([this, client] { Write(client); });
         }
         while (done_.load() < kClients * kWrites / 3) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        midway();
-        afterMidway_ = true;
-        for (std::thread& thread : threads) {
-            thread.join();
+        try {
+            midway();
+        } catch (...) {
+            stop_ = true;
+            throw;
         }
+        afterMidway_ = true;
     }
 
     // Children acknowledged but not found with their value, read through `port`.
@@ -88,8 +93,8 @@ private:
     Reply Send(int client, const std::string& method, const std::string& target,
                const std::string& token, const std::string& body) {
         const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
-        for (std::size_t attempt = static_cast<std::size_t>(client); SteadyClock::now() < deadline;
-             ++attempt) {
+        for (std::size_t attempt = static_cast<std::size_t>(client);
+             SteadyClock::now() < deadline && !stop_; ++attempt) {
             const Reply reply = Call(ports_[attempt % ports_.size()], method, target, token, body);
             if (reply.status >= 200 && reply.status < 300) {
                 return reply;
@@ -108,7 +113,7 @@ private:
 
     void Write(int client) {
         const std::string target = "/v1/db/users/device-" + std::to_string(client) + "/k";
-        for (int i = 0; i < kWrites; ++i) {
+        for (int i = 0; i < kWrites && !stop_; ++i) {
             const Reply reply = Send(client + i, "PUT", target + std::to_string(i),
                                      tokens_[static_cast<std::size_t>(client)],
                                      R"({"value":)" + std::to_string(i) + "}");
@@ -122,6 +127,7 @@ private:
     std::vector<std::uint16_t> ports_;
     std::vector<std::string> tokens_;
     std::atomic<bool> afterMidway_ = false;
+    std::atomic<bool> stop_ = false;
 };
 
 TEST(MultiProcess, KillingOneOfThreeServersLosesNoAcknowledgedWrite) {

@@ -123,11 +123,19 @@ TempPostgres::~TempPostgres() {
 
 void TempPostgres::Start() {
     // Only a Unix socket in our folder: nothing listens on the network.
-    Tool("pg_ctl",
-         "-D " + (folder_ / "data").string() + " -l " + (folder_ / "server.log").string() +
-             " -o \"-k " + folder_.string() + " -c listen_addresses='' -c max_connections=200\"" +
-             " -w start",
-         folder_ / "setup.log");
+    const std::string arguments = "-D " + (folder_ / "data").string() + " -l " +
+                                  (folder_ / "server.log").string() + " -o \"-k " +
+                                  folder_.string() +
+                                  " -c listen_addresses='' -c max_connections=200\"" + " -w start";
+    try {
+        Tool("pg_ctl", arguments, folder_ / "setup.log");
+    } catch (const std::runtime_error& failure) {
+        // The reason is in the server's own log, not pg_ctl's.
+        std::ifstream text(folder_ / "server.log");
+        std::stringstream all;
+        all << text.rdbuf();
+        throw std::runtime_error(failure.what() + std::string("\nserver.log:\n") + all.str());
+    }
 }
 
 void TempPostgres::Kill() {
