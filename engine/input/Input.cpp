@@ -111,21 +111,25 @@ void Input::KeyDown(Key key, bool repeat) {
     Journal(repeat ? InputRecord::Kind::KeyRepeat : InputRecord::Kind::KeyDown, 0, {},
             static_cast<int>(key));
     Press(keys_[Index(key)], repeat);
+    controlsChanged_ = true;
 }
 
 void Input::KeyUp(Key key) {
     Journal(InputRecord::Kind::KeyUp, 0, {}, static_cast<int>(key));
     keys_[Index(key)].down = false;
+    controlsChanged_ = true;
 }
 
 void Input::PadButtonDown(PadButton button) {
     Journal(InputRecord::Kind::PadDown, 0, {}, static_cast<int>(button));
     Press(pad_[Index(button)], false);
+    controlsChanged_ = true;
 }
 
 void Input::PadButtonUp(PadButton button) {
     Journal(InputRecord::Kind::PadUp, 0, {}, static_cast<int>(button));
     pad_[Index(button)].down = false;
+    controlsChanged_ = true;
 }
 
 void Input::SetPadAxis(PadAxis axis, float value) {
@@ -141,6 +145,7 @@ void Input::ReleaseKeysAndPad() {
     for (Control& c : pad_) {
         c.down = false;
     }
+    controlsChanged_ = true;
     axesRaw_.fill(0.0f);
 }
 
@@ -172,13 +177,21 @@ void Input::BeginFrame() {
     back_ = backPending_;
     backPending_ = false;
     anyPressed_ = false;
-    for (Control& c : keys_) {
-        Latch(c);
-        anyPressed_ = anyPressed_ || c.repeated;
-    }
-    for (Control& c : pad_) {
-        Latch(c);
-        anyPressed_ = anyPressed_ || c.pressed;
+    // Latching walks every key and button. With no key or button event since the last latch and
+    // no press or repeat for it to clear, it would leave them as they are: most frames.
+    if (controlsChanged_ || latchedEdges_) {
+        latchedEdges_ = false;
+        for (Control& c : keys_) {
+            Latch(c);
+            anyPressed_ = anyPressed_ || c.repeated;
+            latchedEdges_ = latchedEdges_ || c.pressed || c.repeated;
+        }
+        for (Control& c : pad_) {
+            Latch(c);
+            anyPressed_ = anyPressed_ || c.pressed;
+            latchedEdges_ = latchedEdges_ || c.pressed || c.repeated;
+        }
+        controlsChanged_ = false;
     }
     axes_ = axesRaw_;
 

@@ -121,7 +121,8 @@ public:
     // The entries since the last take, oldest first.
     [[nodiscard]] std::vector<InputRecord> TakeJournal();
     // Buttons only: a click that fired, unless it came from a touch (the UI system's own taps
-    // replay from the touches, a key's from the key). `inFrame`: whether it happened inside a frame.
+    // replay from the touches, a key's from the key). `inFrame`: whether it happened inside a
+    // frame.
     void NoteClick(std::string name, int ordinal, bool inFrame);
     // Engine::SetAway only.
     void NoteAway(bool away) { Journal(InputRecord::Kind::Away, 0, {}, 0, away ? 1.0f : 0.0f); }
@@ -184,7 +185,9 @@ private:
     std::array<float, kPadAxisCount> axes_{};
     std::array<float, kPadAxisCount> axesRaw_{};
     bool anyPressed_ = false;
-    std::uint64_t frames_ = 0;  // BeginFrame calls so far
+    bool controlsChanged_ = false;  // a key or button event since the last latch
+    bool latchedEdges_ = false;     // the last latch left a press or repeat to clear
+    std::uint64_t frames_ = 0;      // BeginFrame calls so far
     bool journaling_ = false;
     std::vector<InputRecord> journal_;
     void Journal(InputRecord::Kind kind, int finger, Vec2 position, int code = 0,
