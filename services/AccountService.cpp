@@ -145,8 +145,9 @@ void AccountService::RaiseStateChanged() {
         bool stillSubscribed = false;
         {
             const std::lock_guard lock(subscribersMutex_);
-            stillSubscribed = std::any_of(subscribers_.begin(), subscribers_.end(),
-                                          [&](const auto& entry) { return entry.first == id; });
+            stillSubscribed =
+                std::any_of(subscribers_.begin(), subscribers_.end(),
+                            [&wanted = id](const auto& entry) { return entry.first == wanted; });
         }
         if (stillSubscribed && handler) {
             handler();
