@@ -233,6 +233,10 @@ Engine& RunSession::GetEngine() {
     return *state_->engine;
 }
 
+bool RunSession::Headless() const {
+    return state_->options.headless;
+}
+
 RunResult RunSession::Finish() {
     std::unique_ptr<State> s = std::move(state_);
     std::string failures;
@@ -266,6 +270,9 @@ RunResult Run(RunnerOptions options, const RunnerSetup& setup) {
     std::unique_ptr<RunSession> session = RunSession::Start(std::move(options), setup, &failure);
     if (session == nullptr) {
         return failure;
+    }
+    if (!session->Headless() && setup.windowFrames) {
+        return setup.windowFrames(std::move(session));
     }
     while (session->Frame()) {
     }

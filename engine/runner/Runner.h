@@ -24,6 +24,8 @@ namespace engine {
 class ComponentRegistry;
 class Engine;
 class Platform;
+class RunSession;
+struct RunResult;
 
 struct RunnerOptions {
     bool headless = false;
@@ -59,6 +61,12 @@ struct RunnerSetup {
     // Runs once before the engine is destroyed (after the quit hooks, or when the run fails
     // after onEngineCreated): stop whatever posts work to it from other threads. Optional.
     std::function<void(Engine&)> onEngineDestroying;
+    // Drives the frames of a window run instead of the runner's loop, for a platform that owns
+    // the loop (the browser calls a frame per animation frame and returns to the page between
+    // them): takes the started session and returns what the program reports now; the run may
+    // go on after it returns and must then be finished by whoever holds the session. None: the
+    // runner loops. Headless runs always take the runner's loop. Optional.
+    std::function<RunResult(std::unique_ptr<RunSession>)> windowFrames;
     // Runs after every frame, before the next frame's platform events: lets the application feed
     // input and clicks of its own (a bot player). Main thread. Optional.
     std::function<void(Engine&)> afterFrame;
@@ -107,6 +115,7 @@ public:
     [[nodiscard]] RunResult Finish();
 
     [[nodiscard]] Engine& GetEngine();
+    [[nodiscard]] bool Headless() const;
 
 private:
     RunSession();

@@ -9,6 +9,8 @@
 #include "EngineFixture.h"
 #include "Sanitizers.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/runner/InputScript.h"
 #include "engine/runner/Runner.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/settings/Settings.h"
@@ -367,6 +369,36 @@ TEST_F(RunnerTest, AWindowRunWritesAScreenshotAndShutsDownCleanly) {
     char magic[4] = {};
     png.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(RunnerTest, AWindowRunCanHandItsFramesToTheLoopThatOwnsThem) {
+    // A platform without a window stands in for the page; the loop that owns the frames keeps
+    // the session, as the browser does, and the run goes on after Run returns.
+    setup.windowPlatform = [](const RunnerOptions&, std::string*) {
+        return std::make_unique<engine::HeadlessPlatform>(engine::InputScript());
+    };
+    std::unique_ptr<engine::RunSession> kept;
+    setup.windowFrames = [&kept](std::unique_ptr<engine::RunSession> session) {
+        kept = std::move(session);
+        return engine::RunResult{engine::kExitOk, "running in the page"};
+    };
+    const std::string out = dir + "/page";
+    std::filesystem::create_directories(out);
+    const auto result =
+        RunArgs({"--frames", "5", "--dump", out + "/dump.json", "--pref-dir", out}, setup);
+    EXPECT_EQ(result.message, "running in the page");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetEngine().GetTime().FrameCount(), 0u);
+    while (kept->Frame()) {
+    }
+    EXPECT_EQ(kept->Finish().exitCode, engine::kExitOk);
+    EXPECT_EQ(nlohmann::json::parse(Read(out + "/dump.json"))["frame"], 5);
+
+    // A headless run loops here whatever the setup says.
+    kept.reset();
+    ASSERT_EQ(Headless("headless", {"--frames", "4"}).exitCode, engine::kExitOk);
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(nlohmann::json::parse(Read(dir + "/headless/dump.json"))["frame"], 4);
 }
 
 TEST_F(RunnerTest, AWindowRunNeedsAWindowPlatform) {
