@@ -1,7 +1,6 @@
 #include "base/SecretFile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,15 +45,12 @@ bool ReadSecret(const std::filesystem::path& path, std::string& secret) {
     return true;
 }
 
-// 32 bytes from the kernel's generator, as base64url without padding (43 characters).
+// 32 bytes from the system's generator, as base64url without padding (43 characters).
 std::string RandomSecret(const std::filesystem::path& path) {
     unsigned char raw[32] = {};
-    for (std::size_t got = 0; got < sizeof raw;) {
-        const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-        if (n < 0 && errno != EINTR) {
-            Fail(path, "no random bytes");
-        }
-        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    // getentropy: the kernel's generator on Linux, the browser's crypto.getRandomValues there.
+    if (getentropy(raw, sizeof raw) != 0) {
+        Fail(path, "no random bytes");
     }
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";

@@ -1,4 +1,6 @@
-// Small text helpers shared by layers that parse lists out of settings and headers.
+// Small text helpers shared by layers that parse lists out of settings and headers, and numbers
+// with and without the standard library's floating-point charconv (emscripten 3.1.6's libc++
+// has none; there the C library's correctly rounded strtod and printf stand in).
 #pragma once
 
 #include <string>
@@ -11,5 +13,13 @@ namespace base {
 
 // `text` with A-Z turned into a-z; other bytes, UTF-8 included, unchanged.
 [[nodiscard]] std::string AsciiLower(std::string_view text);
+
+// A decimal number spelled as std::from_chars reads one: an optional '-', digits with an
+// optional fraction, an optional exponent; nothing before or after. False when `text` is not
+// one, or is out of range. The nearest double, the same in every build.
+[[nodiscard]] bool ParseDouble(std::string_view text, double* out);
+
+// The shortest text that reads back as `value`, as std::to_chars writes it.
+[[nodiscard]] std::string ShortestText(double value);
 
 }  // namespace base

@@ -1,10 +1,9 @@
 #include "Value.h"
 
-#include <array>
-#include <charconv>
 #include <limits>
 
 #include "base/Check.h"
+#include "base/Text.h"
 
 namespace grubtide::services {
 
@@ -69,10 +68,7 @@ std::string Value::ToText() const {
         case Type::kInteger:
             return std::to_string(AsInteger());
         case Type::kDouble: {
-            std::array<char, 32> buffer{};
-            const auto [end, error] =
-                std::to_chars(buffer.data(), buffer.data() + buffer.size(), AsDouble());
-            return error == std::errc() ? std::string(buffer.data(), end) : std::string();
+            return base::ShortestText(AsDouble());
         }
         case Type::kText:
             return AsText();

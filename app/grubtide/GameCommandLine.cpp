@@ -34,8 +34,8 @@ bool ValidUrl(std::string_view url) {
     if (host.empty() || host.front() == ':' || host.front() == '@') {
         return false;
     }
-    return std::ranges::all_of(
-        url, [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
+    return std::all_of(url.begin(), url.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
 }
 
 template <class T>

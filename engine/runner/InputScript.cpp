@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Text.h"
+
 namespace engine {
 
 namespace {
@@ -72,9 +74,7 @@ bool ParseFrame(std::string_view word, int* frame, std::string* why) {
 bool ParseCoordinate(std::string_view word, const char* axis, float limit, float* out,
                      std::string* why) {
     double v = 0.0;
-    const char* end = word.data() + word.size();
-    auto [p, ec] = std::from_chars(word.data(), end, v);
-    if (word.empty() || ec != std::errc() || p != end || !std::isfinite(v)) {
+    if (!base::ParseDouble(word, &v) || !std::isfinite(v)) {
         *why = std::string(axis) + " " + Quote(word) + " is not a number";
         return false;
     }
@@ -175,9 +175,7 @@ bool ParseLine(std::string_view line, ScriptEvent* e, std::string* why) {
             e->action = ScriptAction::PadAxis;
             e->padAxis = *axis;
             double v = 0.0;
-            const char* end = state.data() + state.size();
-            auto [p, ec] = std::from_chars(state.data(), end, v);
-            if (ec != std::errc() || p != end || !std::isfinite(v) || v < -1.0 || v > 1.0) {
+            if (!base::ParseDouble(state, &v) || !std::isfinite(v) || v < -1.0 || v > 1.0) {
                 *why = "the axis value " + Quote(state) + " is not a number from -1 to 1";
                 return false;
             }
@@ -271,7 +269,7 @@ std::span<const ScriptEvent> InputScript::EventsAt(int frame) const {
                                [](const ScriptEvent& e, int f) { return e.frame < f; });
     auto hi = std::upper_bound(lo, events_.end(), frame,
                                [](int f, const ScriptEvent& e) { return f < e.frame; });
-    return {lo, hi};
+    return {events_.data() + (lo - events_.begin()), static_cast<size_t>(hi - lo)};
 }
 
 }  // namespace engine

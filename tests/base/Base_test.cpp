@@ -16,6 +16,7 @@
 #include "base/SecretFile.h"
 #include "base/SeededRandom.h"
 #include "base/TempDir.h"
+#include "base/Text.h"
 #include "base/Utf8.h"
 
 namespace {
@@ -106,6 +107,36 @@ TEST(HexTest, DigitsReadAndWriteInBothCases) {
     EXPECT_EQ(out, "ab0F");
     EXPECT_EQ(base::Hex64(0x0123456789abcdefull), "0123456789abcdef");
     EXPECT_EQ(base::Hex64(0), "0000000000000000");
+}
+
+TEST(TextTest, DecimalsReadAsFromCharsReadsThemAndWriteShortest) {
+    struct Good {
+        const char* text;
+        double value;
+    };
+    const Good good[] = {{"0", 0.0},       {"540", 540.0},    {"-12.5", -12.5},
+                         {"0.1", 0.1},     {"1e3", 1000.0},   {"2.5E-2", 0.025},
+                         {".5", 0.5},      {"7.", 7.0},       {"1919.999", 1919.999}};
+    for (const Good& g : good) {
+        double v = -1.0;
+        EXPECT_TRUE(base::ParseDouble(g.text, &v)) << g.text;
+        EXPECT_EQ(v, g.value) << g.text;
+    }
+    for (const char* bad : {"", " 1", "1 ", "+1", "1e", "e5", "0x10", "1,5", "--1", "1e+", "."}) {
+        double v = 42.0;
+        EXPECT_FALSE(base::ParseDouble(bad, &v)) << bad;
+        EXPECT_EQ(v, 42.0) << bad;
+    }
+    for (const double v : {0.0, 1.0, 0.1, -2.5, 1e20, 123456789.0, 1.0 / 3.0, 5e-324}) {
+        double back = 0.0;
+        const std::string text = base::ShortestText(v);
+        EXPECT_TRUE(base::ParseDouble(text, &back)) << text;
+        EXPECT_EQ(back, v) << text;
+    }
+    EXPECT_EQ(base::ShortestText(0.1), "0.1");
+    EXPECT_EQ(base::ShortestText(-2.5), "-2.5");
+    EXPECT_EQ(base::TrimBlanks(" \t a b \t"), "a b");
+    EXPECT_EQ(base::AsciiLower("GZip-Ä"), "gzip-Ä");
 }
 
 TEST(TempDirTest, LiveFoldersNeverCollideAndGoWithTheirOwner) {
