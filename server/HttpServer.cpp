@@ -52,6 +52,8 @@ const char* ReasonPhrase(int status) {
             return "OK";
         case 201:
             return "Created";
+        case 304:
+            return "Not Modified";
         case 400:
             return "Bad Request";
         case 401:
@@ -887,7 +889,9 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
             : *workers_;
     // Post refuses only once the queue shuts down, which waits for this loop to end first.
     (void)pool.Post([this, id = connection.id, request = std::move(connection.request)] {
-        Response response = backend_.Handle(request);
+        Response response = options_.staticFiles != nullptr && StaticFiles::Serves(request)
+                                ? options_.staticFiles->Serve(request)
+                                : backend_.Handle(request);
         {
             const std::lock_guard lock(completedMutex_);
             completed_.emplace_back(id, std::move(response));

@@ -24,6 +24,9 @@
 // address is the last X-Forwarded-For entry that is not itself a trusted proxy. From any other
 // peer the header is ignored, so a client cannot choose the address it is limited by.
 //
+// With staticFiles set, requests outside "/v1/" are answered from that folder instead
+// (StaticFiles.h): the browser build of the game, from the same origin as its API.
+//
 // Binds to 127.0.0.1 unless told otherwise: serve the internet through a TLS reverse proxy.
 #pragma once
 
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "StaticFiles.h"
 
 namespace grubtide::server {
 
@@ -53,6 +57,9 @@ struct HttpServerOptions {
     // One line per request (see AccessLogLine in HttpServer.cpp); null: no access log. Written
     // by the event loop only; the server does not close it.
     std::FILE* accessLog = nullptr;
+    // Serves the files of a folder at "/" beside the API (grubtide-server --web DIR); null:
+    // every request is the backend's. Must outlive the server.
+    const StaticFiles* staticFiles = nullptr;
 };
 
 class HttpServer {

@@ -26,6 +26,7 @@
 #include "server/PgStore.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
+#include "server/StaticFiles.h"
 #include "server/VerifierPool.h"
 
 namespace {
@@ -79,6 +80,9 @@ constexpr const char* kUsage =
     "                        GRUBTIDE_SERVER_VERIFY_CONTENT, default the verifier's own)\n"
     "  --run-uploads-per-hour N  runs one player may send per hour (env\n"
     "                        GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR, default 30; per address 4x)\n"
+    "  --web DIR             also serve the files of DIR at /, beside the API: the browser\n"
+    "                        build of the game, build-web/site (env GRUBTIDE_SERVER_WEB,\n"
+    "                        default none)\n"
     "  --help                show this text\n"
     "  --version             show the version and the git commit of this build\n"
     "\n"
@@ -127,6 +131,7 @@ constexpr SettingSpec kSettings[] = {
     {"verify-scratch", "GRUBTIDE_SERVER_VERIFY_SCRATCH", "DIR"},
     {"verify-content", "GRUBTIDE_SERVER_VERIFY_CONTENT", "DIR"},
     {"run-uploads-per-hour", "GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR", "N"},
+    {"web", "GRUBTIDE_SERVER_WEB", "DIR"},
 };
 
 struct Settings {
@@ -150,6 +155,7 @@ struct Settings {
     std::string verifyScratch;
     std::string verifyContent;
     unsigned long runUploadsPerHour = 30;
+    std::string web;  // empty: no files served
 };
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
@@ -237,6 +243,11 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
             return std::string(name) + " must name a file, - or off";
         }
         (name == "access-log" ? settings.accessLog : settings.errorLog) = value;
+    } else if (name == "web") {
+        if (value.empty()) {
+            return "web must name a folder";
+        }
+        settings.web = value;
     }
     return {};
 }
@@ -428,11 +439,19 @@ int main(int argc, char** argv) {
         options.trustedProxies = SplitList(settings.trustedProxies);
         options.accessLog = OpenLog(settings.accessLog, stdout);
         options.passwordWorkerThreads = config.maxConcurrentHashes;
+        std::unique_ptr<StaticFiles> site;
+        if (!settings.web.empty()) {
+            site = std::make_unique<StaticFiles>(settings.web);
+            options.staticFiles = site.get();
+        }
         HttpServer server(backend, options);
         // A connection URI may hold a password: it is not printed.
         std::printf("grubtide-server listening on http://%s:%u (database %s)\n",
                     settings.bind.c_str(), static_cast<unsigned>(server.Port()),
                     postgres ? "on PostgreSQL" : settings.db.c_str());
+        if (site != nullptr) {
+            std::printf("grubtide-server: serving the files of %s at /\n", site->Root().c_str());
+        }
         std::fflush(stdout);
 
         int signalNumber = 0;

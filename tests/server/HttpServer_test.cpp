@@ -19,6 +19,8 @@
 
 #include "Sanitizers.h"
 #include "TestServer.h"
+#include "base/TempDir.h"
+#include "server/StaticFiles.h"
 
 namespace grubtide::server {
 namespace {
@@ -568,6 +570,51 @@ TEST(HttpServer, BindsLoopbackOnAFreePortAndRefusesBadAddresses) {
     HttpServerOptions bad;
     bad.bindAddress = "localhost:80";
     EXPECT_THROW(HttpServer(first.Backend(), bad), std::runtime_error);
+}
+
+// grubtide-server --web: the site's files over HTTP beside the API, from one port.
+TEST(HttpServerWebTest, ServesTheSiteBesideTheApi) {
+    const base::TempDir site("site");
+    std::ofstream(site.Path() / "index.html") << "<!doctype html>the page";
+    std::ofstream(site.Path() / "grubtide.0123456789.wasm", std::ios::binary) << "plain wasm";
+    std::ofstream(site.Path() / "grubtide.0123456789.wasm.gz", std::ios::binary) << "gzipped";
+    const StaticFiles files(site.Path());
+    HttpServerOptions options;
+    options.staticFiles = &files;
+    testing::TestServer server(options);
+    const auto get = [&](const std::string& target, const std::string& headers = {}) {
+        RawConnection connection(server.Port());
+        EXPECT_TRUE(connection.Connected());
+        connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                        headers + "\r\n");
+        return connection.ReadAll();
+    };
+
+    const std::string page = get("/");
+    EXPECT_EQ(StatusOf(page), 200) << page;
+    EXPECT_NE(page.find("\r\nContent-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_NE(page.find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("\r\n\r\n<!doctype html>the page")) << page;
+
+    const std::string wasm = get("/grubtide.0123456789.wasm", "Accept-Encoding: gzip, br\r\n");
+    EXPECT_EQ(StatusOf(wasm), 200) << wasm;
+    EXPECT_NE(wasm.find("\r\nContent-Type: application/wasm\r\n"), std::string::npos);
+    EXPECT_NE(wasm.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos);
+    EXPECT_NE(wasm.find("immutable"), std::string::npos);
+    EXPECT_TRUE(wasm.ends_with("\r\n\r\ngzipped")) << wasm;
+
+    // Revalidation costs no body.
+    const std::string tag = page.substr(
+        page.find("ETag: ") + 6, page.find("\r\n", page.find("ETag: ")) - page.find("ETag: ") - 6);
+    const std::string again = get("/", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(StatusOf(again), 304) << again;
+    EXPECT_TRUE(again.ends_with("\r\n\r\n")) << again;
+
+    // The API is still the backend's, and a missing file is a JSON refusal like any other.
+    const std::string me = get("/v1/accounts/me");
+    EXPECT_EQ(StatusOf(me), 401) << me;
+    EXPECT_EQ(OneJsonRefusal(get("/missing.js")), "");
+    EXPECT_EQ(StatusOf(get("/missing.js")), 404);
 }
 
 }  // namespace
