@@ -1,5 +1,6 @@
 // Transport to a grubtide-server over HTTP, with libcurl. Connections are kept alive and reused
-// between requests; each request is bounded by a connect timeout and a total timeout.
+// between requests; each request is bounded by a connect timeout and a total timeout. The
+// browser build implements it with the browser's XMLHttpRequest (HttpTransportBrowser.cpp).
 #pragma once
 
 #include <atomic>

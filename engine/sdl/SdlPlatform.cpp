@@ -792,7 +792,7 @@ double SdlPlatform::FrameTime(Engine& engine) {
 
 void SdlPlatform::Pace(Engine& engine) {
     const int fps = engine.TargetFrameRate();
-    if (fps <= 0 || options_.offscreen) {
+    if (fps <= 0 || options_.offscreen || !options_.pace) {
         return;
     }
     const Uint64 freq = SDL_GetPerformanceFrequency();

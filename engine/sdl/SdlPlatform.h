@@ -38,6 +38,9 @@ struct WindowOptions {
     int width = 540;  // window size in points (offscreen: frame size in pixels)
     int height = 960;
     bool vsync = true;
+    // False: frames are paced by whoever calls them (the browser's animation frames), so
+    // EndFrame never waits for the target frame rate.
+    bool pace = true;
 };
 
 // A platform that opens nothing until Start().

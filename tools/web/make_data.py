@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Prepares the files the browser build packs into its data file, smaller for the download.
+
+  make_data.py --content content --assets build/assets --fonts-dir /usr/share/fonts/... \
+               --out build-web/data [--cache build-web/png-cache]
+
+What the game reads stays where it reads it (content/, assets/sprites, assets/sounds, the DejaVu
+fonts at their Debian path), and reads the same pixels and glyphs, but:
+  - pictures are recompressed losslessly with optipng when it is installed (results are kept in
+    the cache folder by content, so a rebuild only recompresses what changed);
+  - a picture that is byte for byte a copy of another is packed once, and listed in
+    assets/sprites/copies.txt ("<copy>\t<original>" per line), for the browser front end to
+    link back into place;
+  - the fonts keep the scripts the game's texts and players' names are likely to use (Latin,
+    Greek, Cyrillic, Armenian, Hebrew, Arabic, Georgian, punctuation, currency, arrows,
+    shapes, symbols) when fontTools is installed; a glyph outside them shows as a box.
+Tools that are missing are reported and skipped: the data is then only bigger.
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+
+FONTS = ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf")
+FONT_RANGES = ("U+0020-007E,U+00A0-024F,U+0250-02FF,U+0300-036F,U+0370-03FF,U+0400-052F,"
+               "U+0530-058F,U+0590-05FF,U+0600-06FF,U+10A0-10FF,U+1E00-1FFF,U+2000-206F,"
+               "U+20A0-20CF,U+2100-218F,U+2190-21FF,U+2200-22FF,U+2300-23FF,U+25A0-25FF,"
+               "U+2600-26FF,U+2700-27BF,U+FFFD")
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def optipng_available():
+    return shutil.which("optipng") is not None
+
+
+def recompress(source, target, cache):
+    """Copies a PNG to target, losslessly smaller through optipng when available."""
+    if cache is None:
+        shutil.copyfile(source, target)
+        return
+    cached = os.path.join(cache, digest(source) + ".png")
+    if not os.path.exists(cached):
+        work = cached + ".tmp"
+        shutil.copyfile(source, work)
+        subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", work], check=True)
+        os.replace(work, cached)
+    shutil.copyfile(cached, target)
+
+
+def subset_font(source, target):
+    """Writes the subset of source to target; False when fontTools is not there."""
+    for python in ("/usr/bin/python3", sys.executable):
+        if not os.path.exists(python):
+            continue
+        probe = subprocess.run([python, "-c", "import fontTools.subset"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            subprocess.run([python, "-m", "fontTools.subset", source, "--unicodes=" + FONT_RANGES,
+                            "--output-file=" + target, "--layout-features=*", "--notdef-outline",
+                            "--hinting", "--name-IDs=*"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return True
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--content", required=True)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--fonts-dir", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--cache", help="where optipng's results are kept")
+    args = parser.parse_args()
+
+    if os.path.exists(args.out):
+        shutil.rmtree(args.out)
+    shutil.copytree(args.content, os.path.join(args.out, "content"))
+    shutil.copytree(os.path.join(args.assets, "sounds"),
+                    os.path.join(args.out, "assets", "sounds"))
+
+    cache = None
+    if optipng_available() and args.cache:
+        cache = args.cache
+        os.makedirs(cache, exist_ok=True)
+    elif not optipng_available():
+        print("make_data.py: optipng is not installed; pictures are packed as they are")
+    sprites = os.path.join(args.assets, "sprites")
+    out_sprites = os.path.join(args.out, "assets", "sprites")
+    os.makedirs(out_sprites)
+    originals = {}
+    copies = []
+    for name in sorted(os.listdir(sprites)):
+        source = os.path.join(sprites, name)
+        key = digest(source)
+        if key in originals:
+            copies.append((name, originals[key]))
+            continue
+        originals[key] = name
+        if name.endswith(".png"):
+            recompress(source, os.path.join(out_sprites, name), cache)
+        else:
+            shutil.copyfile(source, os.path.join(out_sprites, name))
+    with open(os.path.join(out_sprites, "copies.txt"), "w", encoding="utf-8") as f:
+        for copy, original in copies:
+            f.write("%s\t%s\n" % (copy, original))
+
+    fonts = os.path.join(args.out, args.fonts_dir.lstrip("/"))
+    os.makedirs(fonts)
+    for font in FONTS:
+        source = os.path.join(args.fonts_dir, font)
+        target = os.path.join(fonts, font)
+        if not subset_font(source, target):
+            print("make_data.py: fontTools is not installed; %s is packed whole" % font)
+            shutil.copyfile(source, target)
+
+
+if __name__ == "__main__":
+    main()
