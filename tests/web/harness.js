@@ -1,0 +1,225 @@
+// Shared helpers of the browser build's tests and benchmarks: a grubtide-server serving the site,
+// Debian's Chromium (headless, through playwright-core) as a phone, and the game's own state
+// (Module.grubtideState(): the --dump format) to find controls and watch the game.
+"use strict";
+
+const childProcess = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { chromium } = require("playwright-core");
+
+const kField = { width: 1080, height: 1920 };
+// The phone the tests play on: 390 x 844 CSS pixels at device scale 3, touch.
+const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                 hasTouch: true };
+
+function fail(message) {
+  throw new Error(message);
+}
+
+// Chromium: $GRUBTIDE_CHROMIUM, else the first chromium on PATH.
+function findChromium() {
+  if (process.env.GRUBTIDE_CHROMIUM) {
+    return process.env.GRUBTIDE_CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || "").split(":")) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  fail("no chromium on PATH (install Debian's chromium, or set GRUBTIDE_CHROMIUM)");
+}
+
+// Headless, drawing WebGL in software; no background traffic (this machine has no network).
+async function launchBrowser(extraArgs = []) {
+  return chromium.launch({
+    executablePath: findChromium(),
+    // Playwright lets every page play sound at once; a phone's browser waits for a gesture.
+    ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"],
+    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--no-first-run", "--disable-renderer-backgrounding",
+           "--disable-background-timer-throttling", ...extraArgs],
+  });
+}
+
+function tempDir(tag) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), "grubtide-web-" + tag + "-"));
+}
+
+// grubtide-server on a free loopback port with a fresh database; resolves to
+// { origin, accessLog(), stop() } once it listens.
+function startServer(serverBinary, args, dir) {
+  return new Promise((resolve, reject) => {
+    const accessLog = path.join(dir, "access.log");
+    const child = childProcess.spawn(serverBinary,
+        ["--port", "0", "--db", path.join(dir, "server.db"), "--access-log", accessLog, ...args],
+        { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    const onData = (chunk) => {
+      out += chunk;
+      const m = out.match(/listening on (http:\/\/[0-9.]+:[0-9]+)/);
+      if (m) {
+        child.stdout.off("data", onData);
+        resolve({
+          origin: m[1],
+          accessLog: () => (fs.existsSync(accessLog) ? fs.readFileSync(accessLog, "utf8") : ""),
+          stop: () => new Promise((done) => {
+            child.once("exit", done);
+            child.kill("SIGTERM");
+          }),
+        });
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", (chunk) => { out += chunk; });
+    child.once("exit", (code) => reject(new Error("grubtide-server exited (" + code + "): " + out)));
+  });
+}
+
+// A plain static file server (no API), as any web host is: Node's own http module.
+function startStaticServer(root) {
+  const http = require("http");
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(request.url.split("?")[0]);
+    const file = path.join(root, name === "/" ? "index.html" : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404, { "Content-Type": "text/html" });
+      response.end("<h1>Not Found</h1>");
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      resolve({ origin: "http://127.0.0.1:" + server.address().port,
+                stop: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}
+
+// A page on a phone, its console lines kept (text of every message, in order).
+async function openPhone(browser, url) {
+  const context = await browser.newContext(kPhone);
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  page.on("pageerror", (e) => lines.push("pageerror: " + e));
+  const touch = await context.newCDPSession(page);
+  const phone = { context, page, lines, touch };
+  if (url) {
+    await page.goto(url);
+  }
+  return phone;
+}
+
+async function waitFor(what, check, timeoutMs = 30000, everyMs = 100) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > until) {
+      fail("timed out waiting for " + what);
+    }
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+}
+
+async function firstFrame(phone, timeoutMs = 60000) {
+  await phone.page.waitForFunction(() => window.grubtideFirstFrameMs !== undefined, null,
+                                   { timeout: timeoutMs });
+  return phone.page.evaluate(() => window.grubtideFirstFrameMs);
+}
+
+function state(phone) {
+  return phone.page.evaluate(() => (window.Module && Module.grubtideState ? Module.grubtideState() : null));
+}
+
+// CSS pixels of a point of the play field (x right, y down from the top left, 1080 x 1920).
+async function fieldToPage(phone, x, y) {
+  const r = await phone.page.evaluate(() => {
+    const b = document.getElementById("canvas").getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return { x: r.left + (x / kField.width) * r.width, y: r.top + (y / kField.height) * r.height };
+}
+
+// Where an object's control is, in play-field coordinates from the top left (controls are
+// placed y up from the bottom left).
+async function objectPoint(phone, name) {
+  const s = await state(phone);
+  const o = s && s.objects.find((candidate) => candidate.name === name);
+  if (!o) {
+    fail("no object \"" + name + "\" in scene " + (s ? s.scene : "(none)"));
+  }
+  return { x: o.x, y: kField.height - o.y };
+}
+
+async function touchAt(phone, type, point) {
+  const p = await fieldToPage(phone, point.x, point.y);
+  await phone.touch.send("Input.dispatchTouchEvent", {
+    type,
+    touchPoints: type === "touchEnd" ? [] : [{ x: p.x, y: p.y, id: 0 }],
+  });
+}
+
+async function tap(phone, point) {
+  await touchAt(phone, "touchStart", point);
+  await new Promise((r) => setTimeout(r, 60));
+  await touchAt(phone, "touchEnd", point);
+}
+
+async function tapObject(phone, name) {
+  await tap(phone, await objectPoint(phone, name));
+}
+
+// A finger down at `from`, moved to `to`, held there, lifted.
+async function drag(phone, from, to, holdMs) {
+  await touchAt(phone, "touchStart", from);
+  const steps = 6;
+  for (let i = 1; i <= steps; i++) {
+    await new Promise((r) => setTimeout(r, 30));
+    await touchAt(phone, "touchMove", { x: from.x + ((to.x - from.x) * i) / steps,
+                                        y: from.y + ((to.y - from.y) * i) / steps });
+  }
+  await new Promise((r) => setTimeout(r, holdMs));
+  await touchAt(phone, "touchEnd", to);
+}
+
+function count(lines, prefix) {
+  return lines.filter((line) => line.startsWith(prefix)).length;
+}
+
+// Runs the named checks in order; reports each, and exits non-zero after the first failure.
+async function runChecks(checks, cleanup) {
+  let failed = false;
+  for (const [name, check] of checks) {
+    const started = Date.now();
+    try {
+      await check();
+      console.log("ok   " + name + " (" + (Date.now() - started) + " ms)");
+    } catch (e) {
+      console.log("FAIL " + name + ": " + (e && e.stack ? e.stack : e));
+      failed = true;
+      break;
+    }
+  }
+  if (cleanup) {
+    await cleanup();
+  }
+  process.exit(failed ? 1 : 0);
+}
+
+module.exports = {
+  kField, kPhone, fail, launchBrowser, tempDir, startServer, startStaticServer, openPhone,
+  waitFor, firstFrame, state, fieldToPage, objectPoint, touchAt, tap, tapObject, drag, count,
+  runChecks,
+};

@@ -1,0 +1,106 @@
+// The site served as plain static files by a host that knows nothing of the game: the game
+// still plays, and the account panel logs the network failure, as the desktop game does with no
+// server. A browser without WebAssembly or WebGL gets a plain message instead of the game.
+//   node offline_test.js --site build-web/site
+"use strict";
+
+const h = require("./harness");
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
+  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+
+let host;
+let browser;
+let phone;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function typeInto(field, text) {
+  await h.tapObject(phone, field);
+  await h.waitFor("the keyboard for " + field, () =>
+    phone.page.evaluate(() => document.activeElement && document.activeElement.id === "typing"), 5000);
+  await phone.page.keyboard.type(text, { delay: 15 });
+}
+
+// The page in a browser that lacks what `withhold` takes away before the page runs.
+async function messageWith(withhold) {
+  const plain = await h.launchBrowser();
+  try {
+    const page = await (await plain.newContext(h.kPhone)).newPage();
+    await page.addInitScript(withhold);
+    await page.goto(host.origin + "/");
+    await page.waitForSelector("#message:not([hidden])", { timeout: 15000 });
+    return await page.evaluate(() => ({
+      text: document.getElementById("text").textContent,
+      loading: !document.getElementById("loading").hidden,
+      module: typeof window.Module,
+    }));
+  } finally {
+    await plain.close();
+  }
+}
+
+h.runChecks([
+  ["a plain static host serves a game that plays", async () => {
+    host = await h.startStaticServer(args.site);
+    browser = await h.launchBrowser();
+    phone = await h.openPhone(browser, host.origin + "/");
+    await h.firstFrame(phone);
+    await h.waitFor("the menu", async () => {
+      const s = await h.state(phone);
+      return s && s.scene === "MenuScene" && s.frame > 5;
+    });
+  }],
+
+  ["the account panel logs the network failure", async () => {
+    await typeInto("Email Input", "offline@example.com");
+    await typeInto("Username Input", "Offline");
+    await typeInto("Password Input", "correct horse battery");
+    await typeInto("CPassword Input", "correct horse battery");
+    await h.tapObject(phone, "SignUp Button");
+    await h.waitFor("a network failure in the console", () =>
+      phone.lines.some((l) => /^(warning|error): .*Network error: no grubtide-server answers at http:\/\/127\.0\.0\.1:[0-9]+ \(HTTP 404\)/.test(l)),
+      20000).catch((e) => h.fail(e.message + "; the console:\n" + phone.lines.join("\n")));
+  }],
+
+  ["the game plays on without a server", async () => {
+    await h.tapObject(phone, "Play Button");
+    await sleep(700);
+    await h.tapObject(phone, "Endless Button");
+    await h.waitFor("a play scene", async () => {
+      const s = await h.state(phone);
+      return s && s.scene.startsWith("TestScene");
+    });
+    await h.drag(phone, { x: 540, y: 260 }, { x: 400, y: 260 }, 120);
+    await h.waitFor("a dropped food", async () =>
+      (await h.state(phone)).objects.some((o) => /^Food .*\(Clone\)$/.test(o.name)), 15000);
+    if (phone.lines.some((l) => l.startsWith("pageerror"))) {
+      h.fail("page errors: " + phone.lines.filter((l) => l.startsWith("pageerror")).join(" | "));
+    }
+  }],
+
+  ["without WebAssembly the page says so", async () => {
+    const m = await messageWith(() => { delete window.WebAssembly; });
+    if (!/needs a browser that runs WebAssembly/.test(m.text) || m.loading || m.module !== "undefined") {
+      h.fail("the page showed " + JSON.stringify(m));
+    }
+  }],
+
+  ["without WebGL the page says so", async () => {
+    const m = await messageWith(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    if (!/needs a browser with WebGL/.test(m.text) || m.loading || m.module !== "undefined") {
+      h.fail("the page showed " + JSON.stringify(m));
+    }
+  }],
+], async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (host) {
+    await host.stop();
+  }
+});

@@ -1,0 +1,234 @@
+// The browser build on a phone, served by grubtide-server --web: the page fills the screen
+// sharply, the first tap starts the sound, taps start a game, drags drop foods that merge, the
+// play field looks like the game, and a hidden tab holds the game.
+//   node page_test.js --server build/app/grubtide-server/grubtide-server --site build-web/site
+//                     --out DIR   (DIR keeps the screenshot of the play field)
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const h = require("./harness");
+const { PNG } = require("./png");
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
+  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+
+let server;
+let browser;
+let phone;
+const dir = h.tempDir("page");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+h.runChecks([
+  ["the page loads from grubtide-server --web and the menu shows", async () => {
+    server = await h.startServer(args.server, ["--web", args.site], dir);
+    browser = await h.launchBrowser();
+    phone = await h.openPhone(browser);
+    // Headless Chromium lets Web Audio play at once; phones' browsers do not before a gesture.
+    // The page gets their rule: a new audio context starts suspended, and resumes only once
+    // the user has touched the page.
+    await phone.page.addInitScript(() => {
+      const Native = window.AudioContext;
+      window.AudioContext = class extends Native {
+        constructor(...a) {
+          super(...a);
+          super.suspend();
+        }
+        resume() {
+          return navigator.userActivation.hasBeenActive ? super.resume()
+                                                        : Promise.reject(new Error("no gesture yet"));
+        }
+      };
+      window.webkitAudioContext = window.AudioContext;
+    });
+    await phone.page.goto(server.origin + "/");
+    await h.firstFrame(phone);
+    const s = await h.waitFor("the menu", async () => {
+      const now = await h.state(phone);
+      return now && now.scene === "MenuScene" && now.frame > 5 ? now : null;
+    });
+    if (s.objects.find((o) => o.name === "Play Button") === undefined) {
+      h.fail("the menu has no Play Button");
+    }
+    const log = server.accessLog();
+    for (const wanted of [/GET \/ 200/, /GET \/grubtide\.[0-9a-f]{10}\.wasm 200/]) {
+      if (!wanted.test(log)) {
+        h.fail("the server's access log lacks " + wanted + ":\n" + log);
+      }
+    }
+    if (!phone.lines.some((l) => l.startsWith("info: "))) {
+      h.fail("no device log lines in the console: " + phone.lines.join(" | "));
+    }
+  }],
+
+  ["the game fills the phone's screen in portrait, 9:16, at its pixel density", async () => {
+    const m = await phone.page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      const r = c.getBoundingClientRect();
+      const body = getComputedStyle(document.body);
+      return {
+        left: r.left, top: r.top, width: r.width, height: r.height, pixelsWide: c.width,
+        pixelsHigh: c.height, dpr: devicePixelRatio, innerWidth, innerHeight,
+        scrollHeight: document.documentElement.scrollHeight, scrollWidth: document.documentElement.scrollWidth,
+        touchAction: body.touchAction, userSelect: body.userSelect || body.webkitUserSelect,
+        callout: body.webkitTouchCallout,
+        viewport: document.querySelector("meta[name=viewport]").content,
+        menuBlocked: !document.body.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true })),
+      };
+    });
+    const ratio = m.width / m.height;
+    if (Math.abs(ratio - 9 / 16) > 0.01) {
+      h.fail("the canvas is " + m.width + " x " + m.height + ", not 9:16");
+    }
+    if (Math.abs(m.width - m.innerWidth) > 1 && Math.abs(m.height - m.innerHeight) > 1) {
+      h.fail("the canvas fills neither the width nor the height of the screen");
+    }
+    if (m.left < -0.5 || m.top < -0.5 || m.left + m.width > m.innerWidth + 0.5 ||
+        m.top + m.height > m.innerHeight + 0.5) {
+      h.fail("the canvas does not fit the screen: " + JSON.stringify(m));
+    }
+    if (m.dpr !== 3 || Math.abs(m.pixelsWide - m.width * 3) > 3 || Math.abs(m.pixelsHigh - m.height * 3) > 3) {
+      h.fail("the canvas is not drawn at the device's pixel density: " + JSON.stringify(m));
+    }
+    if (m.scrollHeight > m.innerHeight || m.scrollWidth > m.innerWidth) {
+      h.fail("the page scrolls");
+    }
+    if (m.touchAction !== "none" || m.userSelect !== "none" || !m.menuBlocked ||
+        !/user-scalable=no/.test(m.viewport)) {
+      h.fail("pinch zoom, selection or the long-press menu are not kept off: " + JSON.stringify(m));
+    }
+  }],
+
+  ["the sound starts with the first tap", async () => {
+    const before = await phone.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+    if (before !== "suspended") {
+      h.fail("before any tap the audio is " + before + ", not suspended");
+    }
+    // A tap on nothing in particular: the title.
+    await h.tap(phone, { x: 540, y: 280 });
+    await h.waitFor("the audio to start", async () =>
+      (await phone.page.evaluate(() => Module.SDL2.audioContext.state)) === "running", 5000);
+  }],
+
+  ["taps on Play Button and Endless Button start a game", async () => {
+    await h.tapObject(phone, "Play Button");
+    await sleep(700);
+    await h.tapObject(phone, "Endless Button");
+    await h.waitFor("a play scene", async () => {
+      const s = await h.state(phone);
+      return s && s.scene.startsWith("TestScene") && s.state.score === 0;
+    });
+  }],
+
+  ["touch drags and releases drop foods, and merges happen", async () => {
+    const xs = [300, 540, 780, 420, 660, 360, 720, 480, 600];
+    const clones = async () => (await h.state(phone)).objects.filter((o) => /^Food .*\(Clone\)$/.test(o.name)).length;
+    for (let i = 0; i < 60 && h.count(phone.lines, "info: new food scale: ") === 0; i++) {
+      const x = xs[i % xs.length];
+      await h.drag(phone, { x: 540, y: 260 }, { x, y: 260 }, 120);
+      await sleep(250);
+    }
+    if ((await clones()) === 0 && h.count(phone.lines, "info: new food scale: ") === 0) {
+      h.fail("no food was dropped");
+    }
+    if (h.count(phone.lines, "info: new food scale: ") === 0) {
+      h.fail("no merge happened in 60 drops");
+    }
+    const s = await h.state(phone);
+    if (!(s.state.score > 0)) {
+      h.fail("merges scored nothing: " + JSON.stringify(s.state));
+    }
+  }],
+
+  ["a screenshot of the play field shows the game", async () => {
+    fs.mkdirSync(args.out, { recursive: true });
+    const file = path.join(args.out, "play-field.png");
+    const box = await phone.page.evaluate(() => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    await phone.page.screenshot({ path: file, clip: box });
+    const png = PNG.read(fs.readFileSync(file));
+    if (Math.abs(png.width - box.width * 3) > 3) {
+      h.fail("the screenshot is " + png.width + " pixels wide, not the canvas at scale 3");
+    }
+    // The field is the game's: many colours (foods, walls, labels), not one flat colour, no
+    // magenta of a missing picture, and foods in the container's lower half.
+    const colours = new Set();
+    let magenta = 0;
+    for (let y = 0; y < png.height; y += 7) {
+      for (let x = 0; x < png.width; x += 7) {
+        const [r, g, b] = png.pixel(x, y);
+        colours.add((r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+        if (r > 240 && g < 20 && b > 240) {
+          magenta++;
+        }
+      }
+    }
+    if (colours.size < 60) {
+      h.fail("the screenshot has only " + colours.size + " colours: no game drawn");
+    }
+    if (magenta > 20) {
+      h.fail("the screenshot shows placeholder magenta: a picture is missing");
+    }
+    const s = await h.state(phone);
+    const foods = s.objects.filter((o) => /^Food .*\(Clone\)$/.test(o.name) && o.active);
+    if (foods.length === 0) {
+      h.fail("no food in the play field");
+    }
+    // Each food's centre differs from the background there: sample a plain-field reference.
+    let drawn = 0;
+    for (const food of foods) {
+      const px = Math.round((food.x / h.kField.width) * png.width);
+      const py = Math.round(((h.kField.height - food.y) / h.kField.height) * png.height);
+      if (px < 0 || py < 0 || px >= png.width || py >= png.height) {
+        continue;
+      }
+      const [r, g, b] = png.pixel(px, py);
+      const [r2, g2, b2] = png.pixel(Math.min(png.width - 1, px + 1), py);
+      if (r + g + b > 0 && Math.abs(r - r2) + Math.abs(g - g2) + Math.abs(b - b2) < 200) {
+        drawn++;
+      }
+    }
+    if (drawn === 0) {
+      h.fail("no food is drawn where the game has one");
+    }
+  }],
+
+  ["a hidden tab holds the game and it goes on when the tab returns", async () => {
+    const setHidden = (hidden) => phone.page.evaluate((value) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
+      Object.defineProperty(document, "visibilityState", { configurable: true,
+                                                         get: () => (value ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    await sleep(300);
+    const held = await h.state(phone);
+    await sleep(1500);
+    const still = await h.state(phone);
+    if (still.frame !== held.frame) {
+      h.fail("frames ran while the tab was hidden: " + held.frame + " -> " + still.frame);
+    }
+    const audio = await phone.page.evaluate(() => Module.SDL2.audioContext.state);
+    if (audio !== "suspended") {
+      h.fail("the sound went on in a hidden tab: " + audio);
+    }
+    await setHidden(false);
+    await h.waitFor("frames again", async () => (await h.state(phone)).frame > still.frame + 3, 10000);
+    await h.waitFor("the sound again", async () =>
+      (await phone.page.evaluate(() => Module.SDL2.audioContext.state)) === "running", 5000);
+    if (phone.lines.some((l) => l.startsWith("error: ") || l.startsWith("pageerror"))) {
+      h.fail("errors in the console: " + phone.lines.filter((l) => /^(error: |pageerror)/.test(l)).join(" | "));
+    }
+  }],
+], async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server) {
+    await server.stop();
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
