@@ -20,6 +20,7 @@ import sys
 # Where a file or target belongs: the first matching folder prefix wins.
 UNITS = [
     ("engine/sdl/", "engine-sdl"),
+    ("engine/web/", "engine-web"),
     ("engine/", "engine"),
     ("services/inprocess/", "services-inprocess"),
     ("services/", "services"),
@@ -38,6 +39,8 @@ ALLOWED_INCLUDES = {
     "base": ["base/"],
     "engine": ["engine/", "base/"],
     "engine-sdl": ["engine/", "base/"],
+    # The browser front end is the SDL front end in a page.
+    "engine-web": ["engine/", "base/"],
     "engine-tests": ["engine/", "base/"],
     "services": ["services/", "base/"],
     "services-inprocess": ["services/", "server/", "base/"],
@@ -48,9 +51,10 @@ ALLOWED_INCLUDES = {
 }
 # Inside an allowed layer, folders that are still out of reach.
 REFUSED_INCLUDES = {
-    "engine": ["engine/sdl/"],
+    "engine": ["engine/sdl/", "engine/web/"],
+    "engine-sdl": ["engine/web/"],
     "services": ["services/inprocess/"],
-    "game": ["engine/sdl/"],
+    "game": ["engine/sdl/", "engine/web/"],
 }
 LAYER_ROOTS = ("base/", "engine/", "services/", "server/", "game/", "app/", "tests/")
 
@@ -59,6 +63,7 @@ WHY = {
     ("engine", "services/"): "the engine knows no services",
     ("engine", "server/"): "the engine knows no server",
     ("engine", "engine/sdl/"): "the engine's core does not know its SDL front end",
+    ("engine", "engine/web/"): "the engine's core does not know its browser front end",
     ("services", "game/"): "services know no game",
     ("services", "engine/"): "services know no engine",
     ("services", "server/"): "services reach the server only through services/inprocess/",
@@ -75,6 +80,7 @@ TARGETS = {
     "grubtide_base": "base",
     "grubtide_engine": "engine",
     "grubtide_engine_sdl": "engine-sdl",
+    "grubtide_engine_web": "engine-web",
     "grubtide_services": "services",
     "grubtide_ads": "services",
     "grubtide_services_inprocess": "services-inprocess",
@@ -89,12 +95,14 @@ ALLOWED_LINKS = {
     "base": {"base"},
     "engine": {"engine", "base"},
     "engine-sdl": {"engine", "base"},
+    "engine-web": {"engine-sdl", "engine", "base"},
     "services": {"services", "base"},
     "services-inprocess": {"services", "server", "base"},
     "server": {"server", "base"},
     "server-app": {"server", "base"},
     "game": {"game", "engine", "services", "services-inprocess", "base"},
-    "app": {"app", "game", "engine", "engine-sdl", "services", "services-inprocess", "base"},
+    "app": {"app", "game", "engine", "engine-sdl", "engine-web", "services", "services-inprocess",
+            "base"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -109,7 +117,8 @@ def unit_of(path):
 
 
 def why(unit, included):
-    base_unit = unit.replace("-tests", "").replace("-sdl", "").replace("-app", "")
+    base_unit = unit.replace("-tests", "").replace("-sdl", "").replace("-web", "")
+    base_unit = base_unit.replace("-app", "")
     base_unit = "services" if base_unit.startswith("services") else base_unit
     for (u, prefix), text in WHY.items():
         if u == base_unit and included.startswith(prefix):
