@@ -1,7 +1,15 @@
 // Transport to a grubtide-server over HTTP, with libcurl. Connections are kept alive and reused
-// between requests; each request is bounded by a connect timeout and a total timeout. The
-// browser build implements it with the browser's XMLHttpRequest (HttpTransportBrowser.cpp).
+// between requests; each request is bounded by a connect timeout and a total timeout. In the
+// browser build HttpTransport is the browser's own (BrowserTransport.h).
 #pragma once
+
+#ifdef __EMSCRIPTEN__
+#include "BrowserTransport.h"
+
+namespace grubtide::services {
+using HttpTransport = BrowserTransport;
+}  // namespace grubtide::services
+#else
 
 #include <atomic>
 #include <memory>
@@ -42,7 +50,7 @@ private:
     std::string baseUrl_;
     HttpTransportOptions options_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Handle>> idle_;
+    std::vector<std::unique_ptr<Handle> > idle_;
     std::atomic<bool> cutOff_{false};
     // Every socket curl has open for this transport, so CutOff can shut them down.
     struct Sockets;
@@ -50,3 +58,4 @@ private:
 };
 
 }  // namespace grubtide::services
+#endif

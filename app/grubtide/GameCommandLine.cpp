@@ -4,11 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/Text.h"
 #include "engine/core/Engine.h"
 #include "engine/runner/Runner.h"
 #include "engine/sdl/OffscreenCapture.h"
@@ -89,13 +90,14 @@ std::string CheckValues(const CLI::App& app, const Texts& texts, GameOptions* o)
 void ReportProgress(engine::RunnerSetup& setup, std::optional<std::int64_t> frames) {
     const std::string every = engine::AppEnvironment(setup.app, "PROGRESS_SECONDS");
     double seconds = 0.0;
-    if (every.empty() || !ParseNumber(every, &seconds) || seconds <= 0.0) {
+    if (every.empty() || !base::ParseDouble(every, &seconds) || seconds <= 0.0) {
         return;
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    auto next = std::make_shared<Clock::time_point>(
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    auto next =
+        std::make_shared<Clock::time_point>(start + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(seconds)));
     const std::string total = frames ? std::to_string(*frames) : "no limit";
     setup.afterFrame = [inner = std::move(setup.afterFrame), next, start, seconds,
                         total](engine::Engine& engine) {
@@ -106,8 +108,8 @@ void ReportProgress(engine::RunnerSetup& setup, std::optional<std::int64_t> fram
         if (now < *next) {
             return;
         }
-        *next = now + std::chrono::duration_cast<Clock::duration>(
-                          std::chrono::duration<double>(seconds));
+        *next = now +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         std::fprintf(stderr, "grubtide: progress: frame %llu of %s, %.0f s\n",
                      static_cast<unsigned long long>(engine.GetTime().FrameCount()), total.c_str(),
                      std::chrono::duration<double>(now - start).count());

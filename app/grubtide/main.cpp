@@ -21,6 +21,10 @@ void UseThePage(engine::RunnerSetup& setup) {
         return engine::CreateBrowserPlatform(window, run.prefDir);
     };
     setup.windowFrames = engine::RunInBrowser;
+    // Where the page's data file puts them (cmake/WebSite.cmake); headless runs under Node.js
+    // name their folders on the command line.
+    setup.contentDirs.push_back("/content");
+    setup.assetsDirs.push_back("/assets");
 }
 
 }  // namespace

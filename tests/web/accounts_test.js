@@ -18,6 +18,12 @@ const email = "ada" + process.pid + "@example.com";
 const password = "correct horse battery";
 
 // A tap on a field, then typing on the phone's keyboard (the page's hidden text field).
+// The menu's account button opens the panel with the login and sign-up fields.
+async function openAccountPanel() {
+  await h.tapObject(phone, "Account Button");
+  await sleep(700);
+}
+
 async function typeInto(field, text) {
   await h.tapObject(phone, field);
   await h.waitFor("the keyboard for " + field, () =>
@@ -45,6 +51,7 @@ h.runChecks([
   }],
 
   ["a sign-up typed into the menu reaches the server", async () => {
+    await openAccountPanel();
     await typeInto("Email Input", email);
     await typeInto("Username Input", "Ada");
     await typeInto("Password Input", password);

@@ -14,6 +14,12 @@ let browser;
 let phone;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The menu's account button opens the panel with the login and sign-up fields.
+async function openAccountPanel() {
+  await h.tapObject(phone, "Account Button");
+  await sleep(700);
+}
+
 async function typeInto(field, text) {
   await h.tapObject(phone, field);
   await h.waitFor("the keyboard for " + field, () =>
@@ -52,6 +58,7 @@ h.runChecks([
   }],
 
   ["the account panel logs the network failure", async () => {
+    await openAccountPanel();
     await typeInto("Email Input", "offline@example.com");
     await typeInto("Username Input", "Offline");
     await typeInto("Password Input", "correct horse battery");

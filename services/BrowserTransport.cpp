@@ -1,4 +1,4 @@
-// HttpTransport in the browser build: the browser's own XMLHttpRequest, to the page's origin.
+// The browser build's transport: the browser's own XMLHttpRequest, to the page's origin.
 //
 // The browser build has no threads (see base/WorkerQueueNoThreads.cpp): the services' tasks run
 // on the page's main thread between frames, so a request is a synchronous XMLHttpRequest, which
@@ -12,8 +12,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "HttpTransport.h"
+#include "BrowserTransport.h"
 
 namespace grubtide::services {
 
@@ -79,25 +80,19 @@ EM_JS(char*, grubtide_http_take_answer, (), {
 
 }  // namespace
 
-// Only the browser's part of the class is used here: no handles, no pool.
-struct HttpTransport::Handle {};
-
-HttpTransport::HttpTransport(std::string baseUrl, HttpTransportOptions options)
-    : baseUrl_(std::move(baseUrl)), options_(options) {
+BrowserTransport::BrowserTransport(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {
     while (!baseUrl_.empty() && baseUrl_.back() == '/') {
         baseUrl_.pop_back();
     }
 }
 
-HttpTransport::~HttpTransport() = default;
-
 // A request runs to its end on the page's thread, so nothing is ever in flight here; later
 // ones are cut off.
-void HttpTransport::CutOff() {
+void BrowserTransport::CutOff() {
     cutOff_ = true;
 }
 
-TransportResponse HttpTransport::Send(const TransportRequest& request) {
+TransportResponse BrowserTransport::Send(const TransportRequest& request) {
     if (cutOff_) {
         TransportResponse response;
         response.cutOff = true;
@@ -105,9 +100,7 @@ TransportResponse HttpTransport::Send(const TransportRequest& request) {
         return response;
     }
     const std::string url = baseUrl_ + request.target;
-    const int limit = options_.maxResponseBytes > 0x7fffffff
-                          ? 0x7fffffff
-                          : static_cast<int>(options_.maxResponseBytes);
+    const int limit = static_cast<int>(kMaxResponseBytes);
     TransportResponse response;
     response.status = grubtide_http_send(request.method.c_str(), url.c_str(),
                                          request.bearerToken.c_str(), request.body.c_str(), limit);
