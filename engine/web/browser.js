@@ -6,6 +6,7 @@ mergeInto(LibraryManager.library, {
     visibilityChanges: 0,
     typed: "",
     input: null,
+    keyboard: 0,
   },
 
   // SDL's audio resumes the page's audio context on the first touch, click or key through
@@ -90,6 +91,7 @@ mergeInto(LibraryManager.library, {
   grubtide_browser_keyboard__deps: ["$grubtideBrowser"],
   grubtide_browser_keyboard: function(mode) {
     const input = grubtideBrowser.input;
+    grubtideBrowser.keyboard = mode;
     if (!input) {
       return;
     }
@@ -105,6 +107,12 @@ mergeInto(LibraryManager.library, {
 
   grubtide_browser_take_typed__deps: ["$grubtideBrowser"],
   grubtide_browser_take_typed: function() {
+    // A tap on the canvas moves the page's focus there; while a field has the keyboard, the
+    // hidden text field takes it back.
+    const input = grubtideBrowser.input;
+    if (grubtideBrowser.keyboard !== 0 && input && document.activeElement !== input) {
+      input.focus({preventScroll: true});
+    }
     const typed = grubtideBrowser.typed;
     grubtideBrowser.typed = "";
     return allocateUTF8(typed);

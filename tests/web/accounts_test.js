@@ -18,10 +18,21 @@ const email = "ada" + process.pid + "@example.com";
 const password = "correct horse battery";
 
 // A tap on a field, then typing on the phone's keyboard (the page's hidden text field).
-// The menu's account button opens the panel with the login and sign-up fields.
-async function openAccountPanel() {
-  await h.tapObject(phone, "Account Button");
-  await sleep(700);
+// The menu's account button opens the account panel; its tabs show the sign-up or the login
+// form ("SignUp", "Login").
+async function openAccountPanel(tab) {
+  const open = async () => (await h.state(phone)).objects.some((o) => o.name === "Account Panel" && o.active);
+  if (!(await open())) {
+    await h.tapObject(phone, "Account Button");
+    await h.waitFor("the account panel", open, 10000);
+    await sleep(700);
+  }
+  await h.tapObject(phone, tab + " Tab Button");
+  await h.waitFor("the " + tab + " form", async () => {
+    const now = await h.state(phone);
+    return now.objects.some((o) => o.name === tab + " Form" && o.active);
+  }, 10000);
+  await sleep(500);
 }
 
 async function typeInto(field, text) {
@@ -51,7 +62,7 @@ h.runChecks([
   }],
 
   ["a sign-up typed into the menu reaches the server", async () => {
-    await openAccountPanel();
+    await openAccountPanel("SignUp");
     await typeInto("Email Input", email);
     await typeInto("Username Input", "Ada");
     await typeInto("Password Input", password);
@@ -72,6 +83,7 @@ h.runChecks([
     await h.tapObject(phone, "LogOut Button");
     await h.waitFor("the sign-out", () => requests("POST", "/v1/accounts/signout").length > 0, 20000);
     const signedInBefore = requests("POST", "/v1/accounts/signin").length;
+    await openAccountPanel("Login");
     await typeInto("Email Login Input", email);
     await typeInto("Password Login Input", password);
     await h.tapObject(phone, "Login Button");

@@ -14,10 +14,21 @@ let browser;
 let phone;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The menu's account button opens the panel with the login and sign-up fields.
-async function openAccountPanel() {
-  await h.tapObject(phone, "Account Button");
-  await sleep(700);
+// The menu's account button opens the account panel; its tabs show the sign-up or the login
+// form ("SignUp", "Login").
+async function openAccountPanel(tab) {
+  const open = async () => (await h.state(phone)).objects.some((o) => o.name === "Account Panel" && o.active);
+  if (!(await open())) {
+    await h.tapObject(phone, "Account Button");
+    await h.waitFor("the account panel", open, 10000);
+    await sleep(700);
+  }
+  await h.tapObject(phone, tab + " Tab Button");
+  await h.waitFor("the " + tab + " form", async () => {
+    const now = await h.state(phone);
+    return now.objects.some((o) => o.name === tab + " Form" && o.active);
+  }, 10000);
+  await sleep(500);
 }
 
 async function typeInto(field, text) {
@@ -58,7 +69,7 @@ h.runChecks([
   }],
 
   ["the account panel logs the network failure", async () => {
-    await openAccountPanel();
+    await openAccountPanel("SignUp");
     await typeInto("Email Input", "offline@example.com");
     await typeInto("Username Input", "Offline");
     await typeInto("Password Input", "correct horse battery");
@@ -70,6 +81,10 @@ h.runChecks([
   }],
 
   ["the game plays on without a server", async () => {
+    await h.tapObject(phone, "Close Account Button");
+    await h.waitFor("the account panel to close", async () =>
+      !(await h.state(phone)).objects.some((o) => o.name === "Account Panel" && o.active), 10000);
+    await sleep(500);
     await h.tapObject(phone, "Play Button");
     await sleep(700);
     await h.tapObject(phone, "Endless Button");
