@@ -11,9 +11,9 @@
 
 #include "base/WorkerQueue.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/runner/StateDump.h"
-#include "engine/core/GameObject.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
