@@ -1,11 +1,39 @@
-// glibc's own entry points stay reachable as __libc_*; ours count and forward to them.
+// glibc's own entry points stay reachable as __libc_*; ours count and forward to them. The
+// browser build's dlmalloc keeps its own under the same names (calloc and memalign under
+// others), and has no backtrace: there the counts come without call stacks.
 #include "AllocationCounter.h"
 
-#include <execinfo.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __EMSCRIPTEN__
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_realloc(void* ptr, size_t size);
+void __libc_free(void* ptr);
+void* emscripten_builtin_memalign(size_t alignment, size_t size);
+}
+namespace {
+void* __libc_calloc(size_t n, size_t size) {
+    void* p = __libc_malloc(n * size);
+    if (p != nullptr) {
+        std::memset(p, 0, n * size);
+    }
+    return p;
+}
+void* __libc_memalign(size_t alignment, size_t size) {
+    return emscripten_builtin_memalign(alignment, size);
+}
+int backtrace(void** /*frames*/, int /*depth*/) {
+    return 0;
+}
+void backtrace_symbols_fd(void* const* /*frames*/, int /*depth*/, int /*fd*/) {}
+}  // namespace
+#else
+#include <execinfo.h>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -14,6 +42,7 @@ void* __libc_realloc(void* ptr, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* ptr);
 }
+#endif
 
 namespace {
 

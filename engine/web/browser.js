@@ -19,6 +19,10 @@ mergeInto(LibraryManager.library, {
       const text = Module["_grubtide_browser_state"]();
       return text ? JSON.parse(UTF8ToString(text)) : null;
     };
+    // Bytes of the game's WebAssembly memory (it grows with the game, never shrinks).
+    Module["grubtideMemoryBytes"] = function() {
+      return HEAP8.length;
+    };
     Module["grubtideLabel"] = function(objectName) {
       const name = allocateUTF8(objectName);
       const text = UTF8ToString(Module["_grubtide_browser_label"](name));
