@@ -8,6 +8,9 @@ What the game reads stays where it reads it (content/, assets/sprites, assets/so
 fonts at their Debian path), and reads the same pixels and glyphs, but:
   - pictures are recompressed losslessly with optipng when it is installed (results are kept in
     the cache folder by content, so a rebuild only recompresses what changed);
+  - sounds at 44.1 kHz are resampled to 22.05 kHz (low-passed first; short effects lose
+    nothing a phone's speaker plays), which halves them; SDL_mixer converts them back to the
+    device's rate as it loads them;
   - a picture that is byte for byte a copy of another is packed once, and listed in
     assets/sprites/copies.txt ("<copy>\t<original>" per line), for the browser front end to
     link back into place;
@@ -21,8 +24,10 @@ import argparse
 import hashlib
 import os
 import shutil
+import array
 import subprocess
 import sys
+import wave
 
 FONTS = ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf")
 FONT_RANGES = ("U+0020-007E,U+00A0-024F,U+0250-02FF,U+0300-036F,U+0370-03FF,U+0400-052F,"
@@ -54,6 +59,32 @@ def recompress(source, target, cache):
     shutil.copyfile(cached, target)
 
 
+def halve_rate(source, target):
+    """Writes source (16-bit PCM WAV) at half its rate when that is 44.1 kHz or more, else as is."""
+    with wave.open(source, "rb") as w:
+        params = w.getparams()
+        frames = w.readframes(params.nframes)
+    if params.sampwidth != 2 or params.framerate < 44100 or sys.byteorder != "little":
+        shutil.copyfile(source, target)
+        return
+    channels = params.nchannels
+    samples = array.array("h", frames)
+    out = array.array("h")
+    count = len(samples) // channels
+    # [1 2 1] / 4 around every second frame: a low-pass at the new rate's Nyquist limit.
+    for i in range(0, count, 2):
+        for c in range(channels):
+            left = samples[max(i - 1, 0) * channels + c]
+            mid = samples[i * channels + c]
+            right = samples[min(i + 1, count - 1) * channels + c]
+            out.append((left + 2 * mid + right) // 4)
+    with wave.open(target, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(params.framerate // 2)
+        w.writeframes(out.tobytes())
+
+
 def subset_font(source, target):
     """Writes the subset of source to target; False when fontTools is not there."""
     for python in ("/usr/bin/python3", sys.executable):
@@ -82,8 +113,15 @@ def main():
     if os.path.exists(args.out):
         shutil.rmtree(args.out)
     shutil.copytree(args.content, os.path.join(args.out, "content"))
-    shutil.copytree(os.path.join(args.assets, "sounds"),
-                    os.path.join(args.out, "assets", "sounds"))
+    sounds = os.path.join(args.assets, "sounds")
+    out_sounds = os.path.join(args.out, "assets", "sounds")
+    os.makedirs(out_sounds)
+    for name in sorted(os.listdir(sounds)):
+        source = os.path.join(sounds, name)
+        if name.endswith(".wav"):
+            halve_rate(source, os.path.join(out_sounds, name))
+        else:
+            shutil.copyfile(source, os.path.join(out_sounds, name))
 
     cache = None
     if optipng_available() and args.cache:
