@@ -11,6 +11,8 @@ fonts at their Debian path), and reads the same pixels and glyphs, but:
   - sounds at 44.1 kHz are resampled to 22.05 kHz (low-passed first; short effects lose
     nothing a phone's speaker plays), which halves them; SDL_mixer converts them back to the
     device's rate as it loads them;
+  - the pictures drawn at half size (sprites/half/) stay out: a phone's screen has more pixels
+    than the field's half, and without them the game draws the full pictures;
   - a picture that is byte for byte a copy of another is packed once, and listed in
     assets/sprites/copies.txt ("<copy>\t<original>" per line), for the browser front end to
     link back into place;
@@ -136,6 +138,8 @@ def main():
     copies = []
     for name in sorted(os.listdir(sprites)):
         source = os.path.join(sprites, name)
+        if not os.path.isfile(source):
+            continue
         key = digest(source)
         if key in originals:
             copies.append((name, originals[key]))
