@@ -53,6 +53,11 @@ public:
     bool PollEvents(Engine& engine) override {
         TakeTyped(engine);
         const bool open = sdl_->PollEvents(engine);
+        // SDL reports a hidden tab as a hidden window, which makes the player away; this holds
+        // whatever order the page's handlers ran in.
+        if (grubtide_browser_hidden() != 0 && !engine.Away()) {
+            engine.SetAway(true);
+        }
         UpdateKeyboard(engine);
         return open;
     }
@@ -147,12 +152,7 @@ void LinkPictureCopies(const std::string& assetsDir) {
 // The run in the page, while it runs (for grubtide_browser_state).
 RunSession* gSession = nullptr;
 
-void BrowserFrame(void* arg) {
-    auto* session = static_cast<RunSession*>(arg);
-    // A hidden tab runs no frames (browsers mostly stop animation frames there anyway).
-    if (grubtide_browser_hidden() != 0) {
-        return;
-    }
+void RunFrame(RunSession* session) {
     if (session->Frame()) {
         return;
     }
@@ -164,6 +164,15 @@ void BrowserFrame(void* arg) {
         std::fprintf(stderr, "%s\n", result.message.c_str());
     }
     grubtide_browser_run_ended(result.exitCode);
+}
+
+void BrowserFrame(void* arg) {
+    // A hidden tab runs no frames (browsers mostly stop animation frames there anyway); the one
+    // frame that lets the game pause and save runs from the page as the tab hides.
+    if (grubtide_browser_hidden() != 0) {
+        return;
+    }
+    RunFrame(static_cast<RunSession*>(arg));
 }
 
 }  // namespace
@@ -213,4 +222,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* grubtide_browser_state() {
     }
     text = engine::StateDumpText(engine::gSession->GetEngine());
     return text.c_str();
+}
+
+// One frame now, while the tab hides: browsers run no animation frames in a hidden tab and may
+// close it without another word, so the game's away hooks (pause, save the run) run here.
+extern "C" EMSCRIPTEN_KEEPALIVE void grubtide_browser_frame_now() {
+    if (engine::gSession != nullptr) {
+        engine::RunFrame(engine::gSession);
+    }
 }

@@ -41,6 +41,11 @@ mergeInto(LibraryManager.library, {
           audio.resume();
         }
       }
+      // SDL, whose handler ran first, has the hidden window in its queue: one frame now pauses
+      // the game and saves it while the page still runs.
+      if (document.hidden) {
+        Module["_grubtide_browser_frame_now"]();
+      }
     });
     // The hidden text field that brings up a phone's keyboard. What is typed into it is handed
     // to the game; the keys that make text never reach SDL's own key handling, so nothing is

@@ -1,6 +1,6 @@
 // The browser build on a phone, served by grubtide-server --web: the page fills the screen
 // sharply, the first tap starts the sound, taps start a game, drags drop foods that merge, the
-// play field looks like the game, and a hidden tab holds the game.
+// play field looks like the game, and a hidden tab pauses, saves and holds the game.
 //   node page_test.js --server build/app/grubtide-server/grubtide-server --site build-web/site
 //                     --out DIR   (DIR keeps the screenshot of the play field)
 "use strict";
@@ -196,7 +196,7 @@ h.runChecks([
     }
   }],
 
-  ["a hidden tab holds the game and it goes on when the tab returns", async () => {
+  ["a hidden tab pauses the game, saves it and holds it, and it goes on when the tab returns", async () => {
     const setHidden = (hidden) => phone.page.evaluate((value) => {
       Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
       Object.defineProperty(document, "visibilityState", { configurable: true,
@@ -210,6 +210,16 @@ h.runChecks([
     const still = await h.state(phone);
     if (still.frame !== held.frame) {
       h.fail("frames ran while the tab was hidden: " + held.frame + " -> " + still.frame);
+    }
+    // The frame run as the tab hid paused the game and saved it: a phone may close a hidden
+    // tab without another word.
+    if (!held.state.isPaused) {
+      h.fail("the game is not paused in the hidden tab: " + JSON.stringify(held.state));
+    }
+    const saved = await phone.page.evaluate(() => Object.keys(localStorage)
+      .filter((k) => k.startsWith("grubtide-folder:")).map((k) => Object.keys(JSON.parse(localStorage.getItem(k)))));
+    if (!saved.flat().includes("run")) {
+      h.fail("the browser's storage holds no saved run after the tab hid: " + JSON.stringify(saved));
     }
     const audio = await phone.page.evaluate(() => Module.SDL2.audioContext.state);
     if (audio !== "suspended") {
