@@ -47,6 +47,13 @@ std::string ShortestText(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+std::string ShortestScientific(double value) {
+    char buffer[40];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
 #else
 
 namespace {
@@ -109,6 +116,17 @@ std::string ShortestText(double value) {
     char buffer[32];
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) {
+            break;
+        }
+    }
+    return buffer;
+}
+
+std::string ShortestScientific(double value) {
+    char buffer[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
         if (std::strtod(buffer, nullptr) == value) {
             break;
         }

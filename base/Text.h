@@ -22,4 +22,8 @@ namespace base {
 // The shortest text that reads back as `value`, as std::to_chars writes it.
 [[nodiscard]] std::string ShortestText(double value);
 
+// The same digits in scientific notation, as std::to_chars(..., chars_format::scientific) writes
+// them: "6e+02", "1.5e-05", "-3.3333333333333331e-01".
+[[nodiscard]] std::string ShortestScientific(double value);
+
 }  // namespace base

@@ -13,6 +13,7 @@
 #include "base/Checksum.h"
 #include "base/FileOps.h"
 #include "base/Hex.h"
+#include "base/Text.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -210,18 +211,17 @@ private:
     // The shortest digits that read back as the same double, laid out as JSON libraries
     // commonly do: 600.0, 0.5, 0.0001, 1e-05, 1.5e+20.
     void Double(double value) {
-        char buffer[40];
-        const auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-        if (ec != std::errc()) {
+        const std::string scientific = base::ShortestScientific(value);
+        const std::string_view text = scientific;
+        const std::size_t e = text.find('e');
+        if (e == std::string_view::npos || e + 1 >= text.size()) {
             out_.append("null");
             return;
         }
-        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-        const std::size_t e = text.find('e');
         std::string_view mantissa = text.substr(0, e);
         int exponent = 0;
-        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                        exponent);
         if (mantissa.front() == '-') {
             out_.push_back('-');
             mantissa.remove_prefix(1);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "base/Check.h"
 #include "base/Checksum.h"
@@ -114,9 +115,9 @@ TEST(TextTest, DecimalsReadAsFromCharsReadsThemAndWriteShortest) {
         const char* text;
         double value;
     };
-    const Good good[] = {{"0", 0.0},       {"540", 540.0},    {"-12.5", -12.5},
-                         {"0.1", 0.1},     {"1e3", 1000.0},   {"2.5E-2", 0.025},
-                         {".5", 0.5},      {"7.", 7.0},       {"1919.999", 1919.999}};
+    const Good good[] = {{"0", 0.0},   {"540", 540.0},  {"-12.5", -12.5},
+                         {"0.1", 0.1}, {"1e3", 1000.0}, {"2.5E-2", 0.025},
+                         {".5", 0.5},  {"7.", 7.0},     {"1919.999", 1919.999}};
     for (const Good& g : good) {
         double v = -1.0;
         EXPECT_TRUE(base::ParseDouble(g.text, &v)) << g.text;
@@ -135,6 +136,12 @@ TEST(TextTest, DecimalsReadAsFromCharsReadsThemAndWriteShortest) {
     }
     EXPECT_EQ(base::ShortestText(0.1), "0.1");
     EXPECT_EQ(base::ShortestText(-2.5), "-2.5");
+    const std::pair<double, const char*> scientific[] = {
+        {600.0, "6e+02"},      {0.5, "5e-01"}, {1e-5, "1e-05"},
+        {-1.5e20, "-1.5e+20"}, {0.0, "0e+00"}, {1.0 / 3.0, "3.333333333333333e-01"}};
+    for (const auto& [value, text] : scientific) {
+        EXPECT_EQ(base::ShortestScientific(value), text) << value;
+    }
     EXPECT_EQ(base::TrimBlanks(" \t a b \t"), "a b");
     EXPECT_EQ(base::AsciiLower("GZip-Ä"), "gzip-Ä");
 }
