@@ -10,6 +10,7 @@
 #include "game/GameComponents.h"
 #include "game/accounts/AccountServices.h"
 #include "game/bot/BotPlayer.h"
+#include "game/flow/RunSave.h"
 #include "game/replay/RunBook.h"
 
 namespace grubtide {
@@ -59,6 +60,10 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
             *bot = std::make_unique<BotPlayer>(options.seed);
         }
         *waitForServices = options.headless && !choices.bot;
+        if (!options.headless) {
+            // A window's frames never wait for the disk; headless runs keep theirs exact.
+            engine.SetService(std::make_shared<BackgroundSaves>());
+        }
         engine.SetService(book);
         book->Attach(engine);
         AccountServicesOptions o;

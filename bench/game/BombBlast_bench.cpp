@@ -26,6 +26,7 @@
 #include "game/GameComponents.h"
 #include "game/abilities/Bomb_Controller.h"
 #include "game/drop/MergeRule.h"
+#include "game/flow/RunSave.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ void BM_BombInFullContainer(benchmark::State& state) {
                       ("grubtide-game-bench-" + std::to_string(::getpid())))
                          .string();
     engine::Engine eng(config);
+    // As in a window: the periodic save is written in the background, never in the frame.
+    eng.SetService(std::make_shared<grubtide::BackgroundSaves>());
     grubtide::RegisterGameComponents(eng.Registry());
     std::string error;
     auto content = engine::Content::Load(GRUBTIDE_SOURCE_CONTENT_DIR, eng.Registry(), &error);

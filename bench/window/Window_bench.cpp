@@ -30,6 +30,7 @@
 #include "engine/core/Log.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "game/AppSetup.h"
+#include "game/flow/RunSave.h"
 
 extern char** environ;
 
@@ -157,6 +158,7 @@ void BM_WindowedFrames(benchmark::State& state, const char* renderer) {
     config.prefDir =
         (std::filesystem::temp_directory_path() / "grubtide-bench-window-frames").string();
     engine::Engine eng(config);
+    eng.SetService(std::make_shared<grubtide::BackgroundSaves>());  // as the game's window does
     std::string error;
     if (!playbench::LoadPlayScene(eng, &error)) {
         state.SkipWithError(error.c_str());

@@ -132,17 +132,55 @@ bool RunSave::CaptureInto(SavedRun& run) const {
 }
 
 void RunSave::SaveNow() {
+    Save(false);
+}
+
+void RunSave::Save(bool inBackground) {
     // The working run and its bytes keep their room between saves (see EncodeSavedRun).
     if (!CaptureInto(working_)) {
         return;
     }
     EncodeSavedRun(working_, GameIdentity().name, bytes_);
+    if (writeFailed_->exchange(false)) {
+        lastWritten_.clear();  // write it again, whatever the last bytes were
+    }
     if (bytes_ == lastWritten_) {
         return;
     }
+    const BackgroundSaves* background = GetEngine().GetService<BackgroundSaves>();
+    if (inBackground && background != nullptr) {
+        if (writer_ == nullptr) {
+            writer_ = std::make_unique<base::WorkerQueue>(1);
+        }
+        base::FileOps* ops =
+            background->fileOps != nullptr ? background->fileOps : &base::SystemFileOps();
+        // Tasks run in order, so a later save never lands before an earlier one.
+        if (writer_->Post(
+                [dir = SavedRunFolder(GetEngine()), bytes = bytes_, ops, failed = writeFailed_] {
+                    if (!StoreSavedRunBytesIn(dir, bytes, *ops)) {
+                        failed->store(true);
+                    }
+                })) {
+            lastWritten_.swap(bytes_);
+            return;
+        }
+    }
+    WaitForWrites();
     if (StoreSavedRunBytes(GetEngine(), bytes_)) {
         lastWritten_.swap(bytes_);
     }
+}
+
+void RunSave::WaitForWrites() {
+    // A write takes milliseconds; ten seconds means the disk is gone, and then play goes on.
+    if (writer_ != nullptr && !writer_->WaitIdle(std::chrono::seconds(10))) {
+        Log::Warning("The game's save is still being written after 10 seconds");
+    }
+}
+
+void RunSave::Clear() {
+    WaitForWrites();  // a write still on its way would bring the save back
+    ClearSavedRun(GetEngine());
 }
 
 void RunSave::OnStart() {
@@ -237,7 +275,7 @@ void RunSave::OnFrame() {
     if (Ended()) {
         // The game is over unless the player continues it; a continued game saves again.
         if (!cleared_) {
-            ClearSavedRun(GetEngine());
+            Clear();
             lastWritten_.clear();
             cleared_ = true;
         }
@@ -247,7 +285,7 @@ void RunSave::OnFrame() {
     sinceSave_ += GetEngine().GetTime().UnscaledDeltaTime();
     if (sinceSave_ >= saveEvery) {
         sinceSave_ = 0.0;
-        SaveNow();
+        Save(true);
     }
 }
 
@@ -264,7 +302,9 @@ void RunSave::OnQuit() {
 
 void RunSave::OnDestroy() {
     if (!quitting_) {
-        ClearSavedRun(GetEngine());  // left through retry or the menu
+        Clear();  // left through retry or the menu
+    } else {
+        WaitForWrites();
     }
 }
 

@@ -10,13 +10,19 @@
 //   restoring when the menu's Continue hands over a saved run (ContinueRun): on start, after
 //             every other component of the scene has started, it puts the pile back and gives
 //             the numbers back, so the game goes on as if it had never been left
+// In a window (the engine service BackgroundSaves set) the periodic save is written and synced on
+// a thread of its own, so the frame does not wait for the disk (a sync takes milliseconds, tens on
+// a phone); every other save and clear, and leaving the scene, first waits for that write.
 // Main thread only.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "base/FileOps.h"
+#include "base/WorkerQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "game/flow/SavedRun.h"
@@ -27,6 +33,12 @@ namespace grubtide {
 // scene load.
 struct PendingRun {
     SavedRun run;
+};
+
+// An engine service: while set, periodic saves are written in the background (window runs).
+// Headless runs leave it unset, so their files are on disk when a frame ends.
+struct BackgroundSaves {
+    base::FileOps* fileOps = nullptr;  // the writes' file calls (tests slow them); null: the real
 };
 
 class RunSave : public engine::Component {
@@ -43,8 +55,10 @@ public:
     // The run as it stands now; none when there is nothing worth keeping (no food dropped yet
     // and no score) or the game has ended.
     [[nodiscard]] std::optional<SavedRun> Capture() const;
-    // Saves now if the run changed since the last save.
+    // Saves now if the run changed since the last save; on disk when it returns.
     void SaveNow();
+    // Waits until a save being written in the background is on disk.
+    void WaitForWrites();
     // Puts a saved run back into this scene.
     void Restore(const SavedRun& run);
 
@@ -52,11 +66,16 @@ private:
     [[nodiscard]] bool Ended() const;
     // Capture into `run`, reusing its lists; false when there is nothing to keep.
     bool CaptureInto(SavedRun& run) const;
+    void Save(bool inBackground);
+    void Clear();
 
     double sinceSave_ = 0.0;
     std::string lastWritten_;  // the bytes of the last save, to skip saving what is on disk
     SavedRun working_;         // the run being saved, and its bytes
     std::string bytes_;
+    // A background write that failed: lastWritten_ no longer says what is on disk.
+    std::shared_ptr<std::atomic<bool>> writeFailed_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<base::WorkerQueue> writer_;  // made on the first background save; last
     bool quitting_ = false;
     bool cleared_ = false;
 };

@@ -552,12 +552,18 @@ bool StoreSavedRun(engine::Engine& engine, const SavedRun& run) {
 }
 
 bool StoreSavedRunBytes(engine::Engine& engine, std::string_view bytes) {
-    const std::string dir = FolderOf(engine);
+    return StoreSavedRunBytesIn(FolderOf(engine), bytes);
+}
+
+std::string SavedRunFolder(engine::Engine& engine) {
+    return FolderOf(engine);
+}
+
+bool StoreSavedRunBytesIn(const std::string& dir, std::string_view bytes, base::FileOps& ops) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::string why = ec ? "creating the folder failed: " + ec.message() : "";
-    if (ec ||
-        !base::WriteFileAtomic(base::SystemFileOps(), dir, SavedRun::kFileName, bytes, &why)) {
+    if (ec || !base::WriteFileAtomic(ops, dir, SavedRun::kFileName, bytes, &why)) {
         engine::Log::Warning("The game could not be saved to \"" +
                              (fs::path(dir) / SavedRun::kFileName).string() + "\": " + why);
         return false;

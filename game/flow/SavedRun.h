@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileOps.h"
 #include "base/SeededRandom.h"
 
 namespace engine {
@@ -90,6 +91,11 @@ void EncodeSavedRun(const SavedRun& run, std::string_view appName, std::string& 
 bool StoreSavedRun(engine::Engine& engine, const SavedRun& run);
 // The same for the bytes EncodeSavedRun made.
 bool StoreSavedRunBytes(engine::Engine& engine, std::string_view bytes);
+// The folder the save lives in (the engine's preference folder), and the same store into it,
+// which touches no engine: any thread (the log is thread-safe).
+[[nodiscard]] std::string SavedRunFolder(engine::Engine& engine);
+bool StoreSavedRunBytesIn(const std::string& dir, std::string_view bytes,
+                          base::FileOps& ops = base::SystemFileOps());
 // Removes the saved run, if any: the game it kept is over or was left.
 void ClearSavedRun(engine::Engine& engine);
 [[nodiscard]] bool HasSavedRunFile(engine::Engine& engine);

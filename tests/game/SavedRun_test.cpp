@@ -2,12 +2,15 @@
 // and never blocks a start, a game put back is the game that was saved, and one continued from
 // the menu plays on as a normal game and clears its save when it ends or is left.
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -333,6 +336,62 @@ TEST_F(RunSaveTest, ContinuePlaysOnFromTheSaveAndAnEndedGameClearsIt) {
     Click("Lose Continue Button");
     Frames(200);
     EXPECT_TRUE(fs::exists(RunFile())) << "a continued game is saved again";
+}
+
+// In a window the periodic save is written on a thread of its own; the end of the game still
+// clears it, even with a write on its way, and the file is whole when the writes are done.
+// The real file calls, with a sync as slow as a phone's.
+class SlowSync final : public base::FileOps {
+public:
+    int Open(const std::string& path, int flags, int mode, int* fd) override {
+        return base::SystemFileOps().Open(path, flags, mode, fd);
+    }
+    int Write(int fd, const char* data, std::size_t size, std::size_t* written) override {
+        return base::SystemFileOps().Write(fd, data, size, written);
+    }
+    int Fsync(int fd) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return base::SystemFileOps().Fsync(fd);
+    }
+    int Rename(const std::string& from, const std::string& to) override {
+        return base::SystemFileOps().Rename(from, to);
+    }
+    int Close(int fd) override { return base::SystemFileOps().Close(fd); }
+    int Unlink(const std::string& path) override { return base::SystemFileOps().Unlink(path); }
+};
+
+TEST_F(RunSaveTest, InAWindowSavesAreWrittenAsideAndAClearWaitsForThem) {
+    static SlowSync slow;  // outlives the scene and its writer
+    auto background = std::make_shared<grubtide::BackgroundSaves>();
+    background->fileOps = &slow;
+    eng->SetService(background);
+    Load("TestScene");
+    Frames(2);
+    DropAt({400, 560, 700});
+    auto* score = Get<grubtide::Score>("ScoreHeading");
+    Saver()->SaveNow();         // on disk when it returns
+    Saver()->saveEvery = 0.0f;  // from now on a save every frame the run changes
+    score->score += 1;
+    Frames(1);
+    std::string why;
+    const auto before =
+        grubtide::DecodeSavedRun(Read(RunFile()), *eng->GetContent(), "grubtide", &why);
+    ASSERT_TRUE(before) << why;
+    EXPECT_NE(before->score, score->score) << "the frame waited for the disk";
+    Saver()->WaitForWrites();
+    const auto saved =
+        grubtide::DecodeSavedRun(Read(RunFile()), *eng->GetContent(), "grubtide", &why);
+    ASSERT_TRUE(saved) << why;
+    EXPECT_EQ(saved->score, score->score);
+    EXPECT_EQ(saved->queue, Saver()->Capture()->queue);
+
+    score->score += 1;
+    Frames(1);  // this save's write takes a while
+    Get<grubtide::Bounds>("Bounds")->ShowPanel();
+    Frames(2);
+    EXPECT_FALSE(fs::exists(RunFile()));
+    Saver()->WaitForWrites();
+    EXPECT_FALSE(fs::exists(RunFile())) << "a write on its way brought the save back";
 }
 
 TEST_F(RunSaveTest, RetryAndTheMenuClearTheSave) {
