@@ -14,6 +14,7 @@
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/DesktopOnly.h"
 #include "game/flow/FPSLimiter.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
@@ -278,6 +279,32 @@ TEST_F(FlowTest, MenuPanelsOpenAndCloseAndQuitAsksToClose) {
     EXPECT_FALSE(eng->QuitRequested());
     Click("Quit Button");
     EXPECT_TRUE(eng->QuitRequested());
+}
+
+// Where the browser build hides Quit, Credits takes its place: a tap on either spot opens the
+// credits, and no gap is left.
+TEST_F(FlowTest, AHiddenDesktopOnlyControlLeavesItsPlaceToItsNeighbour) {
+    Load("MenuScene");
+    const auto buttonAt = [&](float x, float y) -> std::string {
+        for (const engine::UiHit& hit : eng->GetUi().HitTest({x, y})) {
+            if (hit.object->GetComponent<engine::Button>() != nullptr) {
+                return hit.object->name;
+            }
+        }
+        return "";
+    };
+    const engine::Vec3 credits = eng->Find("Credits Button")->GetTransform().Position();
+    const engine::Vec3 quit = eng->Find("Quit Button")->GetTransform().Position();
+    const float y = engine::kFieldHeight - quit.y;
+    ASSERT_EQ(buttonAt(quit.x + 150, y), "Quit Button");
+    Get<grubtide::DesktopOnly>("Quit Button")->Hide();
+    EXPECT_EQ(eng->Find("Quit Button"), nullptr);
+    for (const float x : {credits.x - 150, (credits.x + quit.x) / 2, quit.x, quit.x + 150}) {
+        EXPECT_EQ(buttonAt(x, y), "Credits Button") << x;
+    }
+    EXPECT_EQ(buttonAt(quit.x + 250, y), "");
+    Click("Credits Button");
+    EXPECT_NE(eng->Find("Credits Panel"), nullptr);
 }
 
 // ----- pause, retry, speech -----

@@ -806,9 +806,9 @@ def menu_scene():
                h=140, icon="icon_play", face=BUTTON_MAIN, size=56),
         button("Credits Button", 330, 1390, "Credits", [call(menu, "MainMenu", "ShowCredits")],
                w=400),
-        # Quitting is the desktop's; a browser tab has no app to close.
+        # Quitting is the desktop's; a browser tab has no app to close, and Credits spans both.
         button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400,
-               components_after=[{"type": "DesktopOnly"}]),
+               components_after=[{"type": "DesktopOnly", "widen": "Credits Button"}]),
         *account_menu_objects(),
         round_button("Menu Volume Button", 980, 1820, "icon_sound", [],
                      components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"},
