@@ -144,15 +144,17 @@ target_compile_options(web_sdl2_ttf PRIVATE ${web_dep_flags})
 target_link_libraries(web_sdl2_ttf PUBLIC web_sdl2 PRIVATE web_freetype)
 add_library(SDL2_ttf::SDL2_ttf ALIAS web_sdl2_ttf)
 
-# SDL_mixer: sound effects from WAV; no music codecs.
+# SDL_mixer: sound effects from WAV, music from WAV and Ogg Vorbis (stb_vorbis, in SDL_mixer's
+# source).
 set(mix ${src}/sdl2-mixer)
 add_library(web_sdl2_mixer STATIC
   ${mix}/src/mixer.c ${mix}/src/music.c ${mix}/src/utils.c ${mix}/src/effect_position.c
   ${mix}/src/effect_stereoreverse.c ${mix}/src/effects_internal.c ${mix}/src/codecs/music_wav.c
-  ${mix}/src/codecs/load_aiff.c ${mix}/src/codecs/load_voc.c ${mix}/src/codecs/mp3utils.c)
+  ${mix}/src/codecs/load_aiff.c ${mix}/src/codecs/load_voc.c ${mix}/src/codecs/mp3utils.c
+  ${mix}/src/codecs/music_ogg_stb.c)
 target_include_directories(web_sdl2_mixer SYSTEM PUBLIC ${mix}/include
   PRIVATE ${mix}/src ${mix}/src/codecs)
-target_compile_definitions(web_sdl2_mixer PRIVATE MUSIC_WAV)
+target_compile_definitions(web_sdl2_mixer PRIVATE MUSIC_WAV MUSIC_OGG OGG_USE_STB)
 target_compile_options(web_sdl2_mixer PRIVATE ${web_dep_flags})
 target_link_libraries(web_sdl2_mixer PUBLIC web_sdl2)
 add_library(SDL2_mixer::SDL2_mixer ALIAS web_sdl2_mixer)

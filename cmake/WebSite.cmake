@@ -23,7 +23,8 @@ set(web_link_options -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_S
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web_data ${CMAKE_BINARY_DIR}/data)
 file(GLOB_RECURSE web_data_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*
-     ${GRUBTIDE_WEB_ASSETS_DIR}/sprites/* ${GRUBTIDE_WEB_ASSETS_DIR}/sounds/*)
+     ${GRUBTIDE_WEB_ASSETS_DIR}/sprites/* ${GRUBTIDE_WEB_ASSETS_DIR}/sounds/*
+     ${GRUBTIDE_WEB_ASSETS_DIR}/music/*)
 add_custom_command(
   OUTPUT ${web_data}.stamp
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/make_data.py

@@ -111,8 +111,13 @@ void SdlAudio::Play(const std::string& clip, float volume) {
 
 void SdlAudio::PlayMusic(const std::string& clip, float volume) {
     music_.reset();
-    const std::string path =
-        (std::filesystem::path(dir_) / ".." / "music" / (clip + ".wav")).string();
+    // The browser build's download carries its music as Ogg Vorbis (a 30th of the bytes); the
+    // desktop's is WAV.
+    const std::filesystem::path folder = std::filesystem::path(dir_) / ".." / "music";
+    std::string path = (folder / (clip + ".ogg")).string();
+    if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+        path = (folder / (clip + ".wav")).string();
+    }
     auto music = std::make_unique<Music>();
     music->music = Mix_LoadMUS(path.c_str());
     if (music->music == nullptr) {

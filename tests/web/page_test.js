@@ -229,6 +229,11 @@ h.runChecks([
     await h.waitFor("frames again", async () => (await h.state(phone)).frame > still.frame + 3, 10000);
     await h.waitFor("the sound again", async () =>
       (await phone.page.evaluate(() => Module.SDL2.audioContext.state)) === "running", 5000);
+    // Every picture, sound and the music made it into the download.
+    const missing = phone.lines.filter((l) => /^warning: .* is missing/.test(l));
+    if (missing.length > 0) {
+      h.fail("the game misses files: " + missing.join(" | "));
+    }
     if (phone.lines.some((l) => l.startsWith("error: ") || l.startsWith("pageerror"))) {
       h.fail("errors in the console: " + phone.lines.filter((l) => /^(error: |pageerror)/.test(l)).join(" | "));
     }

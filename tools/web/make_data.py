@@ -13,6 +13,8 @@ fonts at their Debian path), and reads the same pixels and glyphs, but:
     device's rate as it loads them;
   - the pictures drawn at half size (sprites/half/) stay out: a phone's screen has more pixels
     than the field's half, and without them the game draws the full pictures;
+  - music is encoded as Ogg Vorbis (oggenc, quality 2, a fixed stream serial so the bytes are
+    the same on every build): a 16-second loop is 43 KB instead of 1.3 MB compressed WAV;
   - a picture that is byte for byte a copy of another is packed once, and listed in
     assets/sprites/copies.txt ("<copy>\t<original>" per line), for the browser front end to
     link back into place;
@@ -124,6 +126,23 @@ def main():
             halve_rate(source, os.path.join(out_sounds, name))
         else:
             shutil.copyfile(source, os.path.join(out_sounds, name))
+
+    music = os.path.join(args.assets, "music")
+    if os.path.isdir(music):
+        out_music = os.path.join(args.out, "assets", "music")
+        os.makedirs(out_music)
+        if shutil.which("oggenc") is None:
+            print("make_data.py: oggenc (vorbis-tools) is not installed; music is packed as WAV")
+        for name in sorted(os.listdir(music)):
+            source = os.path.join(music, name)
+            stem, extension = os.path.splitext(name)
+            if extension == ".wav" and shutil.which("oggenc") is not None:
+                subprocess.run(["oggenc", "-Q", "-q", "2", "-s", "1", "-o",
+                                os.path.join(out_music, stem + ".ogg"), source], check=True)
+            elif extension == ".wav":
+                halve_rate(source, os.path.join(out_music, name))
+            else:
+                shutil.copyfile(source, os.path.join(out_music, name))
 
     cache = None
     if optipng_available() and args.cache:
