@@ -1,6 +1,7 @@
 #include "game/drop/Food1Controller.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "engine/audio/AudioSource.h"
@@ -175,6 +176,18 @@ engine::Routine Food1Controller::WaitForScale(engine::Ref<GameObject> food, Vec3
     }
     engine::Engine& e = food->GetEngine();
     const Vec3 start = food->GetTransform().LocalScale();
+    // The food knows it is growing for as long as this routine lives, however it ends (also
+    // when its owner, the food that merged, goes first).
+    struct GrowthMark {
+        engine::Ref<GameObject> food;
+        void Set(std::optional<float> scale) const {
+            if (MergeRule* rule = food ? MergeRule::Of(*food) : nullptr) {
+                rule->SetGrowingScale(scale);
+            }
+        }
+        ~GrowthMark() { Set(std::nullopt); }
+    };
+    const GrowthMark mark{food};
     double elapsed = 0.0;
     while (elapsed < duration) {
         // The new food may be blasted, cleared or continued away while it grows.
@@ -182,7 +195,9 @@ engine::Routine Food1Controller::WaitForScale(engine::Ref<GameObject> food, Vec3
             co_return;
         }
         const float t = std::clamp(static_cast<float>(elapsed / duration), 0.0f, 1.0f);
-        food->GetTransform().SetLocalScale(start + (realScale - start) * t);
+        const Vec3 scale = start + (realScale - start) * t;
+        food->GetTransform().SetLocalScale(scale);
+        mark.Set(scale.x);
         elapsed += e.GetTime().DeltaTime();
         co_await engine::NextFrame{};
     }

@@ -118,6 +118,9 @@ bool RunSave::CaptureInto(SavedRun& run) const {
         b.vy = body->Velocity().y;
         b.spin = body->AngularVelocity();
         b.scale = t.LocalScale().x;
+        if (const MergeRule* rule = MergeRule::Of(*o); rule != nullptr && rule->GrowingScale()) {
+            b.scale = *rule->GrowingScale();  // not the merge's scale 1 of its first frame
+        }
         b.marker = o->GetComponent<FoodHeightMarker>() != nullptr;
         if (const auto* bomb = o->GetComponent<Bomb_Controller>()) {
             b.armed = bomb->canDetect;

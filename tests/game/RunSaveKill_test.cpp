@@ -1,5 +1,6 @@
 // The game killed with SIGKILL at a random moment of bot play, again and again: the save it
-// leaves is always whole, and the next start's Continue puts back exactly what it holds.
+// leaves is always whole, and the next start's Continue puts back exactly what it holds. (That
+// the game goes on from there as the game left would: RunSaveTest.)
 // GRUBTIDE_RUN_KILL_ROUNDS sets the number of kills (a long soak: 200).
 #include <gtest/gtest.h>
 
@@ -110,13 +111,23 @@ TEST(RunSaveKillTest, AKillAnywhereLeavesAWholeSaveThatContinuesWhereItWas) {
                                                (temp.Path() / "dump.json").string(),
                                                "--content",
                                                GRUBTIDE_SOURCE_CONTENT_DIR};
-        ASSERT_EQ(grubtide::RunGame(args).exitCode, 0);
+        // Time stands still once the play scene is there, so the dump shows the restore itself,
+        // before any physics step moves what it put back.
+        const auto freezeInPlay = [](engine::RunnerSetup& setup) {
+            setup.afterFrame = [](engine::Engine& e) {
+                if (e.ActiveScene().name != "MenuScene") {
+                    e.GetTime().SetTimeScale(0.0);
+                }
+            };
+        };
+        ASSERT_EQ(grubtide::RunGame(args, freezeInPlay).exitCode, 0);
         const auto dump = nlohmann::json::parse(Read(temp.Path() / "dump.json"));
         if (!saved) {
             EXPECT_EQ(dump["scene"], "MenuScene") << "no save: no Continue to press";
             continue;
         }
         ASSERT_EQ(dump["scene"], saved->scene);
+        ASSERT_EQ(dump["timeScale"], 0.0) << "the restore's frame ran a physics step";
         const auto& state = dump["state"];
         EXPECT_EQ(state["score"], saved->score);
         EXPECT_EQ(state["queue"].get<std::vector<std::string>>(), saved->queue);
@@ -126,33 +137,47 @@ TEST(RunSaveKillTest, AKillAnywhereLeavesAWholeSaveThatContinuesWhereItWas) {
         if (saved->heartsMode == state["diableAd"].get<bool>()) {
             EXPECT_EQ(state["hearts"], saved->hearts);
         }
-        // Every body in its place. The dump is one physics step after the restore: a body moves
-        // by its speed, and a little more where it was pressing on a neighbour (the solver's
-        // contact state is not part of a save); an armed bomb may blast up to four foods and a
-        // special item replace the one it touches, as they would have in the game left. (The
-        // restore itself is exact: RunSaveTest.AGamePutBackIsTheGameThatWasSaved.)
+        // The dropper and every body exactly where the save had them (to the dump's three
+        // decimals). Only an armed bomb acts without a physics step: it may blast up to four
+        // foods in the restore's frame, as it would have in the game left. (The restore itself
+        // is exact: RunSaveTest.AGamePutBackIsTheGameThatWasSaved.)
+        constexpr double kExact = 2e-3;
+        bool dropperFound = false;
+        for (const auto& o : dump["objects"]) {
+            if (o["name"] == "Capsule") {
+                dropperFound = true;
+                EXPECT_NEAR(o["x"].get<double>(), saved->dropperX, kExact)
+                    << "the dropper is not where the save had it";
+            }
+        }
+        EXPECT_TRUE(dropperFound);
         int mayGo = 0;
         for (const grubtide::SavedBody& b : saved->bodies) {
-            mayGo += b.armed ? 4 : b.templateName.starts_with("Special Item") ? 2 : 0;
+            mayGo += b.armed ? 4 : 0;
         }
         std::vector<bool> used(dump["objects"].size(), false);
         int missing = 0;
+        std::ostringstream notBack;
         for (const grubtide::SavedBody& b : saved->bodies) {
-            const double reach = 8.0 + 0.03 * std::hypot(b.vx, b.vy);
             bool found = false;
             for (size_t i = 0; i < used.size() && !found; ++i) {
                 const auto& o = dump["objects"][i];
-                if (!used[i] && o["name"] == b.templateName + "(Clone)" &&
-                    std::abs(o["x"].get<double>() - b.x) <= reach &&
-                    std::abs(o["y"].get<double>() - b.y) <= reach &&
-                    std::abs(o["scale"].get<double>() - b.scale) <= 0.2) {
+                if (!used[i] && o["active"] == true && o["name"] == b.templateName + "(Clone)" &&
+                    std::abs(o["x"].get<double>() - b.x) <= kExact &&
+                    std::abs(o["y"].get<double>() - b.y) <= kExact &&
+                    std::abs(o["scale"].get<double>() - b.scale) <= kExact) {
                     used[i] = found = true;
                 }
             }
-            missing += found ? 0 : 1;
+            if (!found) {
+                ++missing;
+                notBack << "\n  " << b.templateName << " at " << b.x << ", " << b.y << " scale "
+                        << b.scale;
+            }
         }
         EXPECT_LE(missing, mayGo) << missing << " of " << saved->bodies.size()
-                                  << " saved bodies are not where the save put them";
+                                  << " saved bodies are not where the save put them:"
+                                  << notBack.str();
     }
     RecordProperty("roundsWithASave", withSave);
     EXPECT_GT(withSave, 0) << "no kill came during a game: the test saw nothing restored";

@@ -3,6 +3,7 @@
 // the menu plays on as a normal game and clears its save when it ends or is left.
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "GameFixture.h"
 #include "base/Checksum.h"
 #include "engine/core/Log.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/ui/Button.h"
 #include "game/AppSetup.h"
 #include "game/abilities/Bomb_Controller.h"
@@ -275,6 +278,60 @@ TEST_F(RunSaveTest, AGamePutBackIsTheGameThatWasSaved) {
     const auto back = Saver()->Capture();
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, *saved);
+}
+
+// A food still growing in from a merge goes on growing after Continue as in the game left, also
+// when the save fell in the merge's own frame. Regression: that save kept the scale 1 a merge
+// shows for its first frame, so Continue put the new food back full-grown at once, overlapping
+// the floor and shoving its neighbours.
+TEST_F(RunSaveTest, AFoodGrowingInWhenSavedGoesOnGrowingAsInTheGameLeft) {
+    constexpr float kFloorTop = 380.0f;
+    constexpr int kFollow = 25;  // frames compared: the rest of the growth and a little more
+    for (const int framesAfterMerge : {0, 6}) {
+        SCOPED_TRACE("saved " + std::to_string(framesAfterMerge) + " frames after the merge");
+        Load("TestScene");
+        Frames(2);
+        // Two tier-1 foods side by side on the floor: they merge in their first step.
+        engine::GameObject* a = Spawn("Food 1", 500, 0);
+        const float r = a->GetComponent<engine::CircleCollider2D>()->Radius();
+        a->GetTransform().SetPosition({500, kFloorTop + r + 1, 0});
+        Spawn("Food 1", 500 + 2 * r - 1, kFloorTop + r + 1);
+        engine::Ref<engine::GameObject> grown;
+        for (int i = 0; i < 3 && !grown; ++i) {
+            Frames(1);
+            grown = eng->Find("Food 2(Clone)");
+        }
+        ASSERT_TRUE(grown);
+        Frames(framesAfterMerge);
+        const auto saved = Saver()->Capture();
+        ASSERT_TRUE(saved);
+        std::vector<float> leftScales;
+        for (int i = 0; i < kFollow; ++i) {
+            Frames(1);
+            leftScales.push_back(grown->GetTransform().LocalScale().x);
+        }
+        const engine::Vec3 leftAt = grown->GetTransform().Position();
+
+        Load("TestScene");
+        Frames(2);
+        Saver()->Restore(*saved);
+        engine::Ref<engine::GameObject> back = eng->Find("Food 2(Clone)");
+        ASSERT_TRUE(back);
+        for (int i = 0; i < kFollow; ++i) {
+            Frames(1);
+            // Within a frame's growth: the left game's first step counted 0.02 s, a restore's
+            // first step a frame.
+            const float scale = back->GetTransform().LocalScale().x;
+            const float left = leftScales[static_cast<size_t>(i)];
+            if (std::abs(scale - left) > 0.02f) {
+                ADD_FAILURE() << "frame " << i + 1 << " after the restore: scale " << scale
+                              << ", in the game left " << left;
+                break;
+            }
+        }
+        EXPECT_NEAR(back->GetTransform().Position().x, leftAt.x, 1.0f);
+        EXPECT_NEAR(back->GetTransform().Position().y, leftAt.y, 1.0f);
+    }
 }
 
 // The whole way: saved at quit, the menu's Continue, the game goes on from where it was, plays
