@@ -1,6 +1,7 @@
 // The site served as plain static files by a host that knows nothing of the game: the game
 // still plays, and the account panel logs the network failure, as the desktop game does with no
-// server. A browser without WebAssembly or WebGL gets a plain message instead of the game.
+// server; on a desktop browser the mouse plays as a finger does. A browser without WebAssembly
+// or WebGL gets a plain message instead of the game.
 //   node offline_test.js --site build-web/site
 "use strict";
 
@@ -98,6 +99,46 @@ h.runChecks([
     if (phone.lines.some((l) => l.startsWith("pageerror"))) {
       h.fail("page errors: " + phone.lines.filter((l) => l.startsWith("pageerror")).join(" | "));
     }
+  }],
+
+  ["on a desktop browser the mouse taps and drops as a finger does", async () => {
+    // A landscape window: the field is letterboxed between wide bars, and the mouse is touch 0.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const desk = { context, page: await context.newPage(), lines: [] };
+    desk.page.on("console", (m) => desk.lines.push(m.text()));
+    await desk.page.goto(host.origin + "/");
+    await h.firstFrame(desk);
+    await h.waitFor("the menu", async () => {
+      const s = await h.state(desk);
+      return s && s.scene === "MenuScene" && s.frame > 5;
+    });
+    const at = async (x, y) => h.fieldToPage(desk, x, y);
+    const click = async (name) => {
+      const p = await h.objectPoint(desk, name);
+      const q = await at(p.x, p.y);
+      await desk.page.mouse.click(q.x, q.y);
+    };
+    await click("Play Button");
+    await sleep(700);
+    await click("Endless Button");
+    await h.waitFor("a play scene", async () => {
+      const s = await h.state(desk);
+      return s && s.scene.startsWith("TestScene") && s.frame > 5;
+    });
+    await sleep(500);
+    const from = await at(540, 260);
+    const to = await at(400, 260);
+    await desk.page.mouse.move(from.x, from.y);
+    await desk.page.mouse.down();
+    await desk.page.mouse.move(to.x, to.y, { steps: 6 });
+    await sleep(150);
+    await desk.page.mouse.up();
+    const food = await h.waitFor("a food dropped by the mouse", async () =>
+      (await h.state(desk)).objects.find((o) => /^Food .*\(Clone\)$/.test(o.name)), 15000);
+    if (Math.abs(food.x - 400) > 60) {
+      h.fail("the food fell at x " + food.x + ", not under the mouse at 400");
+    }
+    await context.close();
   }],
 
   ["without WebAssembly the page says so", async () => {
