@@ -112,10 +112,11 @@ async function playScene(server, browser) {
   await h.tapObject(phone, "Endless Button");
   await h.waitFor("a play scene", async () => (await h.state(phone)).scene.startsWith("TestScene"));
   // Careless drops as fast as the game allows, until the container holds 40 foods (it holds
-  // some 45 of today's foods before it overflows) or two minutes have passed.
+  // some 45 of today's foods before it overflows, so a pile of 80 is the PlayPile benchmark's
+  // alone) or four minutes have passed (a game lasts some three and a half).
   const xs = [300, 540, 780, 420, 660, 360, 720];
   const foods = (s) => s.objects.filter((o) => /^Food .*\(Clone\)$/.test(o.name) && o.active).length;
-  const until = Date.now() + 120000;
+  const until = Date.now() + 240000;
   let drops = 0;
   for (;;) {
     const s = await h.state(phone);
