@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kAdded = "Score added to Leaderboard";
 constexpr const char* kFailed = "Score failed to add Leaderboard";
 
+}  // namespace
+
 OutboxDelivery DeliveryOf(const Status& status) {
     if (status.IsOk()) {
         return {Outcome::kSent, {}};
@@ -35,8 +37,6 @@ OutboxDelivery DeliveryOf(const Status& status) {
     }
     return {Outcome::kFailed, status.Error()};
 }
-
-}  // namespace
 
 nlohmann::ordered_json ScorePostPayload(std::int64_t score) {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();

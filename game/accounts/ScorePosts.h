@@ -34,6 +34,10 @@ inline constexpr const char* kScorePostKind = "score";
 // player) when nobody is signed in or only the game service's own account is.
 [[nodiscard]] std::string ScoreOwner(const services::AccountService& accounts);
 
+// How a delivery through the game service ended, for the outbox: sent, cut off by quitting,
+// refused (dropped), held until that account signs in again, or failed (tried again later).
+[[nodiscard]] services::OutboxDelivery DeliveryOf(const services::Status& status);
+
 // Runs `then(ok)` once the game-service player is signed in (signing in first when needed, as
 // the platform's social sign-in would), `then(why)` when that fails. Any thread.
 void WithGamePlayer(const std::shared_ptr<services::GameService>& game,

@@ -17,22 +17,6 @@ using Outcome = OutboxDelivery::Outcome;
 
 namespace {
 
-OutboxDelivery DeliveryOf(const Status& status) {
-    if (status.IsOk()) {
-        return {Outcome::kSent, {}};
-    }
-    if (status.IsCancelled()) {
-        return {Outcome::kCutOff, status.Error()};
-    }
-    if (status.IsRefused()) {
-        return {Outcome::kRefused, status.Error()};
-    }
-    if (status.Error() == services::GameService::kNotSignedInAs) {
-        return {Outcome::kHeld, status.Error()};
-    }
-    return {Outcome::kFailed, status.Error()};
-}
-
 // The board and claimed score of a queued run ("" and 0 when it is malformed).
 std::pair<std::string, std::int64_t> BoardAndScore(const OutboxEntry& entry) {
     const auto record = entry.payload.find("record");
