@@ -21,9 +21,8 @@ const fs = require("fs");
 const path = require("path");
 const h = require("../../tests/web/harness");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const args = h.args();
+const sleep = h.sleep;
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];

@@ -6,42 +6,14 @@
 const fs = require("fs");
 const h = require("./harness");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+const args = h.args();
 
 let server;
 let browser;
 let phone;
 const dir = h.tempDir("accounts");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const email = "ada" + process.pid + "@example.com";
 const password = "correct horse battery";
-
-// A tap on a field, then typing on the phone's keyboard (the page's hidden text field).
-// The menu's account button opens the account panel; its tabs show the sign-up or the login
-// form ("SignUp", "Login").
-async function openAccountPanel(tab) {
-  const open = async () => (await h.state(phone)).objects.some((o) => o.name === "Account Panel" && o.active);
-  if (!(await open())) {
-    await h.tapObject(phone, "Account Button");
-    await h.waitFor("the account panel", open, 10000);
-    await sleep(700);
-  }
-  await h.tapObject(phone, tab + " Tab Button");
-  await h.waitFor("the " + tab + " form", async () => {
-    const now = await h.state(phone);
-    return now.objects.some((o) => o.name === tab + " Form" && o.active);
-  }, 10000);
-  await sleep(500);
-}
-
-async function typeInto(field, text) {
-  await h.tapObject(phone, field);
-  await h.waitFor("the keyboard for " + field, () =>
-    phone.page.evaluate(() => document.activeElement && document.activeElement.id === "typing"), 5000);
-  await phone.page.keyboard.type(text, { delay: 15 });
-  await sleep(200);
-}
 
 // Lines of the server's access log for a method and path, with their status.
 function requests(method, path) {
@@ -62,11 +34,11 @@ h.runChecks([
   }],
 
   ["a sign-up typed into the menu reaches the server", async () => {
-    await openAccountPanel("SignUp");
-    await typeInto("Email Input", email);
-    await typeInto("Username Input", "Ada");
-    await typeInto("Password Input", password);
-    await typeInto("CPassword Input", password);
+    await h.openAccountPanel(phone, "SignUp");
+    await h.typeInto(phone, "Email Input", email);
+    await h.typeInto(phone, "Username Input", "Ada");
+    await h.typeInto(phone, "Password Input", password);
+    await h.typeInto(phone, "CPassword Input", password);
     await h.tapObject(phone, "SignUp Button");
     await h.waitFor("the sign-up request", () => requests("POST", "/v1/accounts").length > 0, 20000);
     const line = requests("POST", "/v1/accounts")[0];
@@ -83,9 +55,9 @@ h.runChecks([
     await h.tapObject(phone, "LogOut Button");
     await h.waitFor("the sign-out", () => requests("POST", "/v1/accounts/signout").length > 0, 20000);
     const signedInBefore = requests("POST", "/v1/accounts/signin").length;
-    await openAccountPanel("Login");
-    await typeInto("Email Login Input", email);
-    await typeInto("Password Login Input", password);
+    await h.openAccountPanel(phone, "Login");
+    await h.typeInto(phone, "Email Login Input", email);
+    await h.typeInto(phone, "Password Login Input", password);
     await h.tapObject(phone, "Login Button");
     await h.waitFor("the login request", () => requests("POST", "/v1/accounts/signin").length > signedInBefore, 20000);
     const line = requests("POST", "/v1/accounts/signin").slice(-1)[0];

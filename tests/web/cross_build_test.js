@@ -11,8 +11,7 @@ const fs = require("fs");
 const path = require("path");
 const h = require("./harness");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+const args = h.args();
 const dir = h.tempDir("cross");
 // Neither build reaches a backend: both see the same network failures at the same frames.
 const noBackend = ["--backend", "http://127.0.0.1:9"];

@@ -198,6 +198,40 @@ function count(lines, prefix) {
   return lines.filter((line) => line.startsWith(prefix)).length;
 }
 
+// The script's "--name value" pairs as { name: value }.
+function args() {
+  return Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
+    (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The menu's account button opens the account panel; its tabs show the sign-up or the login
+// form ("SignUp", "Login").
+async function openAccountPanel(phone, tab) {
+  const open = async () => (await state(phone)).objects.some((o) => o.name === "Account Panel" && o.active);
+  if (!(await open())) {
+    await tapObject(phone, "Account Button");
+    await waitFor("the account panel", open, 10000);
+    await sleep(700);
+  }
+  await tapObject(phone, tab + " Tab Button");
+  await waitFor("the " + tab + " form", async () => {
+    const now = await state(phone);
+    return now.objects.some((o) => o.name === tab + " Form" && o.active);
+  }, 10000);
+  await sleep(500);
+}
+
+// A tap on a field, then typing on the phone's keyboard (the page's hidden text field).
+async function typeInto(phone, field, text) {
+  await tapObject(phone, field);
+  await waitFor("the keyboard for " + field, () =>
+    phone.page.evaluate(() => document.activeElement && document.activeElement.id === "typing"), 5000);
+  await phone.page.keyboard.type(text, { delay: 15 });
+  await sleep(200);
+}
+
 // Runs the named checks in order; reports each, and exits non-zero after the first failure.
 async function runChecks(checks, cleanup) {
   let failed = false;
@@ -221,5 +255,5 @@ async function runChecks(checks, cleanup) {
 module.exports = {
   kField, kPhone, fail, launchBrowser, tempDir, startServer, startStaticServer, openPhone,
   waitFor, firstFrame, state, fieldToPage, objectPoint, touchAt, tap, tapObject, drag, count,
-  runChecks,
+  runChecks, args, sleep, openAccountPanel, typeInto,
 };

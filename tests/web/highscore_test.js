@@ -10,8 +10,7 @@
 const fs = require("fs");
 const h = require("./harness");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+const args = h.args();
 
 let server;
 let browser;
@@ -19,7 +18,7 @@ let phone;
 let lost;
 let best;
 const dir = h.tempDir("highscore");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = h.sleep;
 
 async function startEndless() {
   await h.firstFrame(phone);

@@ -7,37 +7,12 @@
 
 const h = require("./harness");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+const args = h.args();
 
 let host;
 let browser;
 let phone;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The menu's account button opens the account panel; its tabs show the sign-up or the login
-// form ("SignUp", "Login").
-async function openAccountPanel(tab) {
-  const open = async () => (await h.state(phone)).objects.some((o) => o.name === "Account Panel" && o.active);
-  if (!(await open())) {
-    await h.tapObject(phone, "Account Button");
-    await h.waitFor("the account panel", open, 10000);
-    await sleep(700);
-  }
-  await h.tapObject(phone, tab + " Tab Button");
-  await h.waitFor("the " + tab + " form", async () => {
-    const now = await h.state(phone);
-    return now.objects.some((o) => o.name === tab + " Form" && o.active);
-  }, 10000);
-  await sleep(500);
-}
-
-async function typeInto(field, text) {
-  await h.tapObject(phone, field);
-  await h.waitFor("the keyboard for " + field, () =>
-    phone.page.evaluate(() => document.activeElement && document.activeElement.id === "typing"), 5000);
-  await phone.page.keyboard.type(text, { delay: 15 });
-}
+const sleep = h.sleep;
 
 // The page in a browser that lacks what `withhold` takes away before the page runs.
 async function messageWith(withhold) {
@@ -70,11 +45,11 @@ h.runChecks([
   }],
 
   ["the account panel logs the network failure", async () => {
-    await openAccountPanel("SignUp");
-    await typeInto("Email Input", "offline@example.com");
-    await typeInto("Username Input", "Offline");
-    await typeInto("Password Input", "correct horse battery");
-    await typeInto("CPassword Input", "correct horse battery");
+    await h.openAccountPanel(phone, "SignUp");
+    await h.typeInto(phone, "Email Input", "offline@example.com");
+    await h.typeInto(phone, "Username Input", "Offline");
+    await h.typeInto(phone, "Password Input", "correct horse battery");
+    await h.typeInto(phone, "CPassword Input", "correct horse battery");
     await h.tapObject(phone, "SignUp Button");
     await h.waitFor("a network failure in the console", () =>
       phone.lines.some((l) => /^(warning|error): .*Network error: no grubtide-server answers at http:\/\/127\.0\.0\.1:[0-9]+ \(HTTP 404\)/.test(l)),

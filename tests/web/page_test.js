@@ -10,15 +10,14 @@ const path = require("path");
 const h = require("./harness");
 const { PNG } = require("./png");
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
-  (i % 2 === 0 ? pairs.concat([[value.replace(/^--/, ""), all[i + 1]]]) : pairs), []));
+const args = h.args();
 
 let server;
 let browser;
 let phone;
 const dir = h.tempDir("page");
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = h.sleep;
 
 h.runChecks([
   ["the page loads from grubtide-server --web and the menu shows", async () => {
