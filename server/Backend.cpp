@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "AccountApi.h"
 #include "ApiContext.h"
+#include "ErrorLog.h"
 #include "GameApi.h"
 #include "IdentityApi.h"
 #include "LoginThrottle.h"
@@ -97,23 +97,15 @@ Response Backend::Handle(const Request& request) {
 }
 
 void Backend::LogError(std::string_view kind, const Request& request, std::string_view what) const {
-    std::FILE* log = context_->config.errorLog;
-    if (log == nullptr) {
+    if (context_->config.errorLog == nullptr) {
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     // The path only: a query may hold values a client did not mean to be kept.
     const std::string_view path =
         std::string_view(request.target).substr(0, request.target.find('?'));
-    std::fprintf(log, "%s grubtide-server: %.*s on %s %.*s: %.*s\n", stamp,
-                 static_cast<int>(kind.size()), kind.data(), request.method.c_str(),
-                 static_cast<int>(path.size()), path.data(), static_cast<int>(what.size()),
-                 what.data());
-    std::fflush(log);
+    std::string line(kind);
+    line.append(" on ").append(request.method).append(" ").append(path).append(": ").append(what);
+    WriteErrorLog(context_->config.errorLog, line);
 }
 
 void Backend::PruneNow() {

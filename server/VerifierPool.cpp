@@ -12,9 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <nlohmann/json.hpp>
+
+#include "ErrorLog.h"
 
 namespace grubtide::server {
 
@@ -298,16 +299,7 @@ void VerifierPool::Wake() {
 }
 
 void VerifierPool::Log(const std::string& line) const {
-    if (options_.errorLog == nullptr) {
-        return;
-    }
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::fprintf(options_.errorLog, "%s grubtide-server: %s\n", stamp, line.c_str());
-    std::fflush(options_.errorLog);
+    WriteErrorLog(options_.errorLog, line);
 }
 
 void VerifierPool::Work() {
