@@ -819,7 +819,7 @@ void SdlPlatform::EndFrame(Engine& engine) {
         return;
     }
     if (window_ != nullptr) {
-        if (engine.VSync() != vsync_ && !options_.offscreen) {
+        if (engine.VSync() != vsync_ && !options_.offscreen && options_.pace) {
             if (SDL_RenderSetVSync(sdl_, engine.VSync() ? 1 : 0) == 0) {
                 vsync_ = engine.VSync();
             }

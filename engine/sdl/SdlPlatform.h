@@ -39,7 +39,7 @@ struct WindowOptions {
     int height = 960;
     bool vsync = true;
     // False: frames are paced by whoever calls them (the browser's animation frames), so
-    // EndFrame never waits for the target frame rate.
+    // EndFrame never waits for the target frame rate and leaves the vsync setting alone.
     bool pace = true;
 };
 

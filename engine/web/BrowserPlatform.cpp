@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/runner/StateDump.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -151,6 +152,8 @@ void LinkPictureCopies(const std::string& assetsDir) {
 
 // The run in the page, while it runs (for grubtide_browser_state).
 RunSession* gSession = nullptr;
+// Which of the display's refreshes run a frame: the game's target rate on a screen of any rate.
+FramePacer gPacer;
 
 void RunFrame(RunSession* session) {
     if (session->Frame()) {
@@ -170,9 +173,14 @@ void BrowserFrame(void* arg) {
     // A hidden tab runs no frames (browsers mostly stop animation frames there anyway); the one
     // frame that lets the game pause and save runs from the page as the tab hides.
     if (grubtide_browser_hidden() != 0) {
+        gPacer.Reset();
         return;
     }
-    RunFrame(static_cast<RunSession*>(arg));
+    auto* session = static_cast<RunSession*>(arg);
+    if (!gPacer.Due(emscripten_get_now(), session->GetEngine().TargetFrameRate())) {
+        return;
+    }
+    RunFrame(session);
 }
 
 }  // namespace
@@ -189,7 +197,8 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
 }
 
 RunResult RunInBrowser(std::unique_ptr<RunSession> session) {
-    // The page's animation frames call a frame each (0: as the display refreshes); the session
+    // The page's animation frames call BrowserFrame as the display refreshes (0), whatever the
+    // game's vsync and frame-rate settings say; the pacer holds the target rate. The session
     // lives until the run ends in BrowserFrame.
     gSession = session.release();
     emscripten_set_main_loop_arg(BrowserFrame, gSession, 0, 0);

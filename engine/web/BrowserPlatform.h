@@ -1,10 +1,12 @@
 // The browser front end: what a web page adds to the SDL front end, which emscripten's SDL runs
 // in the page (WebGL into the page's canvas, its touches and mouse, Web Audio).
 //
-// - Frames come from the page's animation frames (RunInBrowser): no pacing of our own, and
-//   none while the tab is hidden, where the browser stops them. The game holds there and goes on
-//   where it stopped when the tab returns: the first frame after is one ordinary frame long,
-//   not the time the tab was away, and the page suspends and resumes the sound.
+// - Frames come from the page's animation frames (RunInBrowser) in every scene, at the game's
+//   target frame rate (FramePacer: every second refresh of a 120 Hz screen), and none while
+//   the tab is hidden, where the browser stops them. The vsync setting changes nothing here
+//   (in emscripten's SDL, vsync off would move the loop to timers, flat out). The game holds there
+//   and goes on where it stopped when the tab returns: the first frame after is one ordinary frame
+//   long, not the time the tab was away, and the page suspends and resumes the sound.
 // - The preference folder is durable: a save is in the browser's storage (localStorage) when its
 //   fsync returns, as a file on the desktop is on the disk (engine/web/browser.js).
 // - A focused input field brings up the phone's keyboard through a hidden text field of the

@@ -194,6 +194,71 @@ async function drag(phone, from, to, holdMs) {
   await touchAt(phone, "touchEnd", to);
 }
 
+// Lets a test play the display's refreshes itself: the page's animation frames and clock are
+// held by it while `refreshes` runs (and given back after), so pacing is checked without any
+// dependence on the machine's speed. Call before the page loads.
+async function holdRefreshes(phone) {
+  await phone.page.addInitScript(() => {
+    const realFrame = window.requestAnimationFrame.bind(window);
+    const realNow = performance.now.bind(performance);
+    let pending = [];
+    let asked = false;
+    let manual = null;
+    // The page's clock runs on from wherever the test's refreshes left it: never backwards.
+    let ahead = 0;
+    const flush = (t) => {
+      const due = pending;
+      pending = [];
+      for (const callback of due) {
+        callback(t);
+      }
+    };
+    const ask = () => {
+      if (!asked) {
+        asked = true;
+        realFrame((t) => {
+          asked = false;
+          if (!manual) {
+            flush(t + ahead);
+          }
+        });
+      }
+    };
+    window.requestAnimationFrame = (callback) => {
+      pending.push(callback);
+      if (!manual) {
+        ask();
+      }
+      return pending.length;
+    };
+    performance.now = () => (manual ? manual.clock : realNow() + ahead);
+    // `count` refreshes of a `hz` screen, one after another; then `quietMs` of real time in
+    // which nothing refreshes. Resolves to the game frames run by each part.
+    window.grubtideRefreshes = async (count, hz, quietMs) => {
+      const frame = () => Module.grubtideState().frame;
+      manual = { clock: realNow() + ahead };
+      const before = frame();
+      for (let i = 0; i < count; i++) {
+        manual.clock += 1000 / hz;
+        flush(manual.clock);
+      }
+      const refreshed = frame() - before;
+      await new Promise((r) => setTimeout(r, quietMs));
+      const quiet = frame() - before - refreshed;
+      ahead = Math.max(ahead, manual.clock - realNow());
+      manual = null;
+      if (pending.length > 0) {
+        ask();
+      }
+      return { refreshed, quiet };
+    };
+  });
+}
+
+function refreshes(phone, count, hz, quietMs = 500) {
+  return phone.page.evaluate(([c, r, q]) => window.grubtideRefreshes(c, r, q), [count, hz, quietMs]);
+}
+
 function count(lines, prefix) {
   return lines.filter((line) => line.startsWith(prefix)).length;
 }
@@ -255,5 +320,5 @@ async function runChecks(checks, cleanup) {
 module.exports = {
   kField, kPhone, fail, launchBrowser, tempDir, startServer, startStaticServer, openPhone,
   waitFor, firstFrame, state, fieldToPage, objectPoint, touchAt, tap, tapObject, drag, count,
-  runChecks, args, sleep, openAccountPanel, typeInto,
+  runChecks, args, sleep, openAccountPanel, typeInto, holdRefreshes, refreshes,
 };

@@ -1,6 +1,7 @@
 // The browser build on a phone, served by grubtide-server --web: the page fills the screen
-// sharply, the first tap starts the sound, taps start a game, drags drop foods that merge, the
-// play field looks like the game, and a hidden tab pauses, saves and holds the game.
+// sharply, its frames follow the display's refreshes at 60 a second, the first tap starts the
+// sound, taps start a game, drags drop foods that merge, the play field looks like the game,
+// and a hidden tab pauses, saves and holds the game.
 //   node page_test.js --server build/app/grubtide-server/grubtide-server --site build-web/site
 //                     --out DIR   (DIR keeps the screenshot of the play field)
 "use strict";
@@ -18,6 +19,18 @@ let phone;
 const dir = h.tempDir("page");
 
 const sleep = h.sleep;
+
+// A 60 Hz screen runs a frame on each refresh, a 120 Hz one on every second (the game's target
+// is 60), and with no refresh nothing runs: no timer loop beside the animation frames.
+async function checkPacing(where) {
+  for (const [count, hz, wanted] of [[120, 60, 120], [240, 120, 120], [90, 90, 60]]) {
+    const got = await h.refreshes(phone, count, hz);
+    if (Math.abs(got.refreshed - wanted) > 2 || got.quiet !== 0) {
+      h.fail(where + ": " + count + " refreshes at " + hz + " Hz ran " + got.refreshed +
+             " frames (wanted " + wanted + "), and " + got.quiet + " ran without a refresh");
+    }
+  }
+}
 
 h.runChecks([
   ["the page loads from grubtide-server --web and the menu shows", async () => {
@@ -41,6 +54,7 @@ h.runChecks([
       };
       window.webkitAudioContext = window.AudioContext;
     });
+    await h.holdRefreshes(phone);
     await phone.page.goto(server.origin + "/");
     await h.firstFrame(phone);
     const s = await h.waitFor("the menu", async () => {
@@ -99,6 +113,10 @@ h.runChecks([
     }
   }],
 
+  ["the menu's frames follow the display's refreshes at 60 a second, and nothing else runs them", async () => {
+    await checkPacing("the menu");
+  }],
+
   ["the sound starts with the first tap", async () => {
     const before = await phone.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
     if (before !== "suspended") {
@@ -118,6 +136,10 @@ h.runChecks([
       const s = await h.state(phone);
       return s && s.scene.startsWith("TestScene") && s.state.score === 0;
     });
+  }],
+
+  ["the play scene's frames follow the display's refreshes at 60 a second, and nothing else runs them", async () => {
+    await checkPacing("the play scene");
   }],
 
   ["touch drags and releases drop foods, and merges happen", async () => {
