@@ -66,11 +66,15 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         }
         engine.SetService(book);
         book->Attach(engine);
+        if (!choices.transport) {
+            return;  // a run without services: the account components log their failures
+        }
         AccountServicesOptions o;
-        o.backendUrl = choices.backendUrl;
+        o.sendsRuns = choices.sendsRuns;
         o.prefDir = options.prefDir;  // filled in by the runner
         o.deviceId = engine.DeviceId();
         try {
+            o.transport = choices.transport(o.prefDir);
             *services = AccountServices::Create(o);
         } catch (const std::exception& e) {
             // Play goes on without accounts; BackendInit reports its dependency check.

@@ -1,5 +1,7 @@
 #include "GameCommandLine.h"
 
+#include "GameTransport.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -188,8 +190,12 @@ engine::RunResult RunGame(std::span<const std::string> args,
     if (const cli::Parsed parsed = ParseArgs(args, &options); parsed.exitCode) {
         return {*parsed.exitCode, parsed.message};
     }
-    engine::RunnerSetup setup =
-        MakeRunnerSetup({options.backendUrl, options.bot, cli::BuildVersion()});
+    GameRunChoices choices;
+    choices.transport = GameTransport(options.backendUrl);
+    choices.sendsRuns = !options.backendUrl.empty();  // the embedded backend has no verifier
+    choices.bot = options.bot;
+    choices.version = cli::BuildVersion();
+    engine::RunnerSetup setup = MakeRunnerSetup(choices);
     setup.windowPlatform = [title = setup.app.title](const engine::RunnerOptions& run,
                                                      std::string* /*error*/) {
         engine::WindowOptions window;

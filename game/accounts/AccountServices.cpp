@@ -9,8 +9,6 @@
 #include "game/replay/RunRefusals.h"
 #include "game/replay/RunUploads.h"
 #include "services/DeviceSession.h"
-#include "services/HttpTransport.h"
-#include "services/inprocess/InProcessTransport.h"
 
 namespace grubtide {
 
@@ -43,15 +41,10 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
         throw std::runtime_error("cannot create the preference folder \"" +
                                  options.prefDir.string() + "\": " + ec.message());
     }
-    std::shared_ptr<services::Transport> transport = options.transport;
-    if (transport == nullptr && options.backendUrl.empty()) {
-        services::InProcessOptions local = options.localBackend;
-        local.databaseFile = options.prefDir / "backend.db";
-        local.secretFile.clear();
-        transport = std::make_shared<services::InProcessTransport>(std::move(local));
-    } else if (transport == nullptr) {
-        transport = std::make_shared<services::HttpTransport>(options.backendUrl);
+    if (options.transport == nullptr) {
+        throw std::invalid_argument("the game's services need a transport");
     }
+    const std::shared_ptr<services::Transport>& transport = options.transport;
 
     std::unique_ptr<AccountServices> s(new AccountServices());
     s->transport_ = transport;
@@ -73,7 +66,7 @@ std::unique_ptr<AccountServices> AccountServices::Create(const AccountServicesOp
     s->outbox_->Register(kScorePostKind, ScorePostKind(s->game_, s->accounts_));
     s->runRefusals_ = std::make_shared<RunRefusals>(options.prefDir);
     s->outbox_->Register(kRunUploadKind, RunUploadKind(s->game_, s->accounts_, s->runRefusals_));
-    s->takesRuns_ = !options.backendUrl.empty();
+    s->takesRuns_ = options.sendsRuns;
     // A sign-in may be what a held post waits for.
     s->wakeOutbox_ =
         s->accounts_->SubscribeStateChanged([outbox = std::weak_ptr<services::Outbox>(s->outbox_)] {

@@ -1,7 +1,8 @@
 // The platform services of one run of the game: the account service, the cloud database and the
-// game service, built once on one transport (HTTP to a grubtide-server given by --backend, or
-// the same server logic in-process on a SQLite file in the preference folder), and the gate
-// through which their completion handlers reach the main thread.
+// game service, built once on one transport, and the gate through which their completion
+// handlers reach the main thread. The transport is the program's choice (app/grubtide: HTTP to
+// the grubtide-server given by --backend, else the server's logic in-process on a SQLite file
+// in the preference folder); the game never picks one itself.
 //
 // Threads: the services complete on their own worker threads. Handlers that touch components,
 // labels or the game manager are posted through Engine::Dispatch with a Ref to their component
@@ -31,7 +32,6 @@
 #include "services/GameService.h"
 #include "services/Outbox.h"
 #include "services/Transport.h"
-#include "services/inprocess/InProcessTransport.h"
 
 namespace grubtide {
 
@@ -56,22 +56,22 @@ private:
 };
 
 struct AccountServicesOptions {
-    std::string backendUrl;         // empty: in-process on <prefDir>/backend.db
-    std::filesystem::path prefDir;  // device secret, game-service identity, local database
+    // Where every request goes; required.
+    std::shared_ptr<services::Transport> transport;
+    // The transport reaches a server that checks runs (one given by --backend): only then are
+    // run records queued to be sent. The embedded offline backend has no verifier.
+    bool sendsRuns = false;
+    std::filesystem::path prefDir;  // device secret, game-service identity, the outbox
     std::string deviceId;           // Engine::DeviceId(): owns the record "users/<deviceId>"
     // The game-service player's name on leaderboards; empty: a generated "Player 1234".
     std::string playerName;
-    // Settings of the in-process backend (tests lower the hashing cost and move its clock). Its
-    // databaseFile is always <prefDir>/backend.db, its secret file beside it.
-    services::InProcessOptions localBackend;
-    // Replaces the transport the two options above would make (tests wrap a real one).
-    std::shared_ptr<services::Transport> transport;
 };
 
 class AccountServices {
 public:
-    // Builds the services. Throws std::runtime_error with a message naming the file or address
-    // when the local database, the device secret or the game-service identity cannot be used.
+    // Builds the services on options.transport. Throws std::runtime_error with a message naming
+    // the file when the preference folder, the device secret or the game-service identity
+    // cannot be used, std::invalid_argument when no transport is given.
     [[nodiscard]] static std::unique_ptr<AccountServices> Create(
         const AccountServicesOptions& options);
     ~AccountServices();
@@ -100,8 +100,9 @@ public:
     // PumpOutbox on. When it cannot be queued, logs the failure line with a warning why.
     void PostScore(std::int64_t score);
     // Queues the upload of a run record to be verified by replay (game/replay/RunUploads.h),
-    // owned as a score post is. Only a game with a server (--backend) sends runs: the embedded
-    // offline backend has no verifier, and the record is then only logged as not sent.
+    // owned as a score post is. Only services whose transport reaches a server that checks runs
+    // send them (AccountServicesOptions::sendsRuns); otherwise the record is only logged as not
+    // sent.
     void PostRun(const RunRecord& record);
     [[nodiscard]] bool TakesRuns() const { return takesRuns_; }
     // Runs the server would not take when they were sent, the latest per board. Main thread.

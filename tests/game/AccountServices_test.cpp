@@ -1,6 +1,7 @@
 // The game's services holder on its offline default: the server logic in-process on a SQLite
 // file in the preference folder, kept from one run to the next.
 #include "AccountsFixture.h"
+#include "GameTransport.h"
 #include "game/accounts/GameServiceIds.h"
 #include "game/accounts/Leaderboard.h"
 
@@ -10,14 +11,17 @@ namespace {
 TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder) {
     grubtide::testing::TempFolder folder;
     grubtide::testing::ManualClock clock;
+    grubtide::services::InProcessOptions local;
+    local.cheapPasswordHashing = true;
+    local.clock = clock.AsClock();  // the secret: made once in a file beside the db
+    const grubtide::TransportMaker offline = grubtide::GameTransport("", local);
     grubtide::AccountServicesOptions options;
     options.prefDir = folder.Path() / "prefs";
     options.deviceId = "0123456789abcdef0123456789abcdef";
-    options.localBackend.cheapPasswordHashing = true;
-    options.localBackend.clock = clock.AsClock();  // the secret: made once in a file beside the db
 
     std::string uid;
     {
+        options.transport = offline(options.prefDir);
         auto services = grubtide::AccountServices::Create(options);
         const Result<UserPtr> user = Await<Result<UserPtr>>([&](auto done) {
             services->Accounts()->CreateUser("ann@example.com", kPassword, "Ann", done);
@@ -35,6 +39,7 @@ TEST(GameServices, TheOfflineDefaultKeepsAccountsAndRecordsInThePreferenceFolder
     }
     EXPECT_TRUE(std::filesystem::exists(options.prefDir / "backend.db"));
 
+    options.transport = offline(options.prefDir);
     auto again = grubtide::AccountServices::Create(options);
     const Result<UserPtr> user = Await<Result<UserPtr>>(
         [&](auto done) { again->Accounts()->SignIn("ann@example.com", kPassword, done); });

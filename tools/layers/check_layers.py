@@ -3,6 +3,8 @@
 
     app -> game -> engine -> base;  game -> services -> base;
     services -> server only through grubtide_services_inprocess;  server -> base.
+    The transports (grubtide_services_http, grubtide_services_inprocess) are the program's
+    choice: the game includes and links neither.
 
 Includes are rooted at a layer ("engine/core/Engine.h"); each file may include only the layers
 its own may use. Links come from the build's link graph (cmake/Layers.cmake writes it): what a
@@ -54,7 +56,8 @@ REFUSED_INCLUDES = {
     "engine": ["engine/sdl/", "engine/web/"],
     "engine-sdl": ["engine/web/"],
     "services": ["services/inprocess/"],
-    "game": ["engine/sdl/", "engine/web/"],
+    "game": ["engine/sdl/", "engine/web/", "services/inprocess/", "services/HttpTransport.h",
+             "services/BrowserTransport.h"],
 }
 LAYER_ROOTS = ("base/", "engine/", "services/", "server/", "game/", "app/", "tests/")
 
@@ -71,7 +74,10 @@ WHY = {
     ("server", "engine/"): "the server knows no engine",
     ("server", "game/"): "the server knows no game",
     ("server", "services/"): "the server knows no services",
-    ("game", "server/"): "the game reaches the server only through services/inprocess/",
+    ("game", "server/"): "the game knows no server",
+    ("game", "services/inprocess/"): "the program picks the transport; the game takes it",
+    ("game", "services/HttpTransport.h"): "the program picks the transport; the game takes it",
+    ("game", "services/BrowserTransport.h"): "the program picks the transport; the game takes it",
     ("base", ""): "base depends on nothing",
 }
 
@@ -83,6 +89,7 @@ TARGETS = {
     "grubtide_engine_web": "engine-web",
     "grubtide_services": "services",
     "grubtide_ads": "services",
+    "grubtide_services_http": "services-transport",
     "grubtide_services_inprocess": "services-inprocess",
     "grubtide_server": "server",
     "grubtide_game": "game",
@@ -97,12 +104,13 @@ ALLOWED_LINKS = {
     "engine-sdl": {"engine", "base"},
     "engine-web": {"engine-sdl", "engine", "base"},
     "services": {"services", "base"},
+    "services-transport": {"services", "base"},
     "services-inprocess": {"services", "server", "base"},
     "server": {"server", "base"},
     "server-app": {"server", "base"},
-    "game": {"game", "engine", "services", "services-inprocess", "base"},
-    "app": {"app", "game", "engine", "engine-sdl", "engine-web", "services", "services-inprocess",
-            "base"},
+    "game": {"game", "engine", "services", "base"},
+    "app": {"app", "game", "engine", "engine-sdl", "engine-web", "services", "services-transport",
+            "services-inprocess", "base"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -198,9 +206,10 @@ def check_links(graph):
                 route = " -> ".join(path)
                 note = (" (link it PRIVATE: what a library links publicly reaches everyone who "
                         "links the library)" if len(path) > 2 else "")
-                hint = (", but the game reaches the server only through "
-                        "grubtide_services_inprocess, privately" if dep == "grubtide_server"
-                        and unit == "game" else "")
+                hint = (", but the game links no transport and no server: the program "
+                        "hands it a transport" if unit == "game" and dep in
+                        ("grubtide_server", "grubtide_services_inprocess",
+                         "grubtide_services_http") else "")
                 faults.append(f"{name} reaches {dep} ({route}){hint}{note}")
     return faults
 
