@@ -25,9 +25,14 @@ constexpr std::string_view kBoardSuffix = "/scores";
 constexpr std::string_view kRunsPath = "/v1/runs";
 constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
 
+// `allowed` as the routes name them; HEAD goes wherever GET does (the HTTP layer answers it).
 Response MethodNotAllowed(std::string_view allowed) {
     Response response = ErrorResponse(405, "Method not allowed");
-    response.headers.push_back({"Allow", std::string(allowed)});
+    std::string methods(allowed);
+    if (methods.starts_with("GET")) {
+        methods.insert(3, ", HEAD");
+    }
+    response.headers.push_back({"Allow", std::move(methods)});
     return response;
 }
 

@@ -43,6 +43,7 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kMaxLingerBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxLingering = 64;  // beyond this many at once, close at once
+constexpr std::string_view kHealthPath = "/healthz";
 
 const char* ReasonPhrase(int status) {
     switch (status) {
@@ -148,6 +149,32 @@ std::optional<std::uint64_t> ParseChunkSize(std::string_view line) {
     return size;
 }
 
+// Where the head in `in` ends (just past its blank line), searching from `from`; npos while it
+// has not all arrived. Lines may end in CRLF or a bare LF (RFC 9112, 2.2).
+std::size_t HeadEnd(const std::string& in, std::size_t from) {
+    for (std::size_t lf = in.find('\n', from); lf != std::string::npos;
+         lf = in.find('\n', lf + 1)) {
+        if (lf + 1 < in.size() && in[lf + 1] == '\n') {
+            return lf + 2;
+        }
+        if (lf + 2 < in.size() && in[lf + 1] == '\r' && in[lf + 2] == '\n') {
+            return lf + 3;
+        }
+    }
+    return std::string::npos;
+}
+
+// The line at the start of `text` without its end (LF, or CRLF), and `text` moved past it.
+std::string_view TakeLine(std::string_view& text) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 // The address text of a peer; IPv4 peers of an IPv6 socket show as plain IPv4.
 std::string AddressText(const sockaddr_storage& address) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -242,7 +269,8 @@ struct Connection {
     SteadyClock::time_point lastActivity;  // last byte in or out
     SteadyClock::time_point requestStart;
     bool closeAfterWrite = false;
-    bool linger = false;  // after a close-after answer, drain before closing (see kLingerTime)
+    bool headRequest = false;  // HEAD: the answer goes without its body
+    bool linger = false;       // after a close-after answer, drain before closing (see kLingerTime)
     std::size_t lingered = 0;
 
     // The request being read, and the most body its route takes.
@@ -279,6 +307,8 @@ private:
     bool ReadBody(Connection& connection);
     bool StartRequest(Connection& connection, std::string_view head);
     void Dispatch(Connection& connection);
+    // Hands the answer of connection `id`'s request to the loop; any thread.
+    void Complete(std::uint64_t id, Response response);
     void TakeCompletions();
     void Answer(Connection& connection, const Response& response, bool close);
     void Refuse(Connection& connection, int status, std::string_view message,
@@ -576,15 +606,16 @@ void HttpServer::Loop::Advance(Connection& connection) {
 
 bool HttpServer::Loop::ReadHead(Connection& connection) {
     // Blank lines before a request are allowed (RFC 9112, 2.2).
-    while (connection.in.starts_with("\r\n")) {
-        connection.in.erase(0, 2);
+    std::string& in = connection.in;
+    while (in.starts_with("\r\n") || in.starts_with("\n")) {
+        in.erase(0, in[0] == '\r' ? 2 : 1);
     }
-    const std::size_t from = connection.headScanned > 3 ? connection.headScanned - 3 : 0;
-    const std::size_t end = connection.in.find("\r\n\r\n", from);
-    const std::size_t headLength = end == std::string::npos ? connection.in.size() : end + 4;
+    const std::size_t from = connection.headScanned > 2 ? connection.headScanned - 2 : 0;
+    const std::size_t end = HeadEnd(in, from);
+    const std::size_t headLength = end == std::string::npos ? in.size() : end;
     if (headLength > options_.headBytes) {
-        const std::size_t lineEnd = connection.in.find("\r\n");
-        if (lineEnd == std::string::npos || lineEnd + 2 > options_.headBytes) {
+        const std::size_t lineEnd = in.find('\n');
+        if (lineEnd == std::string::npos || lineEnd + 1 > options_.headBytes) {
             Refuse(
                 connection, 414,
                 "The request line is longer than " + std::to_string(options_.headBytes) + " bytes");
@@ -596,11 +627,11 @@ bool HttpServer::Loop::ReadHead(Connection& connection) {
         return false;
     }
     if (end == std::string::npos) {
-        connection.headScanned = connection.in.size();
+        connection.headScanned = in.size();
         return false;
     }
-    const std::string head = connection.in.substr(0, end + 2);  // each line ends in CRLF
-    connection.in.erase(0, end + 4);
+    const std::string head = in.substr(0, end);
+    in.erase(0, end);
     connection.headScanned = 0;
     return StartRequest(connection, head);
 }
@@ -611,9 +642,8 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
     connection.requestStart = SteadyClock::now();
     connection.request = Request();
     Request& request = connection.request;
-    const std::size_t lineEnd = head.find("\r\n");
-    const std::string_view line = head.substr(0, lineEnd);
-    head.remove_prefix(lineEnd + 2);
+    connection.headRequest = false;
+    const std::string_view line = TakeLine(head);
 
     const std::size_t firstSpace = line.find(' ');
     const std::size_t secondSpace =
@@ -629,6 +659,7 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
     connection.logMethod = Printable(method);
     connection.logPath = Printable(PathForLog(target));
     if (!IsToken(method) || target.empty() || target.front() != '/' ||
+        version.find('\r') != std::string_view::npos ||
         std::any_of(target.begin(), target.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; })) {
         Refuse(connection, 400, "Malformed request line");
@@ -643,10 +674,12 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
 
     std::size_t contentLengths = 0;
     std::size_t transferEncodings = 0;
-    while (!head.empty()) {
-        const std::size_t end = head.find("\r\n");
-        const std::string_view field = head.substr(0, end);
-        head.remove_prefix(end + 2);
+    std::size_t hosts = 0;
+    while (true) {
+        const std::string_view field = TakeLine(head);
+        if (field.empty()) {
+            break;  // the blank line that ends the head
+        }
         if (request.headers.size() == HttpServer::kMaxHeaders) {
             Refuse(
                 connection, 431,
@@ -664,18 +697,38 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
         }
         const std::string_view name = field.substr(0, colon);
         const std::string_view value = base::TrimBlanks(field.substr(colon + 1));
+        // Values are visible characters, spaces and tabs (RFC 9110, 5.5): a control byte is
+        // either an attack on whoever reads the value next or a broken client.
+        if (std::any_of(value.begin(), value.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+            })) {
+            Refuse(connection, 400, "A header value holds a control character");
+            return false;
+        }
         contentLengths += EqualsIgnoreCase(name, "Content-Length") ? 1 : 0;
         transferEncodings += EqualsIgnoreCase(name, "Transfer-Encoding") ? 1 : 0;
+        hosts += EqualsIgnoreCase(name, "Host") ? 1 : 0;
         request.headers.push_back({std::string(name), std::string(value)});
     }
 
-    if (method != "GET" && method != "POST" && method != "PUT" && method != "PATCH") {
-        Refuse(connection, 405, "Method not allowed", {{"Allow", "GET, POST, PUT, PATCH"}});
+    if (method != "GET" && method != "HEAD" && method != "POST" && method != "PUT" &&
+        method != "PATCH") {
+        Refuse(connection, 405, "Method not allowed", {{"Allow", "GET, HEAD, POST, PUT, PATCH"}});
         return false;
     }
+    // HEAD is answered as GET would be, without the body (see Answer).
+    if (method == "HEAD") {
+        request.method = "GET";
+        connection.headRequest = true;
+    }
     const bool http10 = version == "HTTP/1.0";
-    if (!http10 && !request.FindHeader("Host")) {
+    if (!http10 && hosts == 0) {
         Refuse(connection, 400, "The Host header is missing");
+        return false;
+    }
+    if (hosts > 1) {
+        Refuse(connection, 400, "More than one Host header");
         return false;
     }
     const std::optional<std::string_view> connectionHeader = request.FindHeader("Connection");
@@ -703,6 +756,11 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
         return false;
     }
     const std::optional<std::string_view> transfer = request.FindHeader("Transfer-Encoding");
+    // HTTP/1.0 has no chunked framing: a proxy of that version would read the body otherwise.
+    if (transfer && http10) {
+        Refuse(connection, 400, "Transfer-Encoding needs HTTP version 1.1");
+        return false;
+    }
     if (transfer && contentLengths > 0) {
         Refuse(connection, 400, "Content-Length and Transfer-Encoding must not both be sent");
         return false;
@@ -779,15 +837,16 @@ bool HttpServer::Loop::ReadBody(Connection& connection) {
     while (true) {
         switch (connection.chunk) {
             case Connection::Chunk::kSize: {
-                const std::size_t end = in.find("\r\n");
+                const std::size_t end = in.find('\n');
                 if (end == std::string::npos) {
                     if (in.size() > kMaxChunkLineBytes) {
                         Refuse(connection, 400, "Malformed chunk size");
                     }
                     return false;
                 }
-                const std::optional<std::uint64_t> size = ParseChunkSize(in.substr(0, end));
-                in.erase(0, end + 2);
+                std::string_view rest = in;
+                const std::optional<std::uint64_t> size = ParseChunkSize(TakeLine(rest));
+                in.erase(0, end + 1);
                 if (!size) {
                     Refuse(connection, 400, "Malformed chunk size");
                     return false;
@@ -816,18 +875,20 @@ bool HttpServer::Loop::ReadBody(Connection& connection) {
                 break;
             }
             case Connection::Chunk::kDataEnd:
-                if (in.size() < 2) {
+                if (in.starts_with('\n')) {
+                    in.erase(0, 1);
+                } else if (in.size() < 2) {
                     return false;
-                }
-                if (in.compare(0, 2, "\r\n") != 0) {
+                } else if (in.starts_with("\r\n")) {
+                    in.erase(0, 2);
+                } else {
                     Refuse(connection, 400, "Malformed chunk");
                     return false;
                 }
-                in.erase(0, 2);
                 connection.chunk = Connection::Chunk::kSize;
                 break;
             case Connection::Chunk::kTrailer: {
-                const std::size_t end = in.find("\r\n");
+                const std::size_t end = in.find('\n');
                 if (end == std::string::npos) {
                     if (in.size() > kMaxChunkLineBytes) {
                         Refuse(connection, 431, "Trailer fields are too large");
@@ -835,9 +896,11 @@ bool HttpServer::Loop::ReadBody(Connection& connection) {
                     return false;
                 }
                 // Trailer fields are read past, never used.
-                connection.trailerBytes += end + 2;
-                in.erase(0, end + 2);
-                if (end == 0) {
+                std::string_view rest = in;
+                const bool last = TakeLine(rest).empty();
+                connection.trailerBytes += end + 1;
+                in.erase(0, end + 1);
+                if (last) {
                     Dispatch(connection);
                     return false;
                 }
@@ -883,22 +946,39 @@ std::string HttpServer::Loop::ClientAddress(const Connection& connection) const 
 void HttpServer::Loop::Dispatch(Connection& connection) {
     connection.state = Connection::State::kBackend;
     Unwatch(connection);  // nothing is read while the backend works
+    // Liveness is the process's own answer: it needs no worker and no store, so it holds while
+    // both are stuck. It is answered from the loop's next turn, as a worker's answer would be.
+    if (const std::string& target = connection.request.target;
+        std::string_view(target).substr(0, target.find('?')) == kHealthPath) {
+        Response response = connection.request.method == "GET"
+                                ? JsonResponse(200, {{"healthy", true}})
+                                : ErrorResponse(405, "Method not allowed");
+        if (response.status == 405) {
+            response.headers.push_back({"Allow", "GET, HEAD"});
+        }
+        connection.request = Request();
+        Complete(connection.id, std::move(response));
+        return;
+    }
     base::WorkerQueue& pool =
         Backend::HashesPassword(connection.request.method, connection.request.target)
             ? *passwordWorkers_
             : *workers_;
     // Post refuses only once the queue shuts down, which waits for this loop to end first.
     (void)pool.Post([this, id = connection.id, request = std::move(connection.request)] {
-        Response response = options_.staticFiles != nullptr && StaticFiles::Serves(request)
-                                ? options_.staticFiles->Serve(request)
-                                : backend_.Handle(request);
-        {
-            const std::lock_guard lock(completedMutex_);
-            completed_.emplace_back(id, std::move(response));
-        }
-        Wake();
+        Complete(id, options_.staticFiles != nullptr && StaticFiles::Serves(request)
+                         ? options_.staticFiles->Serve(request)
+                         : backend_.Handle(request));
     });
     connection.request = Request();
+}
+
+void HttpServer::Loop::Complete(std::uint64_t id, Response response) {
+    {
+        const std::lock_guard lock(completedMutex_);
+        completed_.emplace_back(id, std::move(response));
+    }
+    Wake();
 }
 
 void HttpServer::Loop::TakeCompletions() {
@@ -936,11 +1016,13 @@ void HttpServer::Loop::Answer(Connection& connection, const Response& response, 
         out.append(header.name).append(": ").append(header.value).append("\r\n");
     }
     out += "\r\n";
-    out += response.body;
+    if (!connection.headRequest) {
+        out += response.body;
+    }
     connection.outSent = 0;
     connection.closeAfterWrite = close;
     connection.state = Connection::State::kWriting;
-    LogAccess(connection, response.status, response.body.size());
+    LogAccess(connection, response.status, connection.headRequest ? 0 : response.body.size());
     WriteOut(connection);
 }
 
@@ -999,6 +1081,7 @@ void HttpServer::Loop::WriteOut(Connection& connection) {
     connection.logMethod.clear();
     connection.logPath.clear();
     connection.logAddress = connection.peer;
+    connection.headRequest = false;
     Watch(connection, EPOLLIN | EPOLLRDHUP);
     Advance(connection);  // a pipelined request may be waiting
 }

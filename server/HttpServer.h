@@ -15,8 +15,11 @@
 //   - bodies up to the backend's limit: a larger Content-Length gets 413 before the body is
 //     read, a chunked body gets 413 as soon as it passes the limit. Refused: a Content-Length
 //     that is not one plain decimal number, two Content-Length or Transfer-Encoding headers,
-//     both together, a Transfer-Encoding other than chunked (400), Content-Encoding other
-//     than identity (415), Content-Range (400: no partial writes). Range is ignored.
+//     both together, a Transfer-Encoding other than chunked or in an HTTP/1.0 request (400),
+//     Content-Encoding other than identity (415), Content-Range (400: no partial writes), two
+//     Host headers, a control byte in a header value (400). Range is ignored.
+// Lines may end in CRLF or a bare LF. HEAD is answered as GET, without the body. GET /healthz
+// is answered by the loop itself ({"healthy": true}), whatever the workers and the store do.
 // A refusal of the HTTP layer closes the connection after its answer; answers of the backend
 // keep it open (HTTP/1.1 keep-alive) unless the client asked to close.
 //

@@ -249,8 +249,8 @@ std::string_view StaticFiles::ContentType(std::string_view fileName) {
 
 Response StaticFiles::Serve(const Request& request) const {
     if (request.method != "GET") {
-        Response refused = ErrorResponse(405, "Only GET is served here");
-        refused.headers.push_back({"Allow", "GET"});
+        Response refused = ErrorResponse(405, "Only GET and HEAD are served here");
+        refused.headers.push_back({"Allow", "GET, HEAD"});
         return refused;
     }
     std::string why;

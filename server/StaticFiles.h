@@ -1,7 +1,8 @@
 // The files of one folder served at "/" beside the API (grubtide-server --web DIR): the browser
 // build of the game, so one process serves the game and its backend from one origin.
 //
-// What it answers (GET only; a target under "/v1/" is the API's and never reaches here):
+// What it answers (GET only, HEAD being GET to the HTTP layer; a target under "/v1/" is the
+// API's and never reaches here):
 //   - a file of the folder by its path; "/" and any path ending in "/" mean that folder's
 //     index.html. The query is ignored. Percent-escapes are decoded once.
 //   - Content-Type by extension (application/wasm among them, so browsers compile the game
@@ -13,7 +14,7 @@
 //     other file (index.html) is revalidated on each visit (no-cache) with its ETag, and an
 //     If-None-Match that names the current ETag gets 304 with no body.
 // Refused, with the JSON error body of every refusal and without touching the disk outside
-// the folder: other methods (405, Allow: GET), targets that are not absolute paths, escapes
+// the folder: other methods (405, Allow: GET, HEAD), targets that are not absolute paths, escapes
 // that decode to a NUL, a backslash or a "." or ".." segment, names starting with "." (400);
 // what is missing, not a regular file, or resolves (through a symbolic link) outside the
 // folder (404).

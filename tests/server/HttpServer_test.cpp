@@ -258,6 +258,20 @@ TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
         {"space before a header's colon", head + "Content-Length : 23\r\n\r\n" + write, 400},
         {"folded header line", Put(RecordPath(), write, "X-A: a\r\n b\r\n"), 400},
         {"no Host", "GET " + RecordPath() + " HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+        // Two Host headers let a proxy and this server each pick another one.
+        {"two Host headers", Put(RecordPath(), write, "Host: other.example\r\n"), 400},
+        // HTTP/1.0 knows no chunked framing: a proxy of that version reads the body otherwise.
+        {"chunked in HTTP/1.0",
+         "PUT " + RecordPath() + " HTTP/1.0\r\nAuthorization: Bearer " + token_ +
+             "\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n" + write + "\r\n0\r\n\r\n",
+         400},
+        {"control byte in a header value",
+         Put(RecordPath(), write,
+             "X-A: a\x01"
+             "b\r\n"),
+         400},
+        {"delete byte in a header value", Put(RecordPath(), write, "X-A: a\x7f\r\n"), 400},
+        {"bare CR inside a header line", Put(RecordPath(), write, "X-A: a\rb\r\n"), 400},
         {"unknown HTTP version", "GET " + RecordPath() + " HTTP/2.0\r\nHost: x\r\n\r\n", 505},
         {"duplicate JSON key", Put(RecordPath(), R"({"value":{"score":7},"value":{"score":8}})"),
          400},
@@ -311,6 +325,70 @@ TEST_F(HttpServerTest, KeptAliveConnectionsAnswerPipelinedRequestsInOrder) {
     ASSERT_NE(third, std::string::npos) << reply;
     EXPECT_NE(reply.find(R"({"exists":true,"value":{"score":1}})"), std::string::npos) << reply;
     EXPECT_TRUE(reply.ends_with(R"({"exists":true,"value":5})")) << reply;
+}
+
+// RFC 9112 lets a line end in a bare LF; such clients were left waiting for the idle timeout.
+TEST_F(HttpServerTest, BareLineFeedsEndLinesAsCrLfDoes) {
+    const std::string body = R"({"value":{"score":4}})";
+    const std::string auth = "Authorization: Bearer " + token_;
+    struct Case {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"bare LF throughout", "PUT " + RecordPath() + " HTTP/1.1\nHost: x\nConnection: close\n" +
+                                   auth + "\nContent-Length: 21\n\n" + body},
+        {"mixed line ends", "PUT " + RecordPath() + " HTTP/1.1\r\nHost: x\nConnection: close\r\n" +
+                                auth + "\nContent-Length: 21\r\n\n" + body},
+        {"chunked with bare LF", "PUT " + RecordPath() + " HTTP/1.1\nHost: x\nConnection: close\n" +
+                                     auth + "\nTransfer-Encoding: chunked\n\n15\n" + body +
+                                     "\n0\n\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Call("PUT", RecordPath(), R"({"value":{"score":1}})").status, 200);
+        const std::string reply = Exchange(c.request);
+        EXPECT_EQ(StatusOf(reply), 200) << c.name << "\n" << reply;
+        EXPECT_EQ(StoredRecord(), R"({"exists":true,"value":{"score":4}})") << c.name;
+    }
+}
+
+// HEAD is GET without the body: the same status and headers, Content-Length included, so a
+// request pipelined behind it is read as its own.
+TEST_F(HttpServerTest, HeadAnswersAsGetWithoutTheBody) {
+    const std::string auth = "Authorization: Bearer " + token_ + "\r\n";
+    const std::string get = Exchange(
+        "GET " + RecordPath() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n");
+    ASSERT_EQ(StatusOf(get), 200) << get;
+    const std::string getHead = get.substr(0, get.find("\r\n\r\n") + 4);
+    const std::string reply = Exchange(
+        "HEAD " + RecordPath() + " HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n" + "GET " +
+        RecordPath() + "/score HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n");
+    const std::size_t second = reply.find("HTTP/1.1 ", 1);
+    ASSERT_NE(second, std::string::npos) << reply;
+    EXPECT_EQ(reply.substr(0, second), getHead.substr(0, getHead.find("Connection: close")) +
+                                           getHead.substr(getHead.find("Connection: close") + 19));
+    EXPECT_EQ(StatusOf(reply.substr(second)), 200) << reply;
+    EXPECT_TRUE(reply.ends_with("\r\n\r\n{\"exists\":true,\"value\":1}")) << reply;
+
+    // Where GET is not served, HEAD is not either, and Allow says what is.
+    const std::string refused = Exchange("HEAD /v1/accounts HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(StatusOf(refused), 405) << refused;
+    EXPECT_NE(refused.find("\r\nAllow: POST\r\n"), std::string::npos) << refused;
+    EXPECT_TRUE(refused.ends_with("\r\n\r\n")) << refused;
+    const std::string allowed = Exchange("PUT /v1/accounts/me HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(allowed.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << allowed;
+}
+
+// /healthz is the process's own answer, with no worker or store behind it.
+TEST_F(HttpServerTest, HealthzAnswersFromTheProcessItself) {
+    const std::string reply =
+        Exchange("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+    EXPECT_TRUE(reply.ends_with("\r\n\r\n{\"healthy\":true}")) << reply;
+    const std::string post = Exchange(
+        "POST /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(StatusOf(post), 405) << post;
+    EXPECT_NE(post.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << post;
 }
 
 TEST_F(HttpServerTest, ExpectContinueGetsAnInterimAnswerThenTheRealOne) {
@@ -613,6 +691,15 @@ TEST(HttpServerWebTest, ServesTheSiteBesideTheApi) {
     // The API is still the backend's, and a missing file is a JSON refusal like any other.
     const std::string me = get("/v1/accounts/me");
     EXPECT_EQ(StatusOf(me), 401) << me;
+
+    // HEAD of a page: its headers, Content-Length as GET's, no body.
+    RawConnection head(server.Port());
+    head.Send("HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string headReply = head.ReadAll();
+    EXPECT_EQ(StatusOf(headReply), 200) << headReply;
+    EXPECT_NE(headReply.find("\r\nContent-Length: 23\r\n"), std::string::npos) << headReply;
+    EXPECT_NE(headReply.find("\r\nETag: " + tag + "\r\n"), std::string::npos) << headReply;
+    EXPECT_TRUE(headReply.ends_with("\r\n\r\n")) << headReply;
     EXPECT_EQ(OneJsonRefusal(get("/missing.js")), "");
     EXPECT_EQ(StatusOf(get("/missing.js")), 404);
 }

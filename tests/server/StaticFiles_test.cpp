@@ -171,7 +171,7 @@ TEST_F(StaticFilesTest, RefusesWhatIsNotAFileOfTheFolder) {
         EXPECT_NE(r.body.find("\"error\""), std::string::npos) << r.body;
         EXPECT_EQ(r.body.find("outside"), std::string::npos);
     }
-    EXPECT_EQ(HeaderOf(Get("/", {}, "DELETE"), "Allow"), "GET");
+    EXPECT_EQ(HeaderOf(Get("/", {}, "DELETE"), "Allow"), "GET, HEAD");
 }
 
 TEST(StaticFilesRoutes, LeavesTheApiToTheBackend) {
