@@ -185,6 +185,9 @@ struct Renderer::Impl {
     int targetH = 0;
     int wantW = 540;
     int wantH = 960;
+    bool toWindow = false;  // DrawToWindow: no frame image, the field's box of the window
+    int originX = 0;
+    int originY = 0;
     bool hasFrame = false;
     std::uint64_t frame = 0;
     RenderStats stats;
@@ -773,10 +776,32 @@ void Renderer::DeviceReset() {
     m.hasFrame = false;
 }
 
+void Renderer::SetFieldOrigin(int x, int y) {
+    impl_->originX = x;
+    impl_->originY = y;
+}
+
+void Renderer::DrawToWindow(bool on) {
+    impl_->toWindow = on;
+}
+
+bool Renderer::DrawsToWindow() const {
+    return impl_->toWindow;
+}
+
 void Renderer::Render(Engine& engine) {
     Impl& m = *impl_;
     ++m.frame;
-    if (m.target == nullptr || m.targetW != m.wantW || m.targetH != m.wantH) {
+    if (m.toWindow) {
+        // The bars round the field, then the field's box as the whole of what is drawn.
+        SDL_RenderSetViewport(m.sdl, nullptr);
+        SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+        SDL_RenderClear(m.sdl);
+        const SDL_Rect box{m.originX, m.originY, m.wantW, m.wantH};
+        SDL_RenderSetViewport(m.sdl, &box);
+        m.targetW = m.wantW;
+        m.targetH = m.wantH;
+    } else if (m.target == nullptr || m.targetW != m.wantW || m.targetH != m.wantH) {
         if (m.target != nullptr) {
             SDL_DestroyTexture(m.target);
         }
@@ -792,14 +817,20 @@ void Renderer::Render(Engine& engine) {
         m.targetW = m.wantW;
         m.targetH = m.wantH;
     }
-    SDL_SetRenderTarget(m.sdl, m.target);
+    if (!m.toWindow) {
+        SDL_SetRenderTarget(m.sdl, m.target);
+    }
     SDL_RenderSetClipRect(m.sdl, nullptr);
 
     const Camera* camera = Camera::Main(engine);
     const Color bg = camera != nullptr ? camera->backgroundColor : kDefaultBackground;
     SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.sdl, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-    SDL_RenderClear(m.sdl);
+    if (m.toWindow) {
+        SDL_RenderFillRect(m.sdl, nullptr);  // the viewport; a clear would paint the bars
+    } else {
+        SDL_RenderClear(m.sdl);
+    }
     // Untextured shapes (plain images, lines, the caret) blend by the draw mode: blend them.
     SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_BLEND);
 
@@ -880,9 +911,13 @@ void Renderer::Render(Engine& engine) {
     m.DrawSelection(engine);
     m.batch.Flush();
     m.batch.Capture(nullptr);
-    SDL_SetRenderTarget(m.sdl, nullptr);
+    if (m.toWindow) {
+        SDL_RenderSetViewport(m.sdl, nullptr);
+    } else {
+        SDL_SetRenderTarget(m.sdl, nullptr);
+    }
     m.text.Evict(m.frame);
-    m.hasFrame = true;
+    m.hasFrame = !m.toWindow;
     m.stats.drawCalls = m.batch.Calls();
     m.stats.textures = m.textures.Count();
     m.stats.textEntries = m.text.Count();
@@ -897,7 +932,8 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
     Impl& m = *impl_;
     if (!m.hasFrame) {
         if (error != nullptr) {
-            *error = "no frame has been drawn yet";
+            *error = m.toWindow ? "frames are drawn straight into the window, which keeps none"
+                                : "no frame has been drawn yet";
         }
         return false;
     }

@@ -1,10 +1,11 @@
 // The SDL renderer backend: draws the scene into an image of the play field.
 //
-// Each Render (Engine frame step 9) draws, into a field-sized target texture: the main
-// camera's background, every active SpriteRenderer and LineRenderer (by sortingLayer, then
-// sortingOrder, then picture, then hierarchy order), then every active UI control (by canvas
-// order, control order, hierarchy order). The platform shows that image letterboxed in the
-// window; the last one stays readable for screenshots. Pictures come from
+// Each Render (Engine frame step 9) draws, into a field-sized target texture (or straight into
+// the window's field box: DrawToWindow): the main camera's background, every active
+// SpriteRenderer and LineRenderer (by sortingLayer, then sortingOrder, then picture, then
+// hierarchy order), then every active UI control (by canvas order, control order, hierarchy
+// order). The platform shows that image letterboxed in the window; the last one stays readable
+// for screenshots. Pictures come from
 // <assetsDir>/sprites/<name>.png; text uses DejaVu Sans.
 //
 // The SDL renderer is borrowed and must outlive this object. Main thread only.
@@ -44,13 +45,22 @@ public:
     void SetFieldSize(int width, int height);
     [[nodiscard]] int FieldWidth() const;
     [[nodiscard]] int FieldHeight() const;
+    // Where the field's box sits in the window, in pixels from its top left (DrawToWindow only).
+    void SetFieldOrigin(int x, int y);
+    // On: each frame is drawn straight into the window (black round the field's box) for the
+    // caller to present, with no frame image: no copy of the whole frame, and no render target
+    // to bind, whose framebuffer check makes a browser's WebGL wait for the GPU every frame.
+    // There is then no last frame to read (ReadPixels fails). Off (the default): the image.
+    void DrawToWindow(bool on);
+    [[nodiscard]] bool DrawsToWindow() const;
 
     void Render(Engine& engine) override;
     // The render device lost every texture (phones, Direct3D): pictures, labels and the frame
     // image are made again from the next Render on.
     void DeviceReset();
 
-    // The last frame drawn, owned by the renderer; null before the first Render.
+    // The last frame drawn, owned by the renderer; null before the first Render, and always
+    // while drawing to the window.
     [[nodiscard]] SDL_Texture* FieldTexture() const;
     [[nodiscard]] bool HasFrame() const;
     // Copies the last frame as RGBA bytes, row by row from the top. False with a message if

@@ -100,7 +100,13 @@ public:
         }
         tried_ = true;
         std::string why;
+#if defined(__EMSCRIPTEN__)
+        // The browser plays sound through the page (WindowOptions::sound is off there), and its
+        // download carries no SDL_mixer.
+        why = "the browser build has no SDL sound";
+#else
         audio_ = SdlAudio::Open(dir_, &why);
+#endif
         if (audio_ == nullptr) {
             Log::Info("Sound is off: " + why);
         } else if (!music_.empty()) {
@@ -136,8 +142,8 @@ public:
 private:
     std::string dir_;
     bool tried_ = false;
-    std::unique_ptr<SdlAudio> audio_;
-    std::string music_;  // what plays, or should once the device opens
+    std::unique_ptr<AudioBackend> audio_;  // an SdlAudio once open
+    std::string music_;                    // what plays, or should once the device opens
     float musicVolume_ = 1.0f;
 };
 
@@ -362,17 +368,18 @@ bool SdlPlatform::Start(Engine& engine, std::string* error) {
 
     const std::string assets = options_.assetsDir.empty() ? FindAssetsDir() : options_.assetsDir;
     renderer_ = std::make_unique<Renderer>(sdl_, assets);
+    renderer_->DrawToWindow(!options_.frameImage && window_ != nullptr);
     UpdateLayout();
     engine_ = &engine;
     engine.SetRenderBackend(renderer_.get());
     engine.SetVSync(vsync_);
 
     // Offscreen runs make pictures, not sound: they keep the null audio backend.
-    if (!options_.offscreen) {
+    if (!options_.offscreen && options_.sound) {
         audio_ =
             std::make_unique<DeferredAudio>((std::filesystem::path(assets) / "sounds").string());
         engine.GetAudio().SetBackend(audio_.get());
-    } else {
+    } else if (options_.offscreen) {
         Log::Info("Sound is off: offscreen");
     }
     lastCounter_ = 0;
@@ -399,6 +406,8 @@ void SdlPlatform::UpdateLayout() {
     pixelBox_ = Letterbox::Fit(static_cast<float>(dw), static_cast<float>(dh));
     renderer_->SetFieldSize(static_cast<int>(pixelBox_.width + 0.5f),
                             static_cast<int>(pixelBox_.height + 0.5f));
+    renderer_->SetFieldOrigin(static_cast<int>(pixelBox_.x + 0.5f),
+                              static_cast<int>(pixelBox_.y + 0.5f));
 }
 
 Vec2 SdlPlatform::TouchToField(float nx, float ny) const {
@@ -824,14 +833,17 @@ void SdlPlatform::EndFrame(Engine& engine) {
                 vsync_ = engine.VSync();
             }
         }
-        SDL_SetRenderTarget(sdl_, nullptr);
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderClear(sdl_);
-        if (SDL_Texture* field = renderer_->FieldTexture()) {
-            const SDL_Rect dst{static_cast<int>(pixelBox_.x + 0.5f),
-                               static_cast<int>(pixelBox_.y + 0.5f), renderer_->FieldWidth(),
-                               renderer_->FieldHeight()};
-            SDL_RenderCopy(sdl_, field, nullptr, &dst);
+        // Drawn straight into the window, the frame is in place already.
+        if (!renderer_->DrawsToWindow()) {
+            SDL_SetRenderTarget(sdl_, nullptr);
+            SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+            SDL_RenderClear(sdl_);
+            if (SDL_Texture* field = renderer_->FieldTexture()) {
+                const SDL_Rect dst{static_cast<int>(pixelBox_.x + 0.5f),
+                                   static_cast<int>(pixelBox_.y + 0.5f), renderer_->FieldWidth(),
+                                   renderer_->FieldHeight()};
+                SDL_RenderCopy(sdl_, field, nullptr, &dst);
+            }
         }
         SDL_RenderPresent(sdl_);
     }

@@ -41,6 +41,12 @@ struct WindowOptions {
     // False: frames are paced by whoever calls them (the browser's animation frames), so
     // EndFrame never waits for the target frame rate and leaves the vsync setting alone.
     bool pace = true;
+    // False: each frame is drawn straight into the window (Renderer::DrawToWindow), not into
+    // a frame image copied there; screenshots then have nothing to read.
+    bool frameImage = true;
+    // False: no sound device is opened; the caller installs an audio backend of its own (the
+    // browser's Web Audio). The browser build has no SDL sound at all.
+    bool sound = true;
 };
 
 // A platform that opens nothing until Start().

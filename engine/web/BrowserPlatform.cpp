@@ -3,13 +3,18 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "base/WorkerQueue.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -29,6 +34,12 @@ void grubtide_browser_first_frame();
 void grubtide_browser_keyboard(int mode);
 char* grubtide_browser_take_typed();
 void grubtide_browser_run_ended(int exitCode);
+int grubtide_sound_open();
+void grubtide_sound_load(const char* path);
+void grubtide_sound_play(const char* path, float volume);
+void grubtide_sound_music(const char* path, float volume);
+void grubtide_sound_music_volume(float volume);
+void grubtide_sound_music_stop();
 }
 
 namespace engine {
@@ -38,13 +49,87 @@ namespace {
 // What the hidden text field of the page is set up for.
 enum KeyboardMode { kKeyboardOff = 0, kKeyboardText = 1, kKeyboardPassword = 2 };
 
+// Sound through the page's Web Audio (browser.js): decoded by the browser off the main thread
+// and mixed on its audio thread. Clips are <assets>/sounds/<clip>.wav, decoded as the platform
+// starts; music is <assets>/music/<clip>.ogg, else .wav. A missing file logs one warning.
+class PageAudio final : public AudioBackend {
+public:
+    explicit PageAudio(const std::string& assetsDir)
+        : sounds_(assetsDir + "/sounds"), music_(assetsDir + "/music") {}
+
+    // False when the page has no Web Audio (the game then plays silent).
+    bool Open() {
+        if (grubtide_sound_open() == 0) {
+            return false;
+        }
+        std::error_code ec;
+        std::vector<std::string> clips;
+        for (const auto& entry : std::filesystem::directory_iterator(sounds_, ec)) {
+            if (entry.path().extension() == ".wav") {
+                clips.push_back(entry.path().stem().string());
+            }
+        }
+        std::sort(clips.begin(), clips.end());
+        for (const std::string& clip : clips) {
+            if (const std::string* path = Path(clip)) {
+                grubtide_sound_load(path->c_str());
+            }
+        }
+        return true;
+    }
+
+    void Play(const std::string& clip, float volume) override {
+        if (const std::string* path = Path(clip)) {
+            grubtide_sound_play(path->c_str(), volume);
+        }
+    }
+    void PlayMusic(const std::string& clip, float volume) override {
+        std::string path = music_ + "/" + clip + ".ogg";
+        if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+            path = music_ + "/" + clip + ".wav";
+        }
+        if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+            Log::Warning("Music \"" + clip + "\" is missing (" + path + ")");
+            return;
+        }
+        grubtide_sound_music(path.c_str(), volume);
+    }
+    void SetMusicVolume(float volume) override { grubtide_sound_music_volume(volume); }
+    void StopMusic() override { grubtide_sound_music_stop(); }
+
+private:
+    // The clip's file, or null when it is missing (said once).
+    const std::string* Path(const std::string& clip) {
+        auto it = paths_.find(clip);
+        if (it == paths_.end()) {
+            std::string path = sounds_ + "/" + clip + ".wav";
+            if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+                Log::Warning("Sound \"" + clip + "\" is missing (" + path + ")");
+                path.clear();
+            }
+            it = paths_.emplace(clip, std::move(path)).first;
+        }
+        return it->second.empty() ? nullptr : &it->second;
+    }
+
+    std::string sounds_;
+    std::string music_;
+    std::map<std::string, std::string, std::less<>> paths_;  // "" for a missing clip
+};
+
 class BrowserPlatform final : public Platform {
 public:
-    explicit BrowserPlatform(std::unique_ptr<Platform> sdl) : sdl_(std::move(sdl)) {}
+    BrowserPlatform(std::unique_ptr<Platform> sdl, const std::string& assetsDir)
+        : audio_(assetsDir), sdl_(std::move(sdl)) {}
 
     bool Start(Engine& engine, std::string* error) override {
         if (!sdl_->Start(engine, error)) {
             return false;
+        }
+        if (audio_.Open()) {
+            engine.GetAudio().SetBackend(&audio_);
+        } else {
+            Log::Info("Sound is off: this browser has no Web Audio");
         }
         grubtide_browser_start();
         visibilityChanges_ = grubtide_browser_visibility_changes();
@@ -125,6 +210,7 @@ private:
         std::free(typed);
     }
 
+    PageAudio audio_;  // outlives sdl_, whose end takes the backend out of the engine
     std::unique_ptr<Platform> sdl_;
     int visibilityChanges_ = 0;
     int keyboard_ = kKeyboardOff;
@@ -191,9 +277,16 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
             "The browser keeps no storage for this page: high scores and settings last "
             "until it is closed");
     }
-    LinkPictureCopies(options.assetsDir.empty() ? "/assets" : options.assetsDir);
+    const std::string assets = options.assetsDir.empty() ? "/assets" : options.assetsDir;
+    LinkPictureCopies(assets);
     options.pace = false;
-    return std::make_unique<BrowserPlatform>(CreateSdlPlatform(options));
+    // The page plays the sound itself (PageAudio): SDL's would mix and decode music on the main
+    // thread, in the middle of the frames.
+    options.sound = false;
+    // Binding a frame image as the render target costs a framebuffer check, which makes WebGL
+    // wait for the GPU (most of a frame's time in a profile); the page has nothing to capture.
+    options.frameImage = false;
+    return std::make_unique<BrowserPlatform>(CreateSdlPlatform(options), assets);
 }
 
 RunResult RunInBrowser(std::unique_ptr<RunSession> session) {

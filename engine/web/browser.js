@@ -9,9 +9,7 @@ mergeInto(LibraryManager.library, {
     keyboard: 0,
   },
 
-  // SDL's audio resumes the page's audio context on the first touch, click or key through
-  // autoResumeAudioContext, which only its inline JavaScript names: listing it here links it.
-  grubtide_browser_start__deps: ["$grubtideBrowser", "$autoResumeAudioContext", "$dynCall", "malloc", "free"],
+  grubtide_browser_start__deps: ["$grubtideBrowser", "$grubtideSound", "malloc", "free"],
   grubtide_browser_start: function() {
     const page = grubtideBrowser;
     // The running game's state (the --dump format) for the page's tests and tools.
@@ -32,8 +30,7 @@ mergeInto(LibraryManager.library, {
     document.addEventListener("visibilitychange", function() {
       page.visibilityChanges++;
       // Frames stop with the tab; the sound stops with them and comes back with them.
-      const sdl = Module["SDL2"];
-      const audio = sdl && sdl.audioContext;
+      const audio = grubtideSound.context;
       if (audio) {
         if (document.hidden) {
           audio.suspend();
@@ -73,6 +70,163 @@ mergeInto(LibraryManager.library, {
       input.addEventListener("keypress", keep);
       input.addEventListener("keyup", keep);
     }
+  },
+
+  // Sound through the page's Web Audio: the browser decodes each clip once, off the main thread
+  // (decodeAudioData), and mixes on its own audio thread, so no frame spends time on sound. On
+  // a phone the context may only start after a gesture: the first touch, click or key resumes
+  // it. Clips are read from the in-memory files by path.
+  $grubtideSound: {
+    context: null,
+    buffers: {},  // path -> AudioBuffer, or a Promise while decoding, or null if undecodable
+    voices: [],
+    music: null,  // { path, source, gain }
+    musicVolume: 1,
+    kVoices: 16,
+    decode: function(path) {
+      const sound = grubtideSound;
+      if (path in sound.buffers) {
+        return sound.buffers[path];
+      }
+      let bytes;
+      try {
+        bytes = FS.readFile(path);
+      } catch (e) {
+        sound.buffers[path] = null;
+        return null;
+      }
+      const copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+      const done = new Promise(function(resolve) {
+        sound.context.decodeAudioData(copy, resolve, function() { resolve(null); });
+      }).then(function(buffer) {
+        sound.buffers[path] = buffer;
+        if (!buffer) {
+          err("warning: Sound " + path + " could not be decoded by this browser");
+        }
+        return buffer;
+      });
+      sound.buffers[path] = done;
+      return done;
+    },
+  },
+
+  grubtide_sound_open__deps: ["$grubtideSound", "$FS"],
+  grubtide_sound_open: function() {
+    const sound = grubtideSound;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      return 0;
+    }
+    try {
+      sound.context = new Context();
+    } catch (e) {
+      return 0;
+    }
+    Module["grubtideAudio"] = sound.context;
+    const gestures = ["touchstart", "touchend", "mousedown", "pointerup", "keydown"];
+    const resume = function() {
+      if (sound.context.state === "running") {
+        for (const kind of gestures) {
+          document.removeEventListener(kind, resume, true);
+        }
+        return;
+      }
+      if (!document.hidden) {
+        sound.context.resume().then(resume, function() {});
+      }
+    };
+    for (const kind of gestures) {
+      document.addEventListener(kind, resume, true);
+    }
+    return 1;
+  },
+
+  grubtide_sound_load__deps: ["$grubtideSound"],
+  grubtide_sound_load: function(pathPointer) {
+    if (grubtideSound.context) {
+      grubtideSound.decode(UTF8ToString(pathPointer));
+    }
+  },
+
+  grubtide_sound_play__deps: ["$grubtideSound"],
+  grubtide_sound_play: function(pathPointer, volume) {
+    const sound = grubtideSound;
+    const context = sound.context;
+    if (!context || context.state !== "running") {
+      return;
+    }
+    const buffer = sound.decode(UTF8ToString(pathPointer));
+    if (!buffer || buffer instanceof Promise) {
+      return;  // still decoding (or undecodable): this one is not heard
+    }
+    // Every voice busy: cut the oldest sound rather than drop the new one.
+    if (sound.voices.length >= sound.kVoices) {
+      sound.voices.shift().stop();
+    }
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    const gain = context.createGain();
+    gain.gain.value = volume;
+    source.connect(gain);
+    gain.connect(context.destination);
+    source.onended = function() {
+      const i = sound.voices.indexOf(source);
+      if (i >= 0) {
+        sound.voices.splice(i, 1);
+      }
+    };
+    sound.voices.push(source);
+    source.start();
+  },
+
+  grubtide_sound_music__deps: ["$grubtideSound"],
+  grubtide_sound_music: function(pathPointer, volume) {
+    const sound = grubtideSound;
+    if (!sound.context) {
+      return;
+    }
+    const path = UTF8ToString(pathPointer);
+    if (sound.music) {
+      if (sound.music.source) {
+        sound.music.source.stop();
+      }
+      sound.music = null;
+    }
+    sound.musicVolume = volume;
+    const music = { path: path, source: null, gain: null };
+    sound.music = music;
+    Promise.resolve(sound.decode(path)).then(function(buffer) {
+      if (!buffer || sound.music !== music) {
+        return;
+      }
+      const context = sound.context;
+      music.source = context.createBufferSource();
+      music.source.buffer = buffer;
+      music.source.loop = true;
+      music.gain = context.createGain();
+      music.gain.gain.value = sound.musicVolume;
+      music.source.connect(music.gain);
+      music.gain.connect(context.destination);
+      music.source.start();
+    });
+  },
+
+  grubtide_sound_music_volume__deps: ["$grubtideSound"],
+  grubtide_sound_music_volume: function(volume) {
+    const sound = grubtideSound;
+    sound.musicVolume = volume;
+    if (sound.music && sound.music.gain) {
+      sound.music.gain.gain.value = volume;
+    }
+  },
+
+  grubtide_sound_music_stop__deps: ["$grubtideSound"],
+  grubtide_sound_music_stop: function() {
+    const sound = grubtideSound;
+    if (sound.music && sound.music.source) {
+      sound.music.source.stop();
+    }
+    sound.music = null;
   },
 
   grubtide_browser_visibility_changes__deps: ["$grubtideBrowser"],

@@ -187,6 +187,51 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ScreenshotTest,
                              return name;
                          });
 
+// Drawn straight into a wider window (the browser's way), the field's box shows the same
+// picture as the frame image, black bars beside it, and there is no frame to read back.
+TEST_F(RenderTest, DrawnToTheWindowTheFieldBoxShowsTheSamePicture) {
+    constexpr int kBar = 65;
+    SDL_Surface* window =
+        SDL_CreateRGBSurfaceWithFormat(0, kW + 2 * kBar, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(window, nullptr);
+    SDL_FillRect(window, nullptr, SDL_MapRGBA(window->format, 9, 99, 199, 255));  // stale
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(window);
+    ASSERT_NE(sdl, nullptr);
+    BuildFixture(*eng);
+    {
+        engine::Renderer renderer(sdl, assets);
+        renderer.DrawToWindow(true);
+        renderer.SetFieldSize(kW, kH);
+        renderer.SetFieldOrigin(kBar, 0);
+        eng->SetRenderBackend(&renderer);
+        eng->Frame(1.0 / 60);
+        eng->Frame(1.0 / 60);
+        eng->SetRenderBackend(nullptr);
+        std::vector<std::uint8_t> pixels(static_cast<size_t>(window->w) * window->h * 4);
+        ASSERT_EQ(SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
+                                       window->w * 4),
+                  0);
+        const auto at = [&](int x, int y) { return rendertest::PixelAt(pixels, window->w, x, y); };
+        for (const PixelCase& c : kPixelCases) {
+            EXPECT_TRUE(Near(at(c.x + kBar, c.y), c.want)) << c.what << " at " << c.x << "," << c.y;
+        }
+        for (const int y : {0, kH / 2, kH - 1}) {
+            EXPECT_TRUE(Near(at(0, y), {0, 0, 0})) << "left bar";
+            EXPECT_TRUE(Near(at(kW + 2 * kBar - 1, y), {0, 0, 0})) << "right bar";
+        }
+        EXPECT_FALSE(renderer.HasFrame());
+        EXPECT_EQ(renderer.FieldTexture(), nullptr);
+        std::vector<std::uint8_t> rgba;
+        int w = 0;
+        int h = 0;
+        std::string error;
+        EXPECT_FALSE(renderer.ReadPixels(rgba, w, h, &error));
+        EXPECT_EQ(error, "frames are drawn straight into the window, which keeps none");
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(window);
+}
+
 TEST_F(RenderTest, AfterADeviceResetPicturesLoadAgainAndDrawTheSame) {
     rendertest::AddFieldCamera(*eng);
     rendertest::AddSprite(*eng, "Red", "red", {540, 960}, {400, 400});

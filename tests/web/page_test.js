@@ -53,6 +53,19 @@ h.runChecks([
         }
       };
       window.webkitAudioContext = window.AudioContext;
+      // What plays: sounds started, and main-thread mixers made (a script processor runs its
+      // mixing between the frames).
+      window.grubtideSounds = { started: 0, mixers: 0 };
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...a) {
+        window.grubtideSounds.started++;
+        return start.apply(this, a);
+      };
+      const processor = BaseAudioContext.prototype.createScriptProcessor;
+      BaseAudioContext.prototype.createScriptProcessor = function (...a) {
+        window.grubtideSounds.mixers++;
+        return processor.apply(this, a);
+      };
     });
     await h.holdRefreshes(phone);
     await phone.page.goto(server.origin + "/");
@@ -118,14 +131,14 @@ h.runChecks([
   }],
 
   ["the sound starts with the first tap", async () => {
-    const before = await phone.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+    const before = await phone.page.evaluate(() => Module.grubtideAudio && Module.grubtideAudio.state);
     if (before !== "suspended") {
       h.fail("before any tap the audio is " + before + ", not suspended");
     }
     // A tap on nothing in particular: the title.
     await h.tap(phone, { x: 540, y: 280 });
     await h.waitFor("the audio to start", async () =>
-      (await phone.page.evaluate(() => Module.SDL2.audioContext.state)) === "running", 5000);
+      (await phone.page.evaluate(() => Module.grubtideAudio.state)) === "running", 5000);
   }],
 
   ["taps on Play Button and Endless Button start a game", async () => {
@@ -159,6 +172,12 @@ h.runChecks([
     const s = await h.state(phone);
     if (!(s.state.score > 0)) {
       h.fail("merges scored nothing: " + JSON.stringify(s.state));
+    }
+    // Drops and merges are heard, through the browser's own mixing.
+    const sounds = await phone.page.evaluate(() => window.grubtideSounds);
+    if (sounds.started < 2 || sounds.mixers !== 0) {
+      h.fail("the drops and merges started " + sounds.started + " sounds, with " + sounds.mixers +
+             " mixers on the main thread");
     }
   }],
 
@@ -242,14 +261,14 @@ h.runChecks([
     if (!saved.flat().includes("run")) {
       h.fail("the browser's storage holds no saved run after the tab hid: " + JSON.stringify(saved));
     }
-    const audio = await phone.page.evaluate(() => Module.SDL2.audioContext.state);
+    const audio = await phone.page.evaluate(() => Module.grubtideAudio.state);
     if (audio !== "suspended") {
       h.fail("the sound went on in a hidden tab: " + audio);
     }
     await setHidden(false);
     await h.waitFor("frames again", async () => (await h.state(phone)).frame > still.frame + 3, 10000);
     await h.waitFor("the sound again", async () =>
-      (await phone.page.evaluate(() => Module.SDL2.audioContext.state)) === "running", 5000);
+      (await phone.page.evaluate(() => Module.grubtideAudio.state)) === "running", 5000);
     // Every picture, sound and the music made it into the download.
     const missing = phone.lines.filter((l) => /^warning: .* is missing/.test(l));
     if (missing.length > 0) {
