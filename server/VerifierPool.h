@@ -2,8 +2,9 @@
 // each, and replay each in a verifier process of its own (app/grubtide-verify), so the server
 // itself never runs game code. A verifier gets the record on its standard input and prints its
 // verdict; it runs in a new process group with limits on processor time, memory, file size and
-// open files, in a scratch folder of its own that it may not write outside of, with no sockets
-// (it enters that sandbox itself), and is killed at a wall-clock limit. A run it cannot finish
+// open files, in a scratch folder of its own, and is killed at a wall-clock limit. It enters
+// its sandbox itself (app/grubtide-verify/Sandbox.h): it reads only the content and the
+// scratch folder, writes only the latter, and makes only the system calls a replay needs. A run it cannot finish
 // within the limits is refused with the reason; a verifier that cannot start leaves the run to
 // wait for another try (three at most).
 //

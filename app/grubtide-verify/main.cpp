@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -36,8 +37,9 @@ std::string Usage() {
            "  --scratch DIR     the only folder the replay may write (default: a new\n"
            "                    temporary folder, removed at the end)\n"
            "  --max-frames N    refuse records of more than N frames\n"
-           "  --sandbox         before replaying: no sockets, no new privileges, writes only\n"
-           "                    below the scratch folder\n"
+           "  --sandbox         before replaying: reads only the content and the scratch\n"
+           "                    folder, writes only the scratch folder, no sockets, no new\n"
+           "                    processes, only the system calls a replay needs\n"
            "  --stop-after N    replay only the first N frames (with --dump: to see where a\n"
            "                    replay leaves the recorded game)\n"
            "  --dump FILE       write the state of the last frame replayed to FILE as JSON\n"
@@ -59,7 +61,26 @@ bool ReadBounded(std::istream& in, std::string* out) {
     return !in.bad();
 }
 
+// The first of the folders that exists, or "" when none does (the replay then says so).
+std::string FirstFolder(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (!folder.empty() && std::filesystem::is_directory(folder, ec)) {
+            return folder;
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's check at exit starts a tracing process, which the sandbox forbids; the
+// replay's code is leak-checked by the tests that replay in their own process.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
 
 int main(int argc, char** argv) {
     using namespace grubtide;
@@ -104,25 +125,27 @@ int main(int argc, char** argv) {
         temporary.emplace("grubtide-verify");
         scratch = temporary->Path().string();
     }
+    // Installed next to the binary first; a build tree falls back to the source tree. Decided
+    // before the sandbox, which lets the replay read that folder alone.
+    if (contentDir.empty()) {
+        const std::string exeDir = engine::ExecutableDir();
+        contentDir = FirstFolder({exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
+                                  GRUBTIDE_SOURCE_CONTENT_DIR});
+    }
     if (sandbox) {
         std::string error;
-        std::string note;
-        if (!verify::EnterSandbox(scratch, &error, &note)) {
-            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        verify::SandboxPaths paths;
+        paths.readable = {contentDir.empty() ? scratch : contentDir};
+        paths.writable = scratch;
+        if (!verify::EnterSandbox(paths, &error)) {
+            std::fprintf(stderr, "%s: cannot enter the sandbox: %s\n", kProgram, error.c_str());
             return cli::kExitFailed;
-        }
-        if (!note.empty()) {
-            std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
         }
     }
 
     VerifyOptions options;
     options.version = cli::BuildVersion();
     options.contentDir = contentDir;
-    // Installed next to the binary first; a build tree falls back to the source tree.
-    const std::string exeDir = engine::ExecutableDir();
-    options.contentDirs = {exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
-                           GRUBTIDE_SOURCE_CONTENT_DIR};
     options.prefDir = scratch;
     options.maxFrames = maxFrames;
     options.dumpPath = dump;
