@@ -54,7 +54,7 @@ Outcome<AccountRow> CreateWithFreshUid(ApiContext& context, AccountRow account) 
                 break;
         }
     }
-    return ErrorResponse(503, "Could not create the account; try again");
+    return Unavailable("Could not create the account; try again");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
 constexpr std::string_view kBoardSuffix = "/scores";
 constexpr std::string_view kRunsPath = "/v1/runs";
 constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
+constexpr std::string_view kReadyPath = "/readyz";
 
 // `allowed` as the routes name them; HEAD goes wherever GET does (the HTTP layer answers it).
 Response MethodNotAllowed(std::string_view allowed) {
@@ -70,6 +71,11 @@ bool Backend::HashesPassword(std::string_view method, std::string_view target) {
 
 Response Backend::Handle(const Request& request) {
     try {
+        // Readiness costs one trivial query and meets no limit: a balancer asks it often, and
+        // a store that does not answer would make the limits themselves fail.
+        if (std::string_view(request.target).substr(0, request.target.find('?')) == kReadyPath) {
+            return Ready(request);
+        }
         if (const std::size_t limit = MaxBodyBytes(request.method, request.target);
             request.body.size() > limit) {
             return ErrorResponse(413,
@@ -94,11 +100,19 @@ Response Backend::Handle(const Request& request) {
         return Route(request);
     } catch (const StoreError& error) {
         LogError("storage error", request, error.what());
-        return ErrorResponse(503, "Storage is unavailable; try again");
+        return Unavailable("Storage is unavailable; try again");
     } catch (const std::exception& error) {
         LogError("internal error", request, error.what());
         return ErrorResponse(500, "Internal error");
     }
+}
+
+Response Backend::Ready(const Request& request) {
+    if (request.method != "GET") {
+        return MethodNotAllowed("GET");
+    }
+    context_->store.CheckAvailable();  // a StoreError becomes the 503 of Handle
+    return JsonResponse(200, {{"ready", true}});
 }
 
 void Backend::LogError(std::string_view kind, const Request& request, std::string_view what) const {

@@ -1,6 +1,7 @@
 // The backend's request handling: a pure function of (method, target, headers, body) to
-// (status, JSON body) over a Store. The HTTP server runs it behind libmicrohttpd; the game runs
-// the same object in-process on a local SQLite file when it has no backend address.
+// (status, JSON body) over a Store. The HTTP server runs it behind our own HTTP layer; the game
+// runs the same object in-process on a local SQLite file when it has no backend address.
+// GET /readyz answers 200 while the store answers, 503 while it does not.
 //
 // The routes are described in server/API.md. Handle() is thread-safe and may block for a
 // password hash (tens of milliseconds at interactive limits, waiting for a free hashing slot
@@ -30,7 +31,7 @@ public:
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;
 
-    // Never throws: failures of the store become 503, anything unexpected 500.
+    // Never throws: failures of the store become 503 with Retry-After, anything unexpected 500.
     [[nodiscard]] Response Handle(const Request& request);
 
     // True for the requests that run argon2 (sign-up, e-mail sign-in), so a server can run them
@@ -47,6 +48,7 @@ public:
 
 private:
     [[nodiscard]] Response Route(const Request& request);
+    [[nodiscard]] Response Ready(const Request& request);
     void PruneNow();
     void LogError(std::string_view kind, const Request& request, std::string_view what) const;
 

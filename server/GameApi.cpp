@@ -67,7 +67,7 @@ Outcome<std::string> AccountPlayer(ApiContext& context, std::string_view uid) {
         }
         // A rare id clash, or a second request linked a player first: look again.
     }
-    return ErrorResponse(503, "Could not record the score; try again");
+    return Unavailable("Could not record the score; try again");
 }
 
 }  // namespace

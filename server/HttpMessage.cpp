@@ -34,4 +34,12 @@ Response ErrorResponse(int status, std::string_view message) {
     return JsonResponse(status, body);
 }
 
+Response Unavailable(std::string_view message) {
+    // Long enough for a restarted database or a balancer's next check, short for a player.
+    constexpr int kRetrySeconds = 2;
+    Response refusal = ErrorResponse(503, message);
+    refusal.headers.push_back({"Retry-After", std::to_string(kRetrySeconds)});
+    return refusal;
+}
+
 }  // namespace grubtide::server

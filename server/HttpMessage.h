@@ -40,6 +40,9 @@ struct Response {
 // {"error": message}: the form every refusal takes.
 [[nodiscard]] Response ErrorResponse(int status, std::string_view message);
 
+// 503 with Retry-After: the store, or the server, cannot take the request now.
+[[nodiscard]] Response Unavailable(std::string_view message);
+
 // Case-insensitive ASCII comparison, for header names and tokens.
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

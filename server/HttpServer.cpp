@@ -268,6 +268,9 @@ struct Connection {
     SteadyClock::time_point since;         // opened, or its last answer written
     SteadyClock::time_point lastActivity;  // last byte in or out
     SteadyClock::time_point requestStart;
+    // While the backend works: which request it is on, and when the loop answers for it.
+    std::uint64_t dispatched = 0;
+    SteadyClock::time_point answerBy;
     bool closeAfterWrite = false;
     bool headRequest = false;  // HEAD: the answer goes without its body
     bool linger = false;       // after a close-after answer, drain before closing (see kLingerTime)
@@ -307,8 +310,8 @@ private:
     bool ReadBody(Connection& connection);
     bool StartRequest(Connection& connection, std::string_view head);
     void Dispatch(Connection& connection);
-    // Hands the answer of connection `id`'s request to the loop; any thread.
-    void Complete(std::uint64_t id, Response response);
+    // Hands the answer of connection `id`'s request `dispatched` to the loop; any thread.
+    void Complete(std::uint64_t id, std::uint64_t dispatched, Response response);
     void TakeCompletions();
     void Answer(Connection& connection, const Response& response, bool close);
     void Refuse(Connection& connection, int status, std::string_view message,
@@ -337,8 +340,14 @@ private:
     std::unordered_map<std::string, unsigned> perAddress_;
     std::uint64_t nextId_ = 2;
 
+    std::uint64_t nextDispatch_ = 1;
+    struct Completion {
+        std::uint64_t id;
+        std::uint64_t dispatched;
+        Response response;
+    };
     std::mutex completedMutex_;
-    std::vector<std::pair<std::uint64_t, Response>> completed_;
+    std::vector<Completion> completed_;
 
     std::atomic<bool> stopping_ = false;
     std::mutex stopMutex_;
@@ -946,6 +955,9 @@ std::string HttpServer::Loop::ClientAddress(const Connection& connection) const 
 void HttpServer::Loop::Dispatch(Connection& connection) {
     connection.state = Connection::State::kBackend;
     Unwatch(connection);  // nothing is read while the backend works
+    const std::uint64_t dispatched = nextDispatch_++;
+    connection.dispatched = dispatched;
+    connection.answerBy = SteadyClock::now() + std::chrono::milliseconds(options_.answerDeadlineMs);
     // Liveness is the process's own answer: it needs no worker and no store, so it holds while
     // both are stuck. It is answered from the loop's next turn, as a worker's answer would be.
     if (const std::string& target = connection.request.target;
@@ -957,7 +969,7 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
             response.headers.push_back({"Allow", "GET, HEAD"});
         }
         connection.request = Request();
-        Complete(connection.id, std::move(response));
+        Complete(connection.id, dispatched, std::move(response));
         return;
     }
     base::WorkerQueue& pool =
@@ -965,32 +977,40 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
             ? *passwordWorkers_
             : *workers_;
     // Post refuses only once the queue shuts down, which waits for this loop to end first.
-    (void)pool.Post([this, id = connection.id, request = std::move(connection.request)] {
-        Complete(id, options_.staticFiles != nullptr && StaticFiles::Serves(request)
-                         ? options_.staticFiles->Serve(request)
-                         : backend_.Handle(request));
+    // A request still queued at its deadline has had its 503 (see Sweep) and is not run.
+    (void)pool.Post([this, id = connection.id, dispatched, answerBy = connection.answerBy,
+                     request = std::move(connection.request)] {
+        if (SteadyClock::now() >= answerBy) {
+            return;
+        }
+        Complete(id, dispatched,
+                 options_.staticFiles != nullptr && StaticFiles::Serves(request)
+                     ? options_.staticFiles->Serve(request)
+                     : backend_.Handle(request));
     });
     connection.request = Request();
 }
 
-void HttpServer::Loop::Complete(std::uint64_t id, Response response) {
+void HttpServer::Loop::Complete(std::uint64_t id, std::uint64_t dispatched, Response response) {
     {
         const std::lock_guard lock(completedMutex_);
-        completed_.emplace_back(id, std::move(response));
+        completed_.push_back({id, dispatched, std::move(response)});
     }
     Wake();
 }
 
 void HttpServer::Loop::TakeCompletions() {
-    std::vector<std::pair<std::uint64_t, Response>> done;
+    std::vector<Completion> done;
     {
         const std::lock_guard lock(completedMutex_);
         done.swap(completed_);
     }
-    for (auto& [id, response] : done) {
-        const auto found = connections_.find(id);
-        if (found != connections_.end()) {
-            Answer(*found->second, response, found->second->closeAfterWrite);
+    for (const Completion& completion : done) {
+        const auto found = connections_.find(completion.id);
+        // An answer that comes after the deadline's 503 is dropped.
+        if (found != connections_.end() && found->second->state == Connection::State::kBackend &&
+            found->second->dispatched == completion.dispatched) {
+            Answer(*found->second, completion.response, found->second->closeAfterWrite);
         }
     }
 }
@@ -1134,10 +1154,15 @@ void HttpServer::Loop::Sweep() {
         stopping_ ? std::chrono::seconds(1) : std::chrono::seconds(options_.idleTimeoutSeconds);
     const auto deadline = std::chrono::seconds(options_.requestDeadlineSeconds);
     std::vector<Connection*> expired;
+    std::vector<Connection*> late;
     for (auto& [id, connection] : connections_) {
         const Connection::State state = connection->state;
         if (state == Connection::State::kBackend) {
-            continue;  // the backend's time does not count against the client
+            // The backend's time does not count against the client, but it has its own bound.
+            if (now >= connection->answerBy) {
+                late.push_back(connection.get());
+            }
+            continue;
         }
         const bool reading = state == Connection::State::kHead || state == Connection::State::kBody;
         const bool lingered =
@@ -1146,6 +1171,12 @@ void HttpServer::Loop::Sweep() {
             (reading && now - connection->since > deadline)) {
             expired.push_back(connection.get());
         }
+    }
+    for (Connection* connection : late) {
+        // Whatever the backend waits for (a store that hangs, a queue of password hashes), the
+        // client hears in time; the answer still to come is dropped.
+        Answer(*connection, Unavailable("The server could not answer in time; try again"),
+               connection->closeAfterWrite);
     }
     for (Connection* connection : expired) {
         Close(*connection);

@@ -7,6 +7,8 @@
 // their own so logins cannot starve reads and writes. Limits:
 //   - connections at once (503 past it), connections per client address (429 past it; a
 //     trusted proxy is exempt, it must limit its own clients), an idle timeout per connection;
+//   - a deadline for each answer (answerDeadlineMs): whatever the backend waits for, the client
+//     gets 503 with Retry-After by then, and a request still queued for a worker is dropped;
 //   - a deadline per request: from the connection opening, or its last answer, the whole
 //     request must be in within requestDeadlineSeconds, so a client dripping a byte now and
 //     then is cut off all the same; time spent by the backend on a request does not count;
@@ -52,6 +54,9 @@ struct HttpServerOptions {
     unsigned perAddressConnections = 32;  // 0: no per-address limit
     unsigned idleTimeoutSeconds = 15;
     unsigned requestDeadlineSeconds = 20;
+    // From the whole request in to its answer: past it the client gets 503 with Retry-After
+    // (and the backend's answer, should it still come, is dropped; a write may still be made).
+    unsigned answerDeadlineMs = 2000;
     std::size_t headBytes = 32 * 1024;   // request line plus headers
     unsigned workerThreads = 8;          // for ordinary requests
     unsigned passwordWorkerThreads = 2;  // for sign-up and sign-in

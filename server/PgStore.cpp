@@ -3,10 +3,15 @@
 #include "PgStore.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "RecordTree.h"
@@ -14,6 +19,14 @@
 namespace grubtide::server {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::int64_t kMinTcpUserTimeoutMs = 10'000;
+constexpr std::int64_t kMinIdleInTransactionMs = 10'000;
+// Schema changes and pruning may take long on a large database: they have a timeout of their
+// own, far from a request's.
+constexpr std::int64_t kMaintenanceTimeoutMs = 10 * 60 * 1000;
 
 // One lock number for schema changes, one for creating identities ('GRTD' and 'GRTI').
 constexpr const char* kSchemaLock = "1196577860";
@@ -277,6 +290,12 @@ private:
     std::vector<std::optional<std::string>> values_;
 };
 
+// A call that waited past its deadline.
+class Timeout : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // A statement's result; rows and columns are numbered from 0.
 class Result {
 public:
@@ -313,29 +332,64 @@ private:
 
 class PgStore::Connection {
 public:
-    explicit Connection(const std::string& conninfo) : connection_(PQconnectdb(conninfo.c_str())) {
-        if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
-            const std::string message =
-                connection_ != nullptr ? PQerrorMessage(connection_) : "out of memory";
-            PQfinish(connection_);
-            connection_ = nullptr;
-            throw StoreError("Cannot connect to PostgreSQL: " + Trimmed(message));
+    // Connects by `conninfo`, over our defaults (they come first, so the operator's own
+    // settings override them), by `deadline`.
+    Connection(const std::string& conninfo, const PgStoreOptions& options,
+               SteadyClock::time_point deadline)
+        : deadline_(deadline), timeoutMs_(options.callTimeoutMs) {
+        // Keepalives find a peer that went away without a word (a partition, a dead machine),
+        // where a connection would otherwise wait on the socket for hours.
+        const std::string userTimeout = std::to_string(std::max<std::int64_t>(
+            kMinTcpUserTimeoutMs, static_cast<std::int64_t>(options.callTimeoutMs) * 5));
+        const char* keys[] = {
+            "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+        const char* values[] = {"2",    "1", "5", "2", "3", userTimeout.c_str(), conninfo.c_str(),
+                                nullptr};
+        connection_ = PQconnectStartParams(keys, values, 1);
+        if (connection_ == nullptr || PQstatus(connection_) == CONNECTION_BAD) {
+            Fail("connect");
         }
+        // The connection's socket may change while it tries each address of a host.
+        for (PostgresPollingStatusType poll = PGRES_POLLING_WRITING; poll != PGRES_POLLING_OK;
+             poll = PQconnectPoll(connection_)) {
+            if (poll == PGRES_POLLING_FAILED) {
+                Fail("connect");
+            }
+            WaitFor(poll == PGRES_POLLING_READING ? POLLIN : POLLOUT, "connect");
+        }
+        // Nothing we send may block past the deadline either (a 4 MiB run record to a server
+        // that stopped reading).
+        PQsetnonblocking(connection_, 1);
         prepared_.assign(kSqlCount, false);
         // Notices (such as "relation already exists, skipping") are not for the server's log.
         PQsetNoticeProcessor(
             connection_, [](void*, const char*) {}, nullptr);
+        // The server's own bounds: a statement is cancelled at our deadline, and a transaction
+        // left open by a process that stopped (its locks held) is ended.
+        Execute("SET statement_timeout = " + std::to_string(options.callTimeoutMs) +
+                "; SET idle_in_transaction_session_timeout = " +
+                std::to_string(std::max<std::int64_t>(kMinIdleInTransactionMs,
+                                                      2 * std::int64_t{options.callTimeoutMs})));
     }
     ~Connection() { PQfinish(connection_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    [[nodiscard]] bool Broken() const { return PQstatus(connection_) != CONNECTION_OK; }
+    [[nodiscard]] bool Broken() const {
+        return timedOut_ || PQstatus(connection_) != CONNECTION_OK;
+    }
+    // True once a call waited past its deadline: the database may be hanging.
+    [[nodiscard]] bool TimedOut() const { return timedOut_; }
+
+    // The time by which each call's answer must have come, or StoreError.
+    void SetDeadline(SteadyClock::time_point deadline) { deadline_ = deadline; }
 
     // Parameterless SQL (schema, BEGIN, COMMIT).
     void Execute(const std::string& sql) { (void)Query(sql); }
     Result Query(const std::string& sql) {
-        return Check(PQexec(connection_, sql.c_str()), "query");
+        Send(PQsendQuery(connection_, sql.c_str()), "query");
+        return Await("query");
     }
 
     Result Run(Sql sql, const Params& params = {}) {
@@ -343,13 +397,15 @@ public:
         std::string name(1, 's');
         name.append(std::to_string(static_cast<std::size_t>(sql)));
         if (!prepared_[sql]) {
-            Check(PQprepare(connection_, name.c_str(), kSql[sql], 0, nullptr), "prepare");
+            Send(PQsendPrepare(connection_, name.c_str(), kSql[sql], 0, nullptr), "prepare");
+            (void)Await("prepare");
             prepared_[sql] = true;
         }
         const std::vector<const char*> values = params.Pointers();
-        return Check(PQexecPrepared(connection_, name.c_str(), static_cast<int>(values.size()),
-                                    values.data(), nullptr, nullptr, 0),
-                     "statement");
+        Send(PQsendQueryPrepared(connection_, name.c_str(), static_cast<int>(values.size()),
+                                 values.data(), nullptr, nullptr, 0),
+             "statement");
+        return Await("statement");
     }
 
 private:
@@ -360,18 +416,98 @@ private:
         return message;
     }
 
-    Result Check(PGresult* raw, std::string_view what) {
-        Result result(raw);
-        const ExecStatusType status = PQresultStatus(raw);
-        if (raw == nullptr || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
-            throw StoreError("PostgreSQL (" + std::string(what) +
-                             "): " + Trimmed(PQerrorMessage(connection_)));
+    [[noreturn]] void Fail(std::string_view what) const {
+        const std::string message =
+            connection_ != nullptr ? Trimmed(PQerrorMessage(connection_)) : "out of memory";
+        if (what == "connect") {
+            throw StoreError("Cannot connect to PostgreSQL: " + message);
         }
-        return result;
+        throw StoreError("PostgreSQL (" + std::string(what) + "): " + message);
+    }
+
+    // Waits until the socket is ready for `events`; past the deadline the connection is given
+    // up (its answer may still come, to a socket nobody reads) and StoreError thrown.
+    void WaitFor(short events, std::string_view what) {
+        while (true) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - SteadyClock::now());
+            if (left.count() <= 0) {
+                timedOut_ = true;
+                throw Timeout("PostgreSQL did not answer within " + std::to_string(timeoutMs_) +
+                              " ms (" + std::string(what) + ")");
+            }
+            pollfd ready{PQsocket(connection_), events, 0};
+            const int n = poll(&ready, 1,
+                               static_cast<int>(std::min<std::int64_t>(
+                                   left.count(), std::numeric_limits<int>::max())));
+            if (n > 0) {
+                return;
+            }
+            if (n < 0 && errno != EINTR) {
+                Fail(what);
+            }
+        }
+    }
+
+    // Flushes what PQsend* queued, without blocking past the deadline.
+    void Send(int sent, std::string_view what) {
+        if (timedOut_) {
+            throw StoreError("PostgreSQL connection given up after a timeout");
+        }
+        if (sent == 0) {
+            Fail(what);
+        }
+        while (true) {
+            const int flushed = PQflush(connection_);
+            if (flushed == 0) {
+                return;
+            }
+            if (flushed < 0) {
+                Fail(what);
+            }
+            WaitFor(POLLIN | POLLOUT, what);
+            if (PQconsumeInput(connection_) == 0) {
+                Fail(what);
+            }
+        }
+    }
+
+    // Every result of the command sent; the last one, or StoreError with the first error.
+    Result Await(std::string_view what) {
+        std::optional<Result> last;
+        std::string error;
+        while (true) {
+            while (PQisBusy(connection_) != 0) {
+                WaitFor(POLLIN, what);
+                if (PQconsumeInput(connection_) == 0) {
+                    Fail(what);
+                }
+            }
+            PGresult* raw = PQgetResult(connection_);
+            if (raw == nullptr) {
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
+                error = Trimmed(PQresultErrorMessage(raw));
+                if (error.empty()) {
+                    error = Trimmed(PQerrorMessage(connection_));
+                }
+            }
+            last.emplace(raw);
+        }
+        if (!error.empty() || !last) {
+            throw StoreError("PostgreSQL (" + std::string(what) +
+                             "): " + (error.empty() ? "no result" : error));
+        }
+        return std::move(*last);
     }
 
     PGconn* connection_ = nullptr;
     std::vector<bool> prepared_;
+    SteadyClock::time_point deadline_;
+    unsigned timeoutMs_ = 0;
+    bool timedOut_ = false;
 };
 
 namespace {
@@ -531,37 +667,78 @@ private:
 
 }  // namespace
 
-// A connection borrowed from the pool for one call; a broken one is dropped on return.
+// A connection borrowed from the pool for one call, which must end within the call timeout
+// (waiting for the connection included); a broken one is dropped on return.
+//
+// A call that times out marks the database as not answering. From then on one call at a time
+// tries it (a probe), and the others fail at once instead of each waiting out its timeout: a
+// hanging database costs the server one waiting thread, not all of them. The first call that
+// gets an answer clears the mark.
 class PgStore::Lease {
 public:
-    explicit Lease(PgStore& store) : store_(store) {
+    explicit Lease(PgStore& store, std::int64_t timeoutMs = 0) : store_(store) {
+        const auto deadline =
+            SteadyClock::now() +
+            std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : store_.options_.callTimeoutMs);
         std::unique_lock lock(store_.poolMutex_);
-        store_.poolAvailable_.wait(lock, [&] {
-            return !store_.idle_.empty() || store_.open_ < store_.options_.connections;
-        });
+        if (store_.unanswered_) {
+            // Maintenance is no probe: it would hold the probe for its long timeout.
+            if (store_.probing_ || timeoutMs > 0) {
+                throw StoreError("PostgreSQL is not answering");
+            }
+            store_.probing_ = probe_ = true;
+        }
+        if (!store_.poolAvailable_.wait_until(lock, deadline, [&] {
+                return !store_.idle_.empty() || store_.open_ < store_.options_.connections;
+            })) {
+            EndProbe(false);
+            throw StoreError("No PostgreSQL connection came free within " +
+                             std::to_string(store_.options_.callTimeoutMs) + " ms");
+        }
         if (!store_.idle_.empty()) {
             connection_ = std::move(store_.idle_.back());
             store_.idle_.pop_back();
+            connection_->SetDeadline(deadline);
             return;
         }
         ++store_.open_;
         lock.unlock();
         try {
-            connection_ = std::make_unique<Connection>(store_.conninfo_);
-        } catch (...) {
-            Release(nullptr);
+            connection_ = std::make_unique<Connection>(store_.conninfo_, store_.options_, deadline);
+        } catch (const Timeout&) {
+            Release(nullptr, true);
+            throw;
+        } catch (const StoreError&) {
+            // A refused connection is an answer: the database is down, not hanging.
+            Release(nullptr, false);
             throw;
         }
     }
-    ~Lease() { Release(std::move(connection_)); }
+    ~Lease() {
+        const bool timedOut = connection_ && connection_->TimedOut();
+        Release(std::move(connection_), timedOut);
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
     Connection& operator*() { return *connection_; }
 
 private:
-    void Release(std::unique_ptr<Connection> connection) {
+    // Under the pool's lock.
+    void EndProbe(bool timedOut) {
+        if (timedOut) {
+            store_.unanswered_ = true;
+        } else if (probe_ || !store_.unanswered_) {
+            store_.unanswered_ = false;
+        }
+        if (probe_) {
+            store_.probing_ = false;
+        }
+    }
+
+    void Release(std::unique_ptr<Connection> connection, bool timedOut) {
         const std::lock_guard lock(store_.poolMutex_);
+        EndProbe(timedOut);
         if (connection && !connection->Broken()) {
             store_.idle_.push_back(std::move(connection));
         } else {
@@ -572,6 +749,7 @@ private:
 
     PgStore& store_;
     std::unique_ptr<Connection> connection_;
+    bool probe_ = false;
 };
 
 PgStore::PgStore(std::string conninfo, PgStoreOptions options)
@@ -585,9 +763,10 @@ PgStore::PgStore(std::string conninfo, PgStoreOptions options)
 PgStore::~PgStore() = default;
 
 void PgStore::Migrate() {
-    Lease lease(*this);
+    Lease lease(*this, kMaintenanceTimeoutMs);
     Connection& connection = *lease;
     Transaction transaction(connection);
+    connection.Execute("SET LOCAL statement_timeout = 0");
     connection.Run(kLock, Params().Text(kSchemaLock));
     connection.Execute("CREATE TABLE IF NOT EXISTS grubtide_schema(version integer NOT NULL)");
     const Result current = connection.Query("SELECT version FROM grubtide_schema");
@@ -976,14 +1155,20 @@ std::int64_t PgStore::TakeRate(std::string_view key, std::int64_t nowMs, const R
 }
 
 void PgStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {
-    Lease lease(*this);
+    Lease lease(*this, kMaintenanceTimeoutMs);
     Connection& connection = *lease;
     Transaction transaction(connection);
+    connection.Execute("SET LOCAL statement_timeout = " + std::to_string(kMaintenanceTimeoutMs));
     connection.Run(kPruneSessions, Params().Int(expiredBeforeMs));
     connection.Run(kPruneAccessCodes, Params().Int(expiredBeforeMs));
     connection.Run(kPruneLoginFailures, Params().Int(failuresBeforeMs));
     connection.Run(kPruneRates, Params().Int(expiredBeforeMs));
     transaction.Commit();
+}
+
+void PgStore::CheckAvailable() {
+    Lease lease(*this);
+    (*lease).Execute("SELECT 1");
 }
 
 }  // namespace grubtide::server

@@ -5,7 +5,11 @@
 //
 // Each call borrows a connection from a small pool. A connection that fails (the server went
 // away, a network error) throws StoreError, so the request gets 503, and is opened again by a
-// later call: once PostgreSQL is back, requests succeed again without a restart. Commits wait
+// later call: once PostgreSQL is back, requests succeed again without a restart. A database
+// that hangs (a stopped process, a stalled disk, a partition) costs each call at most its
+// timeout (PgStoreOptions), and once one call has timed out the others fail at once while one
+// at a time checks whether it answers again; TCP keepalives drop connections to a peer that is
+// gone. A write whose call timed out may still commit once the database wakes. Commits wait
 // for PostgreSQL's write-ahead log (synchronous_commit stays on), so an acknowledged write
 // survives a crash of the database server too.
 //
@@ -25,6 +29,10 @@ namespace grubtide::server {
 
 struct PgStoreOptions {
     std::size_t connections = 10;  // pool size: the server's workers plus its password workers
+    // How long one call may take, waiting for a pooled connection, connecting and every
+    // statement included; past it the call throws StoreError. PostgreSQL cancels a statement
+    // that runs longer on its side too (statement_timeout).
+    unsigned callTimeoutMs = 2000;
 };
 
 class PgStore final : public Store {
@@ -95,6 +103,8 @@ public:
 
     void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
 
+    void CheckAvailable() override;
+
     class Connection;  // one libpq connection with its prepared statements; internal
 
 private:
@@ -108,6 +118,8 @@ private:
     std::condition_variable poolAvailable_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::size_t open_ = 0;
+    bool unanswered_ = false;  // a call timed out, and none has had an answer since
+    bool probing_ = false;     // one call is checking whether the database answers again
 };
 
 }  // namespace grubtide::server

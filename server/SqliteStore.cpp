@@ -1041,4 +1041,9 @@ void SqliteStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failur
     transaction.Commit();
 }
 
+void SqliteStore::CheckAvailable() {
+    ReadLease lease(*this);
+    (*lease).Execute("SELECT 1");
+}
+
 }  // namespace grubtide::server

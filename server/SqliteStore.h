@@ -92,6 +92,8 @@ public:
 
     void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
 
+    void CheckAvailable() override;
+
 private:
     class ReadLease;
     class WriteLease;

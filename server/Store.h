@@ -251,6 +251,10 @@ public:
     // Removes sessions and access codes that expired before `expiredBeforeMs` and login
     // failures last seen before `failuresBeforeMs`.
     virtual void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) = 0;
+
+    // Returns when the database answers a trivial query; throws StoreError when it does not
+    // (readiness: a server whose store does not answer should get no requests).
+    virtual void CheckAvailable() = 0;
 };
 
 }  // namespace grubtide::server

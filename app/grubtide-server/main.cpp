@@ -57,6 +57,9 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR, default 60; 0: off)\n"
     "  --record-quota BYTES  storage of one account's or device's record\n"
     "                        (env GRUBTIDE_SERVER_RECORD_QUOTA, default 262144)\n"
+    "  --request-deadline-ms N  every request is answered within N ms: past it, and while the\n"
+    "                        database does not answer, 503 with Retry-After\n"
+    "                        (env GRUBTIDE_SERVER_REQUEST_DEADLINE_MS, default 2000)\n"
     "  --trusted-proxies LIST  comma-separated addresses whose X-Forwarded-For is believed\n"
     "                        (env GRUBTIDE_SERVER_TRUSTED_PROXIES, default none)\n"
     "  --access-log FILE     one line per request; - for standard output, off for none\n"
@@ -120,6 +123,7 @@ constexpr SettingSpec kSettings[] = {
     {"identity-rate", "GRUBTIDE_SERVER_IDENTITY_RATE", "N"},
     {"new-identities-per-hour", "GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR", "N"},
     {"record-quota", "GRUBTIDE_SERVER_RECORD_QUOTA", "BYTES"},
+    {"request-deadline-ms", "GRUBTIDE_SERVER_REQUEST_DEADLINE_MS", "N"},
     {"trusted-proxies", "GRUBTIDE_SERVER_TRUSTED_PROXIES", "LIST"},
     {"access-log", "GRUBTIDE_SERVER_ACCESS_LOG", "FILE"},
     {"error-log", "GRUBTIDE_SERVER_ERROR_LOG", "FILE"},
@@ -144,6 +148,7 @@ struct Settings {
     unsigned long identityRate = 10;
     unsigned long newIdentitiesPerHour = 60;
     unsigned long recordQuota = 256 * 1024;
+    unsigned long requestDeadlineMs = 2000;
     std::string trustedProxies;
     std::string accessLog = "-";
     std::string errorLog = "-";
@@ -236,6 +241,12 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
          : name == "verify-wall-seconds" ? settings.verifyWallSeconds
          : name == "verify-memory-mb"    ? settings.verifyMemoryMb
                                          : settings.runUploadsPerHour) = *n;
+    } else if (name == "request-deadline-ms") {
+        const auto ms = ParseNumber(value, 600000);
+        if (!ms || *ms < 100) {
+            return "request-deadline-ms must be a number from 100 to 600000";
+        }
+        settings.requestDeadlineMs = *ms;
     } else if (name == "trusted-proxies") {
         settings.trustedProxies = value;
     } else if (name == "access-log" || name == "error-log") {
@@ -380,7 +391,9 @@ int main(int argc, char** argv) {
         config.errorLog = OpenLog(settings.errorLog, stderr);
         std::unique_ptr<Store> store;
         if (postgres) {
-            store = std::make_unique<PgStore>(settings.db);
+            PgStoreOptions pg;
+            pg.callTimeoutMs = static_cast<unsigned>(settings.requestDeadlineMs);
+            store = std::make_unique<PgStore>(settings.db, pg);
         } else {
             store = std::make_unique<SqliteStore>(settings.db);
         }
@@ -435,6 +448,7 @@ int main(int argc, char** argv) {
         options.bindAddress = settings.bind;
         options.port = settings.port;
         options.maxConnections = settings.maxConnections;
+        options.answerDeadlineMs = static_cast<unsigned>(settings.requestDeadlineMs);
         options.perAddressConnections = settings.connectionsPerAddress;
         options.trustedProxies = SplitList(settings.trustedProxies);
         options.accessLog = OpenLog(settings.accessLog, stdout);

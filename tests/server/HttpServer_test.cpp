@@ -389,6 +389,10 @@ TEST_F(HttpServerTest, HealthzAnswersFromTheProcessItself) {
         "POST /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(StatusOf(post), 405) << post;
     EXPECT_NE(post.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << post;
+    // Readiness is the store's: it answers here (its failing is in Faults_test).
+    const std::string ready =
+        Exchange("GET /readyz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(ready.ends_with("\r\n\r\n{\"ready\":true}")) << ready;
 }
 
 TEST_F(HttpServerTest, ExpectContinueGetsAnInterimAnswerThenTheRealOne) {

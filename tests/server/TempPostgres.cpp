@@ -112,6 +112,7 @@ TempPostgres::~TempPostgres() {
         return;
     }
     try {
+        Resume();  // a stopped process would not hear pg_ctl
         Tool("pg_ctl", "-D " + (folder_ / "data").string() + " -m immediate -w stop",
              folder_ / "setup.log");
     } catch (const std::exception&) {
@@ -138,15 +139,15 @@ void TempPostgres::Start() {
     }
 }
 
-void TempPostgres::Kill() {
+// The postmaster and every process it started (backends, writer, checkpointer, ...).
+std::vector<pid_t> TempPostgres::Processes() const {
     std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
     pid_t pid = 0;
     pidFile >> pid;
     if (pid <= 0) {
         throw std::runtime_error("PostgreSQL test server: no postmaster.pid");
     }
-    // The postmaster and every process it started (backends, writer, checkpointer, ...).
-    std::vector<pid_t> victims{pid};
+    std::vector<pid_t> processes{pid};
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
@@ -159,9 +160,14 @@ void TempPostgres::Kill() {
         pid_t parent = 0;
         rest >> state >> parent;
         if (parent == pid) {
-            victims.push_back(std::stoi(entry.path().filename().string()));
+            processes.push_back(std::stoi(entry.path().filename().string()));
         }
     }
+    return processes;
+}
+
+void TempPostgres::Kill() {
+    const std::vector<pid_t> victims = Processes();
     for (const pid_t victim : victims) {
         kill(victim, SIGKILL);
     }
@@ -169,6 +175,18 @@ void TempPostgres::Kill() {
         for (int i = 0; i < 250 && kill(victim, 0) == 0; ++i) {
             usleep(20000);
         }
+    }
+}
+
+void TempPostgres::Pause() {
+    for (const pid_t process : Processes()) {
+        kill(process, SIGSTOP);
+    }
+}
+
+void TempPostgres::Resume() {
+    for (const pid_t process : Processes()) {
+        kill(process, SIGCONT);
     }
 }
 

@@ -7,9 +7,12 @@
 // hand starts its own on first use and stops it when the process exits.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace grubtide::testing {
 
@@ -32,6 +35,10 @@ public:
     // recovers from the write-ahead log.
     void Kill();
     void Start();
+    // SIGSTOP and SIGCONT to all of them: a database that hangs, as a stalled disk or a
+    // network partition makes it, and wakes again. A paused server is resumed before it stops.
+    void Pause();
+    void Resume();
 
     ~TempPostgres();
     TempPostgres(const TempPostgres&) = delete;
@@ -41,6 +48,7 @@ private:
     TempPostgres(std::filesystem::path folder, bool owned);
 
     [[nodiscard]] std::string Conninfo() const;
+    [[nodiscard]] std::vector<pid_t> Processes() const;
 
     std::filesystem::path folder_;
     bool owned_ = false;  // started (and so stopped) by this process
