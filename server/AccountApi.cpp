@@ -123,8 +123,9 @@ Response SignIn(ApiContext& context, const Request& request) {
         return ErrorResponse(400, "Password is too long");
     }
     const std::string emailKey = NormalizeEmail(emailText);
+    const std::string throttleKey = ThrottleKey(emailKey, request.clientAddress);
     const std::int64_t now = context.Now();
-    const LoginFailures failures = context.store.GetLoginFailures(emailKey);
+    const LoginFailures failures = context.store.GetLoginFailures(throttleKey);
     if (const std::int64_t waitMs = RetryAfterMs(failures, now); waitMs > 0) {
         return TooManyRequests(waitMs, "Too many failed sign-in attempts; try again");
     }
@@ -137,11 +138,11 @@ Response SignIn(ApiContext& context, const Request& request) {
         context.passwords.VerifyDummy(passwordText);
     }
     if (!matches) {
-        context.store.RecordLoginFailure(emailKey, now);
+        context.store.RecordLoginFailure(throttleKey, now);
         return ErrorResponse(401, "Wrong e-mail or password");
     }
     if (failures.count > 0) {
-        context.store.ClearLoginFailures(emailKey);
+        context.store.ClearLoginFailures(throttleKey);
     }
     if (context.passwords.NeedsRehash(account->passwordHash)) {
         context.store.UpdatePasswordHash(account->uid, context.passwords.Hash(passwordText));

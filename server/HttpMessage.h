@@ -21,7 +21,7 @@ struct Request {
     std::vector<Header> headers;
     std::string body;  // JSON text, or empty
     // Who sent it, as limits count clients: the peer's address, or the address a trusted proxy
-    // forwarded; empty in-process.
+    // forwarded, an IPv6 one as its /64 (AddressGroup); empty in-process.
     std::string clientAddress;
 
     // First header of that name, compared without regard to case.

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ClientAddress.h"
 #include "base/Hex.h"
 #include "base/Text.h"
 #include "base/WorkerQueue.h"
@@ -258,6 +259,7 @@ struct Connection {
     int fd = -1;
     std::uint64_t id = 0;
     std::string peer;
+    std::string peerGroup;  // the peer as limits count it (ClientAddress.h)
     bool trustedPeer = false;
     bool watched = false;  // registered with epoll
     State state = State::kHead;
@@ -513,12 +515,13 @@ void HttpServer::Loop::AcceptAll() {
         connection->fd = fd;
         connection->id = nextId_++;
         connection->peer = AddressText(address);
+        connection->peerGroup = AddressGroup(connection->peer);
         connection->trustedPeer = trusted_.contains(connection->peer);
         connection->since = connection->lastActivity = SteadyClock::now();
         connection->logAddress = connection->peer;
         Connection& added = *connection;
         connections_.emplace(added.id, std::move(connection));
-        const unsigned fromPeer = ++perAddress_[added.peer];
+        const unsigned fromPeer = ++perAddress_[added.peerGroup];
         if (connections_.size() > options_.maxConnections) {
             Refuse(added, 503, "The server is at its connection limit; try again later",
                    {{"Retry-After", "1"}}, false);
@@ -810,8 +813,8 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
             }
         }
     }
-    request.clientAddress = ClientAddress(connection);
-    connection.logAddress = request.clientAddress;
+    connection.logAddress = ClientAddress(connection);
+    request.clientAddress = AddressGroup(connection.logAddress);
     connection.chunked = transfer.has_value();
     connection.chunk = Connection::Chunk::kSize;
     connection.chunkLeft = 0;
@@ -1132,7 +1135,7 @@ void HttpServer::Loop::Close(Connection& connection) {
     }
     Unwatch(connection);
     close(connection.fd);
-    if (const auto count = perAddress_.find(connection.peer); count != perAddress_.end()) {
+    if (const auto count = perAddress_.find(connection.peerGroup); count != perAddress_.end()) {
         if (--count->second == 0) {
             perAddress_.erase(count);
         }

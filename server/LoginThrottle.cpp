@@ -4,6 +4,13 @@
 
 namespace grubtide::server {
 
+std::string ThrottleKey(std::string_view emailKey, std::string_view clientAddress) {
+    // A valid e-mail holds no line break, so no two pairs give one key.
+    std::string key(emailKey);
+    key.append(1, '\n').append(clientAddress);
+    return key;
+}
+
 std::int64_t RetryAfterMs(const LoginFailures& failures, std::int64_t nowMs) {
     if (failures.count < kFreeFailures || nowMs - failures.lastFailureMs >= kForgetAfterMs) {
         return 0;

@@ -164,10 +164,11 @@ public:
     [[nodiscard]] virtual bool LinkAccountPlayer(std::string_view uid,
                                                  std::string_view playerId) = 0;
 
-    // Failed sign-ins, counted per normalised e-mail (also for addresses without an account).
-    [[nodiscard]] virtual LoginFailures GetLoginFailures(std::string_view emailKey) = 0;
-    virtual void RecordLoginFailure(std::string_view emailKey, std::int64_t nowMs) = 0;
-    virtual void ClearLoginFailures(std::string_view emailKey) = 0;
+    // Failed sign-ins, counted per throttle key (LoginThrottle.h: a normalised e-mail, with or
+    // without an account, and a client address).
+    [[nodiscard]] virtual LoginFailures GetLoginFailures(std::string_view key) = 0;
+    virtual void RecordLoginFailure(std::string_view key, std::int64_t nowMs) = 0;
+    virtual void ClearLoginFailures(std::string_view key) = 0;
 
     // Sessions, found by the digest of their token.
     virtual void CreateSession(const SessionRow& session) = 0;

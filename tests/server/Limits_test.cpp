@@ -8,6 +8,7 @@
 
 #include "ServerProcess.h"
 #include "TestServer.h"
+#include "server/LoginThrottle.h"
 
 namespace grubtide::server {
 namespace {
@@ -177,6 +178,81 @@ TEST(Limits, ConnectionsPerAddressAreCappedAndOtherAddressesServed) {
     for (const int fd : idle) {
         close(fd);
     }
+}
+
+// Clients as a proxy forwards them, so a test can be any address: IPv6 ones among them.
+class ForwardedClients {
+public:
+    explicit ForwardedClients(BackendConfig config)
+        : server_(std::move(config), [] {
+              HttpServerOptions options;
+              options.trustedProxies = {"127.0.0.1"};
+              return options;
+          }()) {}
+
+    testing::HttpReply Call(const std::string& from, const std::string& method,
+                            const std::string& target, const std::string& body) {
+        return testing::HttpCall(server_.Port(), method, target, "", body, "127.0.0.1",
+                                 "X-Forwarded-For: " + from + "\r\n");
+    }
+    testing::TestServer& Server() { return server_; }
+
+private:
+    testing::TestServer server_;
+};
+
+// Before, three wrong passwords from anywhere closed the account to its owner for up to 15
+// minutes per further failure: anyone who knew the e-mail address could keep it shut.
+TEST(Limits, GuessingFromElsewhereNeverLocksTheOwnerOut) {
+    testing::ManualClock clock;
+    ForwardedClients clients(testing::TestConfig(clock));
+    const std::string right = R"({"email":"ann@example.com","password":"correct horse"})";
+    const std::string wrong = R"({"email":"ann@example.com","password":"wrong horse"})";
+    ASSERT_EQ(clients.Call("198.51.100.1", "POST", "/v1/accounts", right).status, 201);
+    const std::string owner = "198.51.100.1";
+    // The guesser moves through the addresses of its /64: to the throttle they are one.
+    int next = 0;
+    const auto guess = [&](const std::string& body) {
+        return clients.Call("2001:db8:6:6::" + std::to_string(++next), "POST",
+                            "/v1/accounts/signin", body);
+    };
+    for (std::int64_t i = 0; i < kFreeFailures; ++i) {
+        EXPECT_EQ(guess(wrong).status, 401) << i;
+    }
+    const testing::HttpReply held = guess(right);  // held back before the password is checked
+    EXPECT_EQ(held.status, 429) << held.body;
+    EXPECT_NE(held.head.find("\r\nRetry-After: 1\r\n"), std::string::npos) << held.head;
+    const testing::HttpReply signedIn = clients.Call(owner, "POST", "/v1/accounts/signin", right);
+    EXPECT_EQ(signedIn.status, 200) << signedIn.body;
+    // Guessing stays slow: each further failure doubles the guesser's wait.
+    clock.Advance(1000);
+    EXPECT_EQ(guess(wrong).status, 401);
+    EXPECT_EQ(guess(wrong).status, 429);
+    clock.Advance(1999);
+    EXPECT_EQ(guess(wrong).status, 429);
+    clock.Advance(1);
+    EXPECT_EQ(guess(wrong).status, 401);
+    // The owner's own mistakes count for the owner's address alone.
+    EXPECT_EQ(clients.Call(owner, "POST", "/v1/accounts/signin", wrong).status, 401);
+    EXPECT_EQ(clients.Call(owner, "POST", "/v1/accounts/signin", right).status, 200);
+}
+
+// An IPv6 client has a /64 of its own: each of its 2^64 addresses used to count apart.
+TEST(Limits, AnIPv6ClientCountsAsItsSlash64) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.newIdentities = PerPeriod(2, 3600 * 1000);
+    ForwardedClients clients(config);
+    const auto device = [&](const std::string& from, int id) {
+        return clients
+            .Call(from, "POST", "/v1/devices/session",
+                  R"({"deviceId":"d)" + std::to_string(id) + R"(","secret":")" + kSecret + "\"}")
+            .status;
+    };
+    EXPECT_EQ(device("2001:db8:1:2::1", 1), 201);
+    EXPECT_EQ(device("2001:db8:1:2:ffff::2", 2), 201);
+    EXPECT_EQ(device("2001:db8:1:2:abcd:1:2:3", 3), 429);
+    EXPECT_EQ(device("2001:db8:1:3::1", 4), 201);  // the next /64 is another client
 }
 
 // X-Forwarded-For names the client only when the peer is a trusted proxy, and then only its
