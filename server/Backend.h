@@ -1,7 +1,7 @@
 // The backend's request handling: a pure function of (method, target, headers, body) to
-// (status, JSON body) over a Store. The HTTP server runs it behind our own HTTP layer; the game
-// runs the same object in-process on a local SQLite file when it has no backend address.
-// GET /readyz answers 200 while the store answers, 503 while it does not.
+// (status, JSON body) over a Store. grubtide-server runs it behind our own HTTP server
+// (HttpServer.h); the game runs the same object in-process on a local SQLite file when it has no
+// backend address. GET /readyz answers 200 while the store answers, 503 while it does not.
 //
 // The routes are described in server/API.md. Handle() is thread-safe and may block for a
 // password hash (tens of milliseconds at interactive limits, waiting for a free hashing slot
@@ -34,12 +34,12 @@ public:
     // Never throws: failures of the store become 503 with Retry-After, anything unexpected 500.
     [[nodiscard]] Response Handle(const Request& request);
 
-    // True for the requests that run argon2 (sign-up, e-mail sign-in), so a server can run them
-    // apart from the quick ones.
     // Called (on a request's thread) each time a run has been queued for verification. Set it
     // before the server takes requests.
     void OnRunUploaded(std::function<void()> handler);
 
+    // True for the requests that run argon2 (sign-up, e-mail sign-in), so a server can run them
+    // apart from the quick ones.
     [[nodiscard]] static bool HashesPassword(std::string_view method, std::string_view target);
 
     // The largest body the route of `method` and `target` takes: run uploads take a record,
