@@ -42,8 +42,9 @@ function(grubtide_json_list out)
   set(${out} "[${joined}]" PARENT_SCOPE)
 endfunction()
 
-# Writes every library's and program's links and include folders as JSON, for the layers check.
-# Call once, after every target is defined.
+# Writes every library's and program's links, include folders and sources as JSON, for the
+# layers check (a target's layer is the folder its sources are in). Call once, after every
+# target is defined.
 function(grubtide_write_link_graph file)
   grubtide_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(entries "")
@@ -54,9 +55,9 @@ function(grubtide_write_link_graph file)
     endif()
     set(fields "\"name\": \"${target}\"")
     foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INCLUDE_DIRECTORIES
-                     INTERFACE_INCLUDE_DIRECTORIES)
+                     INTERFACE_INCLUDE_DIRECTORIES SOURCES)
       set(values "")
-      if(NOT (type STREQUAL "INTERFACE_LIBRARY" AND NOT property MATCHES "^INTERFACE_"))
+      if(NOT (type STREQUAL "INTERFACE_LIBRARY" AND NOT property MATCHES "^INTERFACE_|^SOURCES$"))
         get_target_property(values ${target} ${property})
         if(NOT values)
           set(values "")
@@ -70,5 +71,5 @@ function(grubtide_write_link_graph file)
     list(APPEND entries "  {${fields}, \"SOURCE_DIR\": \"${dir}\"}")
   endforeach()
   list(JOIN entries ",\n" body)
-  file(WRITE ${file} "{\"sourceRoot\": \"${PROJECT_SOURCE_DIR}\",\n \"targets\": [\n${body}\n]}\n")
+  file(WRITE ${file} "{\"sourceRoot\": \"${PROJECT_SOURCE_DIR}\",\n \"binaryRoots\": [\"${PROJECT_BINARY_DIR}\"],\n \"targets\": [\n${body}\n]}\n")
 endfunction()

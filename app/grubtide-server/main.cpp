@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
 #include "base/SecretFile.h"
+#include "base/cli/CommandLine.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
 #include "server/PgStore.h"

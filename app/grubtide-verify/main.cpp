@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "Sandbox.h"
 #include "base/TempDir.h"
+#include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 #include "game/replay/RunRecord.h"

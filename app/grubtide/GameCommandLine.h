@@ -6,7 +6,7 @@
 //            [--dump FILE] [--screenshot FILE] [--backend URL] [--content DIR] [--assets DIR]
 //            [--pref-dir DIR] [--bot] [--help] [--version]
 //
-// The conventions of app/cli/CommandLine.h: options take their value as the next argument or
+// The conventions of base/cli/CommandLine.h: options take their value as the next argument or
 // after '=' (--frames=600); each may be given once. Exit codes: 0 the run ended (after --frames
 // frames, or when the game quit or the window closed), --help or --version; 1 the run failed
 // (content, scene, unreadable script, unwritable output); 2 bad arguments (the message then
@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "CommandLine.h"
+#include "base/cli/CommandLine.h"
 #include "engine/runner/Runner.h"
 
 namespace grubtide {

@@ -27,9 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CommandLine.h"
 #include "ServerProcess.h"
 #include "base/TempDir.h"
+#include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
 #include "game/AppSetup.h"

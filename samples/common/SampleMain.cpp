@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "base/cli/CommandLine.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/runner/Runner.h"
 #include "engine/sdl/OffscreenCapture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "GameCommandLine.h"
 #include "base/TempDir.h"
+#include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"

@@ -19,10 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CommandLine.h"
 #include "GameCommandLine.h"
 #include "ServerProcess.h"
 #include "base/TempDir.h"
+#include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/LeaderboardScreen.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ArtGenerator.h"
-#include "CommandLine.h"
+#include "base/cli/CommandLine.h"
 
 namespace {
 

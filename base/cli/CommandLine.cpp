@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "base/cli/CommandLine.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,2 @@
+// Fixture of the layers check: a benchmark that includes a program's own header.
+#include "app/grubtide/GameCommandLine.h"

@@ -1,0 +1,3 @@
+// Fixture of the layers check: a test of the services that includes the game.
+#include "game/flow/GameManager.h"
+#include "services/AccountService.h"

@@ -1,0 +1,2 @@
+// Fixture of the layers check: a tool that includes the server.
+#include "server/Store.h"
