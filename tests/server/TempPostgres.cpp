@@ -139,7 +139,10 @@ void TempPostgres::Start() {
     }
 }
 
-// The postmaster and every process it started (backends, writer, checkpointer, ...).
+// The postmaster and every process it started (backends, writer, checkpointer, ...). The
+// postmaster is stopped (SIGSTOP) first, so it forks no backend between this look at its
+// children and what the caller does to them: one left out of a kill keeps the shared memory
+// attached, and the next start refuses to run beside it. Callers kill or continue it.
 std::vector<pid_t> TempPostgres::Processes() const {
     std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
     pid_t pid = 0;
@@ -147,6 +150,7 @@ std::vector<pid_t> TempPostgres::Processes() const {
     if (pid <= 0) {
         throw std::runtime_error("PostgreSQL test server: no postmaster.pid");
     }
+    kill(pid, SIGSTOP);
     std::vector<pid_t> processes{pid};
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");

@@ -48,6 +48,7 @@ private:
     TempPostgres(std::filesystem::path folder, bool owned);
 
     [[nodiscard]] std::string Conninfo() const;
+    // Stops the postmaster first, so the list is whole (see the .cpp).
     [[nodiscard]] std::vector<pid_t> Processes() const;
 
     std::filesystem::path folder_;
