@@ -8,10 +8,11 @@
 // goldens anew with scripts/update-goldens (it sets GRUBTIDE_UPDATE_GOLDENS=1) and look at the
 // new ones before committing them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,50 @@ namespace fs = std::filesystem;
 constexpr int kChannelTolerance = 40;      // of 255, per channel, at half size
 constexpr double kDifferingShare = 0.002;  // of all pixels (about 260 of 270 x 480)
 
-// A line of the state dump that says what the moment shows, so a script that no longer reaches
-// its moment fails here rather than being drawn into a golden.
-std::string Active(const std::string& object) {
-    return "\"name\": \"" + object + "\", [^\n]*\"active\": true";
+// What the last frame's state dump must show for the moment to be the one it names, so a
+// script that no longer reaches its moment fails here rather than being drawn into a golden.
+struct Shows {
+    std::string what;
+    std::function<bool(const nlohmann::json& dump)> holds;
+};
+
+// Whether some object of the dump named `name` satisfies `test`.
+bool AnyNamed(const nlohmann::json& dump, const std::string& name,
+              const std::function<bool(const nlohmann::json&)>& test) {
+    for (const nlohmann::json& object : dump.at("objects")) {
+        if (object.at("name") == name && test(object)) {
+            return true;
+        }
+    }
+    return false;
 }
-std::string State(const std::string& key, const std::string& value) {
-    return "\"" + key + "\": " + value;
+Shows Active(const std::string& name) {
+    return {"an active \"" + name + "\"", [name](const nlohmann::json& dump) {
+                return AnyNamed(dump, name, [](const nlohmann::json& object) {
+                    return object.at("active") == true;
+                });
+            }};
+}
+Shows State(const std::string& key, const nlohmann::json& value) {
+    return {"state " + key + " = " + value.dump(), [key, value](const nlohmann::json& dump) {
+                const nlohmann::json& state = dump.at("state");
+                return state.contains(key) && state.at(key) == value;
+            }};
+}
+// An object still growing in: scaled from `low` up to, not including, `high`.
+Shows Growing(const std::string& name, double low, double high) {
+    return {"\"" + name + "\" scaled from " + std::to_string(low) + " to " + std::to_string(high),
+            [=](const nlohmann::json& dump) {
+                return AnyNamed(dump, name, [=](const nlohmann::json& object) {
+                    const double scale = object.at("scale");
+                    return scale >= low && scale < high;
+                });
+            }};
 }
 
 struct GoldenMoment {
     Moment moment;
-    std::vector<std::string> shows;  // patterns the last frame's dump must hold
+    std::vector<Shows> shows;
 };
 
 std::vector<GoldenMoment> Moments() {
@@ -47,16 +80,16 @@ std::vector<GoldenMoment> Moments() {
         {{"menu", "", "", 30, {}}, {Active("Play Button")}},
         // Thirty drops, then four seconds without one: the pile rests.
         {{"pile", "TestScene", DropScript(30), 3240, {}},
-         {State("drops", "30"), State("ended", "false")}},
+         {State("drops", 30), State("ended", false)}},
         // Two foods dropped on one spot merge at frame 180; six frames on, the new one is still
         // growing in, with its burst and points.
         {{"merge", "TestScene", DropScript(2), 186, {}},
-         {Active("Points"), "\"name\": \"Food 2\\(Clone\\)\", [^\n]*\"scale\": 0\\.[1-8]"}},
+         {Active("Points"), Growing("Food 2(Clone)", 0.1, 0.9)}},
         // Drops until the pile is over the lid (about frame 14400); the panel has long arrived.
         {{"end", "TestScene", DropScript(280), 30000, {}},
-         {State("ended", "true"), Active("Lose Panel")}},
+         {State("ended", true), Active("Lose Panel")}},
         {{"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
-         {State("isPaused", "true"), Active("Pause Panel")}},
+         {State("isPaused", true), Active("Pause Panel")}},
         // Two scores posted from the test tools, then the board.
         {{"leaderboard",
           "",
@@ -81,10 +114,11 @@ TEST(GoldensTest, EveryMomentLooksAsItsGolden) {
         std::string dump;
         const Picture full = Shoot(g.moment, temp.Path().string(), &error, &dump);
         ASSERT_EQ(error, "");
-        for (const std::string& pattern : g.shows) {
-            ASSERT_TRUE(std::regex_search(dump, std::regex(pattern)))
+        const nlohmann::json parsed = nlohmann::json::parse(dump);
+        for (const Shows& shows : g.shows) {
+            ASSERT_TRUE(shows.holds(parsed))
                 << "the script no longer reaches the moment \"" << name << "\": its last frame "
-                << "lacks " << pattern;
+                << "lacks " << shows.what;
         }
         const Picture shot = Shrink(full, 2);
         const fs::path golden = goldens / (name + ".png");
