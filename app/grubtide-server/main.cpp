@@ -418,7 +418,11 @@ int main(int argc, char** argv) {
             verify.workers = static_cast<int>(settings.verifiers);
             verify.cpuSeconds = static_cast<int>(settings.verifyCpuSeconds);
             verify.wallSeconds = static_cast<int>(settings.verifyWallSeconds);
-            verify.memoryBytes = static_cast<std::int64_t>(settings.verifyMemoryMb) << 20;
+            // A sanitizer build's runtime reserves its address space before the replay starts
+            // (GRUBTIDE_VERIFY_RESERVED_MB, CMakeLists.txt): on top of the replay's own.
+            verify.memoryBytes =
+                static_cast<std::int64_t>(settings.verifyMemoryMb + GRUBTIDE_VERIFY_RESERVED_MB)
+                << 20;
             verify.scratchRoot =
                 settings.verifyScratch.empty()
                     ? std::filesystem::temp_directory_path() / "grubtide-verify-scratch"
