@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     // before the sandbox, which lets the replay read that folder alone.
     if (contentDir.empty()) {
         const std::string exeDir = engine::ExecutableDir();
-        contentDir = FirstFolder({exeDir.empty() ? "" : exeDir + "/../share/grubtide/content",
+        contentDir = FirstFolder({exeDir.empty() ? "" : exeDir + "/" + GRUBTIDE_CONTENT_FROM_BIN,
                                   GRUBTIDE_SOURCE_CONTENT_DIR});
     }
     if (sandbox) {

@@ -209,12 +209,12 @@ engine::RunResult RunGame(std::span<const std::string> args,
         capture.assetsDir = run.assetsDir;
         return engine::CaptureOffscreen(engine, capture, path, error);
     };
-    // Installed: <bindir>/<datadir>/grubtide, relative to the program. Only a program that runs
+    // Installed: the game's data folder, relative to the program. Only a program that runs
     // from the build tree falls back to the source tree's content and the build's assets, so
     // an installed game never reads a build tree by accident.
     const std::string exeDir = engine::ExecutableDir();
     if (!exeDir.empty()) {
-        const std::string data = exeDir + "/" + GRUBTIDE_DATA_FROM_BIN + "/grubtide";
+        const std::string data = exeDir + "/" + GRUBTIDE_DATA_FROM_BIN;
         setup.contentDirs = {data + "/content"};
         setup.assetsDirs = {data + "/assets"};
     }
