@@ -12,6 +12,7 @@ struct LogState {
     std::mutex mutex;
     std::FILE* file = nullptr;
     bool toStderr = true;
+    Log::Sink sink = nullptr;
     int nextCaptureId = 1;
     std::map<int, std::vector<LogLine>> captures;
 };
@@ -47,7 +48,9 @@ void Write(LogLevel level, std::string_view head, std::string_view tail) {
     const char* name = LogLevelName(level);
     const int headSize = static_cast<int>(head.size());
     const int tailSize = static_cast<int>(tail.size());
-    if (s.toStderr) {
+    if (s.toStderr && s.sink != nullptr) {
+        s.sink(level, head, tail);
+    } else if (s.toStderr) {
         std::fprintf(stderr, "%s: %.*s%.*s\n", name, headSize, head.data(), tailSize, tail.data());
     }
     if (s.file != nullptr) {
@@ -96,6 +99,12 @@ void SetStderr(bool on) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.toStderr = on;
+}
+
+void SetSink(Sink sink) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.sink = sink;
 }
 
 }  // namespace Log

@@ -36,6 +36,11 @@ void Write(LogLevel level, std::string_view head, std::string_view tail);
 void CloseFile();
 // Quiet stderr (tests and benchmarks); the file and captures still receive lines.
 void SetStderr(bool on);
+// Where the lines that would go to stderr go instead, as their level and text in two parts
+// (the browser hands each line to the page in one call, not character by character through
+// its stderr); null: stderr again. Called under the log's lock: a sink must not log.
+using Sink = void (*)(LogLevel level, std::string_view head, std::string_view tail);
+void SetSink(Sink sink);
 
 }  // namespace Log
 

@@ -40,6 +40,8 @@ void grubtide_sound_play(const char* path, float volume);
 void grubtide_sound_music(const char* path, float volume);
 void grubtide_sound_music_volume(float volume);
 void grubtide_sound_music_stop();
+void grubtide_browser_log(int level, const char* head, int headSize, const char* tail,
+                          int tailSize);
 }
 
 namespace engine {
@@ -217,6 +219,12 @@ private:
     bool drawn_ = false;
 };
 
+// Each line to the page in one call; it writes them to the console after the frame.
+void ToPage(LogLevel level, std::string_view head, std::string_view tail) {
+    grubtide_browser_log(static_cast<int>(level), head.data(), static_cast<int>(head.size()),
+                         tail.data(), static_cast<int>(tail.size()));
+}
+
 // The data file holds each picture once (tools/web/make_data.py); copies.txt names the copies,
 // which become links to their originals, so the renderer finds every name it asks for.
 void LinkPictureCopies(const std::string& assetsDir) {
@@ -272,6 +280,9 @@ void BrowserFrame(void* arg) {
 }  // namespace
 
 std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std::string& prefDir) {
+    // Through stderr a line reaches the page a character at a time, and the console takes it
+    // inside the frame: a few percent of a busy frame.
+    Log::SetSink(ToPage);
     if (grubtide_browser_mount_durable(prefDir.c_str()) == 0) {
         Log::Warning(
             "The browser keeps no storage for this page: high scores and settings last "

@@ -229,6 +229,32 @@ mergeInto(LibraryManager.library, {
     sound.music = null;
   },
 
+  // The device log: lines wait in a queue and go to the console after the frame, each at its
+  // level, through the page's print functions.
+  $grubtideLog: {
+    lines: [],
+    flushing: false,
+    flush: function() {
+      const log = grubtideLog;
+      log.flushing = false;
+      const lines = log.lines;
+      log.lines = [];
+      for (const line of lines) {
+        err(line);
+      }
+    },
+  },
+  grubtide_browser_log__deps: ["$grubtideLog"],
+  grubtide_browser_log: function(level, head, headSize, tail, tailSize) {
+    const log = grubtideLog;
+    const name = level === 2 ? "error: " : level === 1 ? "warning: " : "info: ";
+    log.lines.push(name + UTF8ToString(head, headSize) + UTF8ToString(tail, tailSize));
+    if (!log.flushing) {
+      log.flushing = true;
+      setTimeout(log.flush, 0);
+    }
+  },
+
   grubtide_browser_visibility_changes__deps: ["$grubtideBrowser"],
   grubtide_browser_visibility_changes: function() {
     return grubtideBrowser.visibilityChanges;
@@ -244,7 +270,9 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  grubtide_browser_run_ended__deps: ["$grubtideLog"],
   grubtide_browser_run_ended: function(exitCode) {
+    grubtideLog.flush();
     if (Module["onRunEnded"]) {
       Module["onRunEnded"](exitCode);
     }
@@ -319,43 +347,71 @@ mergeInto(LibraryManager.library, {
         err("warning: The saved preference folder could not be read back: " + e);
       }
     }
-    const collect = function(dir, prefix, files) {
+    // Each file's text is kept with the version of the file it was made from (its node, its
+    // count of writes and its size), so a save encodes only what changed since the last one,
+    // and a save that changes nothing writes nothing: the game's periodic save rewrites one
+    // small file.
+    let encoded = new Map();  // path -> { node, version, size, text }
+    const fileStream = MEMFS.ops_table.file.stream;
+    const write = fileStream.write;
+    fileStream.write = function(stream, ...rest) {
+      stream.node.grubtideWrites = (stream.node.grubtideWrites || 0) + 1;
+      return write.call(this, stream, ...rest);
+    };
+    let stored = null;  // what storage holds, as written
+    const collect = function(dir, prefix, files, next) {
       for (const name of FS.readdir(dir)) {
         if (name === "." || name === "..") {
           continue;
         }
         const path = dir + "/" + name;
-        const stat = FS.stat(path);
-        if (FS.isDir(stat.mode)) {
-          collect(path, prefix + name + "/", files);
-        } else if (FS.isFile(stat.mode)) {
-          const bytes = FS.readFile(path);
-          let text = "";
-          for (let i = 0; i < bytes.length; i += 0x8000) {
-            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        const node = FS.lookupPath(path).node;
+        if (FS.isDir(node.mode)) {
+          collect(path, prefix + name + "/", files, next);
+        } else if (FS.isFile(node.mode)) {
+          let entry = encoded.get(path);
+          const version = node.grubtideWrites || 0;
+          if (!entry || entry.node !== node || entry.version !== version ||
+              entry.size !== node.usedBytes) {
+            const bytes = FS.readFile(path);
+            let text = "";
+            for (let i = 0; i < bytes.length; i += 0x8000) {
+              text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            }
+            entry = { node: node, version: version, size: node.usedBytes, text: btoa(text) };
           }
-          files[prefix + name] = btoa(text);
+          next.set(path, entry);
+          files[prefix + name] = entry.text;
         }
       }
       return files;
     };
     const save = function() {
       try {
-        storage.setItem(key, JSON.stringify(collect(folder, "", {})));
+        const next = new Map();
+        const text = JSON.stringify(collect(folder, "", {}, next));
+        encoded = next;
+        if (text !== stored) {
+          storage.setItem(key, text);
+          stored = text;
+        }
         return 0;
       } catch (e) {
+        stored = null;
         return -{{{ cDefine('EIO') }}};
       }
     };
     // Every in-memory file and folder shares these operation tables; only paths in the
-    // durable folder are saved.
+    // durable folder are saved. A file synced under a .tmp name is a write on its way
+    // (base/FileOps: the rename and the folder's sync that follow keep it): nothing to save
+    // yet, so each atomic write is stored once.
     for (const kind of ["file", "dir"]) {
       const stream = MEMFS.ops_table[kind].stream;
       const inner = stream.fsync;
       stream.fsync = function(s) {
         const path = s.path || "";
         if (path === folder || path.startsWith(folder + "/")) {
-          return save();
+          return kind === "file" && path.endsWith(".tmp") ? 0 : save();
         }
         return inner ? inner(s) : 0;
       };

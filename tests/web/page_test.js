@@ -67,6 +67,27 @@ h.runChecks([
         return processor.apply(this, a);
       };
     });
+    // Console lines written inside an animation frame (the device log should wait for its end).
+    await phone.page.addInitScript(() => {
+      window.grubtideConsoleInFrames = 0;
+      let inFrame = false;
+      const frame = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => frame((t) => {
+        inFrame = true;
+        try {
+          callback(t);
+        } finally {
+          inFrame = false;
+        }
+      });
+      for (const kind of ["log", "info", "warn", "error"]) {
+        const write = console[kind].bind(console);
+        console[kind] = (...a) => {
+          window.grubtideConsoleInFrames += inFrame ? 1 : 0;
+          write(...a);
+        };
+      }
+    });
     await h.holdRefreshes(phone);
     await phone.page.goto(server.origin + "/");
     await h.firstFrame(phone);
@@ -273,6 +294,10 @@ h.runChecks([
     const missing = phone.lines.filter((l) => /^warning: .* is missing/.test(l));
     if (missing.length > 0) {
       h.fail("the game misses files: " + missing.join(" | "));
+    }
+    const inFrames = await phone.page.evaluate(() => window.grubtideConsoleInFrames);
+    if (inFrames !== 0) {
+      h.fail(inFrames + " console lines were written inside animation frames");
     }
     if (phone.lines.some((l) => l.startsWith("error: ") || l.startsWith("pageerror"))) {
       h.fail("errors in the console: " + phone.lines.filter((l) => /^(error: |pageerror)/.test(l)).join(" | "));
