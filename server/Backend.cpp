@@ -25,6 +25,10 @@ constexpr std::string_view kBoardSuffix = "/scores";
 constexpr std::string_view kRunsPath = "/v1/runs";
 constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
 constexpr std::string_view kReadyPath = "/readyz";
+constexpr std::string_view kPublicPage = "/leaderboard";
+constexpr std::string_view kPublicJson = "/leaderboard.json";
+constexpr std::string_view kPublicBoardPrefix = "/leaderboard/";
+constexpr std::string_view kJsonSuffix = ".json";
 
 // `allowed` as the routes name them; HEAD goes wherever GET does (the HTTP layer answers it).
 Response MethodNotAllowed(std::string_view allowed) {
@@ -62,6 +66,12 @@ std::size_t Backend::MaxBodyBytes(std::string_view method, std::string_view targ
 
 void Backend::OnRunUploaded(std::function<void()> handler) {
     context_->runUploaded = std::move(handler);
+}
+
+bool Backend::Answers(std::string_view target) {
+    const std::string_view path = target.substr(0, target.find_first_of("?#"));
+    return path == "/v1" || path.starts_with("/v1/") || path == kReadyPath || path == kPublicPage ||
+           path == kPublicJson || path.starts_with(kPublicBoardPrefix);
 }
 
 bool Backend::HashesPassword(std::string_view method, std::string_view target) {
@@ -190,11 +200,23 @@ Response Backend::Route(const Request& request) {
         }
         return RunApi::Board(context, request, path.substr(kVerifiedBoardPrefix.size()), query);
     }
-    if (path == "/leaderboard" || path == "/leaderboard.json") {
+    if (path == kPublicPage || path == kPublicJson) {
         if (method != "GET") {
             return MethodNotAllowed("GET");
         }
-        return path == "/leaderboard" ? RunApi::PublicPage(context) : RunApi::PublicJson(context);
+        return RunApi::PublicPage(context, path == kPublicJson);
+    }
+    if (path.starts_with(kPublicBoardPrefix) && path.size() > kPublicBoardPrefix.size() &&
+        path.find('/', kPublicBoardPrefix.size()) == std::string_view::npos) {
+        if (method != "GET") {
+            return MethodNotAllowed("GET");
+        }
+        std::string_view board = path.substr(kPublicBoardPrefix.size());
+        const bool json = board.ends_with(kJsonSuffix);
+        if (json) {
+            board.remove_suffix(kJsonSuffix.size());
+        }
+        return RunApi::PublicBoardPage(context, board, query, json);
     }
 
     struct Route {

@@ -42,6 +42,10 @@ public:
     // apart from the quick ones.
     [[nodiscard]] static bool HashesPassword(std::string_view method, std::string_view target);
 
+    // True for the targets this backend answers even when a site's files are served beside it
+    // (grubtide-server --web): the API under /v1, readiness and the public leaderboard pages.
+    [[nodiscard]] static bool Answers(std::string_view target);
+
     // The largest body the route of `method` and `target` takes: run uploads take a record,
     // everything else the configured body limit.
     [[nodiscard]] std::size_t MaxBodyBytes(std::string_view method, std::string_view target) const;

@@ -52,6 +52,7 @@ struct BackendConfig {
         std::int64_t maxUnfinished = 1000;                 // runs waiting at once, everyone's
         RateLimit perIdentity = PerPeriod(30, 3'600'000);  // uploads per player per hour
         RateLimit perAddress = PerPeriod(120, 3'600'000);  // uploads per client address per hour
+        std::size_t pageRows = 100;  // rows of one page of a board on the public pages
     } runs;
 
     std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};

@@ -987,7 +987,7 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
             return;
         }
         Complete(id, dispatched,
-                 options_.staticFiles != nullptr && StaticFiles::Serves(request)
+                 options_.staticFiles != nullptr && !Backend::Answers(request.target)
                      ? options_.staticFiles->Serve(request)
                      : backend_.Handle(request));
     });

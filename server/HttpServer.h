@@ -29,8 +29,9 @@
 // address is the last X-Forwarded-For entry that is not itself a trusted proxy. From any other
 // peer the header is ignored, so a client cannot choose the address it is limited by.
 //
-// With staticFiles set, requests outside "/v1/" are answered from that folder instead
-// (StaticFiles.h): the browser build of the game, from the same origin as its API.
+// With staticFiles set, requests the backend does not answer (Backend::Answers: the API and the
+// public leaderboard) are answered from that folder instead (StaticFiles.h): the browser build
+// of the game, from the same origin as its API.
 //
 // Binds to 127.0.0.1 unless told otherwise: serve the internet through a TLS reverse proxy.
 #pragma once

@@ -83,6 +83,7 @@ enum Sql : std::size_t {
     kFinishRun,
     kReleaseRun,
     kBoardTop,
+    kBoardSize,
     kBoardStanding,
     kSqlCount
 };
@@ -190,10 +191,11 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "  OR (b.score = excluded.score AND b.sequence > excluded.sequence)) "
     "SELECT count(*) FROM done",
     "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = $1 AND status = 1",
-    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score "
-    "FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
+    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score, "
+    "b.run_id FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
     "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = $1 "
-    "ORDER BY b.score DESC, b.sequence ASC LIMIT $2",
+    "ORDER BY b.score DESC, b.sequence ASC LIMIT $2 OFFSET $3",
+    "SELECT count(*) FROM board_bests WHERE board = $1",
     "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
     "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
     "FROM board_bests AS b WHERE b.board = $1 AND b.player_id = $2",
@@ -1012,7 +1014,7 @@ std::vector<ScoreEntry> PgStore::TopScores(std::string_view boardId, std::size_t
     std::vector<ScoreEntry> entries;
     entries.reserve(static_cast<std::size_t>(result.Rows()));
     for (int row = 0; row < result.Rows(); ++row) {
-        entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
+        entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2), {}});
     }
     return entries;
 }
@@ -1119,15 +1121,25 @@ void PgStore::ReleaseRun(std::string_view runId) {
     (void)(*lease).Run(kReleaseRun, Params().Text(runId));
 }
 
-std::vector<ScoreEntry> PgStore::BoardTop(std::string_view board, std::size_t limit) {
+std::vector<ScoreEntry> PgStore::BoardTop(std::string_view board, std::size_t offset,
+                                          std::size_t limit) {
     Lease lease(*this);
-    const Result result =
-        (*lease).Run(kBoardTop, Params().Text(board).Int(static_cast<std::int64_t>(limit)));
+    const Result result = (*lease).Run(kBoardTop, Params()
+                                                      .Text(board)
+                                                      .Int(static_cast<std::int64_t>(limit))
+                                                      .Int(static_cast<std::int64_t>(offset)));
     std::vector<ScoreEntry> entries;
     for (int row = 0; row < result.Rows(); ++row) {
-        entries.push_back({result.Text(row, 0), result.Text(row, 1), result.Int(row, 2)});
+        entries.push_back(
+            {result.Text(row, 0), result.Text(row, 1), result.Int(row, 2), result.Text(row, 3)});
     }
     return entries;
+}
+
+std::int64_t PgStore::BoardSize(std::string_view board) {
+    Lease lease(*this);
+    const Result result = (*lease).Run(kBoardSize, Params().Text(board));
+    return result.Rows() > 0 ? result.Int(0, 0) : 0;
 }
 
 std::optional<BoardStanding> PgStore::FindStanding(std::string_view board,

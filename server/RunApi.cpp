@@ -1,5 +1,6 @@
 #include "RunApi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -216,13 +217,16 @@ Outcome<std::string> Caller(ApiContext& context, const Request& request) {
     return GameApi::ScoreOwner(context, std::get<Session>(session));
 }
 
-Json EntriesJson(const std::vector<ScoreEntry>& entries, std::string_view self) {
+// Rows of a board from rank `firstRank` on; with `self`, also which row is the caller's.
+Json EntriesJson(const std::vector<ScoreEntry>& entries, std::size_t firstRank,
+                 std::string_view self) {
     Json list = Json::array();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Json entry = Json::object();
-        entry["rank"] = static_cast<std::int64_t>(i + 1);
+        entry["rank"] = static_cast<std::int64_t>(firstRank + i);
         entry["displayName"] = ShownPlayerName(entries[i].displayName, entries[i].playerId);
         entry["score"] = entries[i].score;
+        entry["runId"] = entries[i].runId;
         if (!self.empty()) {
             entry["isSelf"] = entries[i].playerId == self;
         }
@@ -385,9 +389,9 @@ Response Board(ApiContext& context, const Request& request, std::string_view raw
     if (const std::optional<std::string_view> text = GameApi::QueryValue(query, "limit")) {
         const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), limit);
         if (error != std::errc() || end != text->data() + text->size() || limit == 0 ||
-            limit > kPublicBoardRows) {
+            limit > kMaxBoardListing) {
             return ErrorResponse(400, "Query \"limit\" must be a whole number from 1 to " +
-                                          std::to_string(kPublicBoardRows));
+                                          std::to_string(kMaxBoardListing));
         }
     }
     std::string self;
@@ -401,7 +405,7 @@ Response Board(ApiContext& context, const Request& request, std::string_view raw
     Json reply = Json::object();
     reply["board"] = *board;
     reply["title"] = BoardTitle(*board);
-    reply["entries"] = EntriesJson(context.store.BoardTop(*board, limit), self);
+    reply["entries"] = EntriesJson(context.store.BoardTop(*board, 0, limit), 1, self);
     if (!self.empty()) {
         const std::optional<BoardStanding> standing = context.store.FindStanding(*board, self);
         Json mine = Json::object();
@@ -426,61 +430,55 @@ Response Board(ApiContext& context, const Request& request, std::string_view raw
     return JsonResponse(200, reply);
 }
 
-Response PublicJson(ApiContext& context) {
-    Json boards = Json::array();
-    for (const std::string& board : PublicBoards(context)) {
-        Json b = Json::object();
-        b["board"] = board;
-        b["title"] = BoardTitle(board);
-        b["entries"] = EntriesJson(context.store.BoardTop(board, kPublicBoardRows), {});
-        boards.push_back(std::move(b));
-    }
-    Json reply = Json::object();
-    reply["today"] = UtcDate(context.Now());
-    reply["boards"] = std::move(boards);
-    return JsonResponse(200, reply);
+namespace {
+
+// Where the public pages start: the overview shows each board's best, a board's own pages the
+// rest, a page at a time.
+constexpr std::size_t kOverviewRows = 10;
+
+// Pages of `rows` (at least 1) for a board of `players`; an empty board has its one page.
+std::int64_t PageCount(std::int64_t players, std::size_t rows) {
+    const auto n = static_cast<std::int64_t>(rows);
+    return std::max<std::int64_t>(1, (players + n - 1) / n);
 }
 
-Response PublicPage(ApiContext& context) {
-    // Plain HTML and inline style: nothing on the page runs, and the policy header forbids any
-    // script even if a name slipped through unescaped.
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>Grubtide leaderboards</title><style>"
-        "body{margin:0;padding:12px;font-family:sans-serif;background:#fdf6e3;color:#222}"
-        "h1{font-size:1.5em;margin:0 0 4px}p.note{margin:0 0 12px;color:#555}"
-        "section{max-width:640px;margin:0 auto 20px;background:#fff;border-radius:8px;"
-        "padding:8px 12px;box-shadow:0 1px 3px #0002}"
-        "h2{font-size:1.2em;margin:4px 0 8px}table{width:100%;border-collapse:collapse;"
-        "table-layout:fixed}th,td{padding:4px 6px;text-align:left;border-bottom:1px solid #eee}"
-        "th.rank,td.rank{width:3.2em}th.score,td.score{width:5.5em;text-align:right}"
-        "td.name{overflow-wrap:anywhere;word-break:break-word}"
-        "p.empty{color:#777;margin:4px 0}</style></head><body>\n"
-        "<section><h1>Grubtide leaderboards</h1><p class=\"note\">Every score here was "
-        "checked by replaying the game that made it. Daily: " +
-        UtcDate(context.Now()) + " (UTC).</p></section>\n";
-    for (const std::string& board : PublicBoards(context)) {
-        const std::vector<ScoreEntry> entries = context.store.BoardTop(board, kPublicBoardRows);
-        html += "<section id=\"" + EscapeHtml(board) + "\"><h2>" + EscapeHtml(BoardTitle(board)) +
-                "</h2>";
-        if (entries.empty()) {
-            html += "<p class=\"empty\">No verified scores yet.</p>";
-        } else {
-            html +=
-                "<table><thead><tr><th class=\"rank\">#</th><th>Name</th>"
-                "<th class=\"score\">Score</th></tr></thead><tbody>";
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                html +=
-                    "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
-                    EscapeHtml(ShownPlayerName(entries[i].displayName, entries[i].playerId)) +
-                    "</td><td class=\"score\">" + std::to_string(entries[i].score) + "</td></tr>";
-            }
-            html += "</tbody></table>";
-        }
-        html += "</section>\n";
+// The page's frame: plain HTML and inline style. Nothing on it runs, and the policy header
+// forbids any script even if a name slipped through unescaped.
+std::string PageHead(std::string_view title) {
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" +
+           EscapeHtml(title) +
+           "</title><style>"
+           "body{margin:0;padding:12px;font-family:sans-serif;background:#fdf6e3;color:#222}"
+           "h1{font-size:1.5em;margin:0 0 4px}p.note{margin:0 0 12px;color:#555}"
+           "section{max-width:640px;margin:0 auto 20px;background:#fff;border-radius:8px;"
+           "padding:8px 12px;box-shadow:0 1px 3px #0002}"
+           "h2{font-size:1.2em;margin:4px 0 8px}table{width:100%;border-collapse:collapse;"
+           "table-layout:fixed}th,td{padding:4px 6px;text-align:left;border-bottom:1px solid #eee}"
+           "th.rank,td.rank{width:3.6em}th.score,td.score{width:6.5em;text-align:right}"
+           "td.name{overflow-wrap:anywhere;word-break:break-word}"
+           "p.empty{color:#777;margin:4px 0}nav{display:flex;justify-content:space-between;"
+           "gap:8px;margin:8px 0 0}a{color:#0a5bb5}</style></head><body>\n";
+}
+
+std::string TableHtml(const std::vector<ScoreEntry>& entries, std::size_t firstRank) {
+    if (entries.empty()) {
+        return "<p class=\"empty\">No verified scores yet.</p>";
     }
-    html += "</body></html>\n";
+    std::string html =
+        "<table><thead><tr><th class=\"rank\">#</th><th>Name</th>"
+        "<th class=\"score\">Score</th></tr></thead><tbody>";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        html += "<tr><td class=\"rank\">" + std::to_string(firstRank + i) +
+                "</td><td class=\"name\">" +
+                EscapeHtml(ShownPlayerName(entries[i].displayName, entries[i].playerId)) +
+                "</td><td class=\"score\">" + std::to_string(entries[i].score) + "</td></tr>";
+    }
+    return html + "</tbody></table>";
+}
+
+Response HtmlResponse(std::string html) {
     Response response;
     response.status = 200;
     response.body = std::move(html);
@@ -489,6 +487,91 @@ Response PublicPage(ApiContext& context) {
         {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"});
     response.headers.push_back({"X-Content-Type-Options", "nosniff"});
     return response;
+}
+
+}  // namespace
+
+Response PublicPage(ApiContext& context, bool json) {
+    const std::string today = UtcDate(context.Now());
+    Json boards = Json::array();
+    std::string html = PageHead("Grubtide leaderboards") +
+                       "<section><h1>Grubtide leaderboards</h1><p class=\"note\">Every score "
+                       "here was checked by replaying the game that made it. Daily: " +
+                       today + " (UTC).</p></section>\n";
+    for (const std::string& board : PublicBoards(context)) {
+        const std::vector<ScoreEntry> entries = context.store.BoardTop(board, 0, kOverviewRows);
+        const std::int64_t players = context.store.BoardSize(board);
+        if (json) {
+            Json b = Json::object();
+            b["board"] = board;
+            b["title"] = BoardTitle(board);
+            b["players"] = players;
+            b["entries"] = EntriesJson(entries, 1, {});
+            boards.push_back(std::move(b));
+            continue;
+        }
+        html += "<section id=\"" + EscapeHtml(board) + "\"><h2>" + EscapeHtml(BoardTitle(board)) +
+                "</h2>" + TableHtml(entries, 1);
+        if (players > 0) {
+            html += "<nav><span></span><a href=\"leaderboard/" + EscapeHtml(board) + "\">All " +
+                    std::to_string(players) + (players == 1 ? " player" : " players") +
+                    "</a></nav>";
+        }
+        html += "</section>\n";
+    }
+    if (json) {
+        Json reply = Json::object();
+        reply["today"] = today;
+        reply["boards"] = std::move(boards);
+        return JsonResponse(200, reply);
+    }
+    return HtmlResponse(html + "</body></html>\n");
+}
+
+Response PublicBoardPage(ApiContext& context, std::string_view rawBoard, std::string_view query,
+                         bool json) {
+    const std::optional<std::string> board = BoardName(context, rawBoard);
+    if (!board) {
+        return ErrorResponse(404, "Unknown board");
+    }
+    std::int64_t page = 1;
+    if (const std::optional<std::string_view> text = GameApi::QueryValue(query, "page")) {
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), page);
+        if (error != std::errc() || end != text->data() + text->size() || page < 1) {
+            return ErrorResponse(400, "Query \"page\" must be a whole number from 1");
+        }
+    }
+    const std::int64_t players = context.store.BoardSize(*board);
+    const std::size_t pageRows = std::max<std::size_t>(1, context.config.runs.pageRows);
+    const std::int64_t pages = PageCount(players, pageRows);
+    if (page > pages) {
+        return ErrorResponse(
+            404, "The board has " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+    }
+    const auto offset = static_cast<std::size_t>(page - 1) * pageRows;
+    const std::vector<ScoreEntry> entries = context.store.BoardTop(*board, offset, pageRows);
+    const std::string title = BoardTitle(*board);
+    if (json) {
+        Json reply = Json::object();
+        reply["board"] = *board;
+        reply["title"] = title;
+        reply["players"] = players;
+        reply["page"] = page;
+        reply["pages"] = pages;
+        reply["entries"] = EntriesJson(entries, offset + 1, {});
+        return JsonResponse(200, reply);
+    }
+    std::string html = PageHead(title + " - Grubtide leaderboards") + "<section><h1>" +
+                       EscapeHtml(title) + "</h1><p class=\"note\">" + std::to_string(players) +
+                       (players == 1 ? " player" : " players") + ", page " + std::to_string(page) +
+                       " of " + std::to_string(pages) +
+                       ". <a href=\"../leaderboard\">All boards</a></p>" +
+                       TableHtml(entries, offset + 1) + "<nav>";
+    html += page > 1 ? "<a href=\"?page=" + std::to_string(page - 1) + "\">Previous page</a>"
+                     : "<span></span>";
+    html += page < pages ? "<a href=\"?page=" + std::to_string(page + 1) + "\">Next page</a>"
+                         : "<span></span>";
+    return HtmlResponse(html + "</nav></section>\n</body></html>\n");
 }
 
 }  // namespace grubtide::server::RunApi

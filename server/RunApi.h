@@ -6,7 +6,8 @@
 // accepts it only when the replay ends on the claimed score. Boards: "endless", "pizza",
 // "braai" (all time) and "daily-YYYY-MM-DD" (one per UTC day), each player's best verified
 // score, ties to the earlier upload. The public page /leaderboard (HTML, no script) and
-// /leaderboard.json show every board's top 100 and today's daily board. See server/API.md.
+// /leaderboard.json show the best of every mode's board and today's daily board, and
+// /leaderboard/<board> each board whole, a page at a time. See server/API.md.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 
 namespace grubtide::server::RunApi {
 
-inline constexpr std::size_t kPublicBoardRows = 100;
+// The most rows one GET /v1/boards listing returns.
+inline constexpr std::size_t kMaxBoardListing = 100;
 
 // POST /v1/runs
 [[nodiscard]] Response Upload(ApiContext& context, const Request& request);
@@ -28,9 +30,13 @@ inline constexpr std::size_t kPublicBoardRows = 100;
 // GET /v1/boards/<board>?limit=N: anyone; with a session also the caller's own place.
 [[nodiscard]] Response Board(ApiContext& context, const Request& request, std::string_view rawBoard,
                              std::string_view query);
-// GET /leaderboard and /leaderboard.json
-[[nodiscard]] Response PublicPage(ApiContext& context);
-[[nodiscard]] Response PublicJson(ApiContext& context);
+// GET /leaderboard (HTML) and /leaderboard.json (`json`): the best of every mode's board and of
+// today's daily board, each with the count of its players.
+[[nodiscard]] Response PublicPage(ApiContext& context, bool json);
+// GET /leaderboard/<board> and /leaderboard/<board>.json?page=N: the whole board, a page of
+// the configured rows (100) at a time.
+[[nodiscard]] Response PublicBoardPage(ApiContext& context, std::string_view rawBoard,
+                                       std::string_view query, bool json);
 
 // "YYYY-MM-DD" of a time in milliseconds since the epoch (UTC).
 [[nodiscard]] std::string UtcDate(std::int64_t ms);

@@ -76,6 +76,7 @@ enum Sql : std::size_t {
     kWriteBoardBest,
     kReleaseRun,
     kBoardTop,
+    kBoardSize,
     kBoardStanding,
     kSqlCount
 };
@@ -171,10 +172,11 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "WHERE b.score < excluded.score OR (b.score = excluded.score AND b.sequence > "
     "excluded.sequence)",
     "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = ?1 AND status = 1",
-    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score "
-    "FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
+    "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score, "
+    "b.run_id FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
     "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = ?1 "
-    "ORDER BY b.score DESC, b.sequence ASC LIMIT ?2",
+    "ORDER BY b.score DESC, b.sequence ASC LIMIT ?2 OFFSET ?3",
+    "SELECT count(*) FROM board_bests WHERE board = ?1",
     "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
     "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
     "FROM board_bests AS b WHERE b.board = ?1 AND b.player_id = ?2",
@@ -845,7 +847,7 @@ std::vector<ScoreEntry> SqliteStore::TopScores(std::string_view boardId, std::si
     statement.Bind(1, boardId).Bind(2, static_cast<std::int64_t>(limit));
     std::vector<ScoreEntry> entries;
     while (statement.Next()) {
-        entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2)});
+        entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2), {}});
     }
     return entries;
 }
@@ -1004,15 +1006,26 @@ void SqliteStore::ReleaseRun(std::string_view runId) {
     Use(*lease, kReleaseRun).Bind(1, runId).Run();
 }
 
-std::vector<ScoreEntry> SqliteStore::BoardTop(std::string_view board, std::size_t limit) {
+std::vector<ScoreEntry> SqliteStore::BoardTop(std::string_view board, std::size_t offset,
+                                              std::size_t limit) {
     ReadLease lease(*this);
     Statement statement = Use(*lease, kBoardTop);
-    statement.Bind(1, board).Bind(2, static_cast<std::int64_t>(limit));
+    statement.Bind(1, board)
+        .Bind(2, static_cast<std::int64_t>(limit))
+        .Bind(3, static_cast<std::int64_t>(offset));
     std::vector<ScoreEntry> entries;
     while (statement.Next()) {
-        entries.push_back({statement.Text(0), statement.Text(1), statement.Int(2)});
+        entries.push_back(
+            {statement.Text(0), statement.Text(1), statement.Int(2), statement.Text(3)});
     }
     return entries;
+}
+
+std::int64_t SqliteStore::BoardSize(std::string_view board) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kBoardSize);
+    statement.Bind(1, board);
+    return statement.Next() ? statement.Int(0) : 0;
 }
 
 std::optional<BoardStanding> SqliteStore::FindStanding(std::string_view board,

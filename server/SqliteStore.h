@@ -83,8 +83,9 @@ public:
     bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
                    std::string_view reason, std::int64_t nowMs) override;
     void ReleaseRun(std::string_view runId) override;
-    [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board,
+    [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board, std::size_t offset,
                                                    std::size_t limit) override;
+    [[nodiscard]] std::int64_t BoardSize(std::string_view board) override;
     [[nodiscard]] std::optional<BoardStanding> FindStanding(std::string_view board,
                                                             std::string_view playerId) override;
     [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,

@@ -50,8 +50,6 @@ constexpr std::array<TypeByExtension, 21> kTypes{{
     {"txt", "text/plain; charset=utf-8"},
 }};
 
-constexpr std::string_view kApiPrefix = "/v1";
-
 bool IsHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -226,12 +224,6 @@ StaticFiles::StaticFiles(const fs::path& root) {
     if (ec || !fs::is_directory(root_, ec)) {
         throw std::runtime_error("the web folder \"" + root.string() + "\" is not a folder");
     }
-}
-
-bool StaticFiles::Serves(const Request& request) {
-    const std::string_view target = request.target;
-    const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    return !(path == kApiPrefix || path.starts_with(std::string(kApiPrefix) + "/"));
 }
 
 std::string_view StaticFiles::ContentType(std::string_view fileName) {

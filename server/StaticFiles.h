@@ -1,8 +1,8 @@
 // The files of one folder served at "/" beside the API (grubtide-server --web DIR): the browser
 // build of the game, so one process serves the game and its backend from one origin.
 //
-// What it answers (GET only, HEAD being GET to the HTTP layer; a target under "/v1/" is the
-// API's and never reaches here):
+// What it answers (GET, and HEAD through the HTTP layer; a target the backend answers, see
+// Backend::Answers, never reaches here):
 //   - a file of the folder by its path; "/" and any path ending in "/" mean that folder's
 //     index.html. The query is ignored. Percent-escapes are decoded once.
 //   - Content-Type by extension (application/wasm among them, so browsers compile the game
@@ -35,10 +35,6 @@ class StaticFiles {
 public:
     // Throws std::runtime_error naming the folder when it is not an existing folder.
     explicit StaticFiles(const std::filesystem::path& root);
-
-    // True when the request is not the API's: its path does not start with "/v1/" (nor is
-    // "/v1").
-    [[nodiscard]] static bool Serves(const Request& request);
 
     [[nodiscard]] Response Serve(const Request& request) const;
 

@@ -70,6 +70,7 @@ struct ScoreEntry {
     std::string playerId;
     std::string displayName;  // the linked account's, when it has one; else the player's
     std::int64_t score = 0;
+    std::string runId;  // verified boards: the run that made the score
 };
 
 struct ScoreSubmission {
@@ -239,8 +240,12 @@ public:
     // Puts a claimed run back to wait (its verification could not be carried out).
     virtual void ReleaseRun(std::string_view runId) = 0;
     // A verified board: each player's best, best first; ties list the earlier upload first.
+    // `limit` rows from the `offset`-th (0: the best), with the run of each score.
     [[nodiscard]] virtual std::vector<ScoreEntry> BoardTop(std::string_view board,
+                                                           std::size_t offset,
                                                            std::size_t limit) = 0;
+    // How many players a verified board ranks.
+    [[nodiscard]] virtual std::int64_t BoardSize(std::string_view board) = 0;
     [[nodiscard]] virtual std::optional<BoardStanding> FindStanding(std::string_view board,
                                                                     std::string_view playerId) = 0;
 

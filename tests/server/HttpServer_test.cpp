@@ -664,11 +664,12 @@ TEST(HttpServerWebTest, ServesTheSiteBesideTheApi) {
     HttpServerOptions options;
     options.staticFiles = &files;
     testing::TestServer server(options);
-    const auto get = [&](const std::string& target, const std::string& headers = {}) {
+    const auto get = [&](const std::string& target, const std::string& headers = {},
+                         const std::string& method = "GET") {
         RawConnection connection(server.Port());
         EXPECT_TRUE(connection.Connected());
-        connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                        headers + "\r\n");
+        connection.Send(method + " " + target +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
         return connection.ReadAll();
     };
 
@@ -692,9 +693,15 @@ TEST(HttpServerWebTest, ServesTheSiteBesideTheApi) {
     EXPECT_EQ(StatusOf(again), 304) << again;
     EXPECT_TRUE(again.ends_with("\r\n\r\n")) << again;
 
-    // The API is still the backend's, and a missing file is a JSON refusal like any other.
+    // The API and the public board are still the backend's, and a missing file is a JSON
+    // refusal like any other.
     const std::string me = get("/v1/accounts/me");
     EXPECT_EQ(StatusOf(me), 401) << me;
+    const std::string board = get("/leaderboard");
+    EXPECT_EQ(StatusOf(board), 200) << board;
+    EXPECT_NE(board.find("<title>Grubtide leaderboards</title>"), std::string::npos);
+    EXPECT_EQ(StatusOf(get("/leaderboard.json")), 200);
+    EXPECT_EQ(StatusOf(get("/leaderboard/endless?page=1")), 200);
 
     // HEAD of a page: its headers, Content-Length as GET's, no body.
     RawConnection head(server.Port());
@@ -706,6 +713,19 @@ TEST(HttpServerWebTest, ServesTheSiteBesideTheApi) {
     EXPECT_TRUE(headReply.ends_with("\r\n\r\n")) << headReply;
     EXPECT_EQ(OneJsonRefusal(get("/missing.js")), "");
     EXPECT_EQ(StatusOf(get("/missing.js")), 404);
+
+    // HEAD wherever GET is served: the same head, Content-Length of the body, and no body.
+    for (const std::string target : {"/", "/leaderboard", "/leaderboard.json"}) {
+        SCOPED_TRACE(target);
+        const std::string full = get(target);
+        const std::string bodiless = get(target, {}, "HEAD");
+        EXPECT_EQ(StatusOf(bodiless), 200) << bodiless;
+        ASSERT_TRUE(bodiless.ends_with("\r\n\r\n")) << bodiless;
+        EXPECT_EQ(bodiless, full.substr(0, full.find("\r\n\r\n") + 4));
+    }
+    const std::string refused = get("/leaderboard", {}, "POST");
+    EXPECT_EQ(StatusOf(refused), 405);
+    EXPECT_NE(refused.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // requests are refused without reading outside the folder.
 #include "server/StaticFiles.h"
 
+#include "server/Backend.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,19 +176,18 @@ TEST_F(StaticFilesTest, RefusesWhatIsNotAFileOfTheFolder) {
     EXPECT_EQ(HeaderOf(Get("/", {}, "DELETE"), "Allow"), "GET, HEAD");
 }
 
-TEST(StaticFilesRoutes, LeavesTheApiToTheBackend) {
-    const auto serves = [](const std::string& target) {
-        Request r;
-        r.method = "GET";
-        r.target = target;
-        return StaticFiles::Serves(r);
-    };
-    EXPECT_FALSE(serves("/v1/accounts"));
-    EXPECT_FALSE(serves("/v1"));
-    EXPECT_FALSE(serves("/v1?x"));
-    EXPECT_TRUE(serves("/"));
-    EXPECT_TRUE(serves("/v1x.js"));
-    EXPECT_TRUE(serves("/index.html"));
+// Beside a site, the backend keeps the API and the public leaderboard; every other path is a
+// file's.
+TEST(StaticFilesRoutes, LeaveTheApiAndThePublicBoardToTheBackend) {
+    for (const char* target :
+         {"/v1/accounts", "/v1", "/v1?x", "/readyz", "/leaderboard", "/leaderboard?x",
+          "/leaderboard.json", "/leaderboard/endless", "/leaderboard/daily.json?page=2"}) {
+        EXPECT_TRUE(Backend::Answers(target)) << target;
+    }
+    for (const char* target : {"/", "/v1x.js", "/index.html", "/leaderboards.html",
+                               "/leaderboard.html", "/leaderboardx"}) {
+        EXPECT_FALSE(Backend::Answers(target)) << target;
+    }
 }
 
 TEST(StaticFilesRoot, MustBeAFolder) {

@@ -1,0 +1,117 @@
+// Verified runs and their boards as the backend answers them, without a verifier: scores are put
+// on the boards through the store, as the verifier pool does. The public pages show every board
+// whole, a page at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "TestServer.h"
+
+namespace grubtide::server {
+namespace {
+
+using Json = nlohmann::json;
+
+class RunApiTest : public ::testing::Test {
+protected:
+    static BackendConfig Config(testing::ManualClock& clock) {
+        BackendConfig config = testing::TestConfig(clock);
+        config.runs.acceptedVersion = "test build";
+        config.runs.pageRows = 3;
+        return config;
+    }
+
+    Response Get(const std::string& target) {
+        Request request;
+        request.method = "GET";
+        request.target = target;
+        return server_.Backend().Handle(request);
+    }
+
+    // A verified score of a new player on `board`, as the verifier pool leaves it.
+    void Verified(const std::string& board, const std::string& player, std::int64_t score) {
+        Store& store = server_.Store();
+        ASSERT_EQ(store.CreatePlayer({player, "digest", "name " + player}, 1),
+                  CreateOutcome::kCreated);
+        RunRow run;
+        run.runId = "run-" + player;
+        run.playerId = player;
+        run.board = board;
+        run.clientKey = "key";
+        run.claimedScore = score;
+        run.frames = 100;
+        run.record = "{}";
+        run.uploadedMs = ++uploads_;
+        bool created = false;
+        (void)store.AddRun(run, &created);
+        const std::optional<RunRow> claimed = store.ClaimRun(uploads_, 1000);
+        ASSERT_TRUE(claimed && claimed->runId == run.runId);
+        ASSERT_TRUE(store.FinishRun(run.runId, true, score, "", uploads_));
+    }
+
+    testing::ManualClock clock_;
+    testing::TestServer server_{false, Config(clock_)};
+    std::int64_t uploads_ = 0;
+};
+
+TEST_F(RunApiTest, ThePublicBoardIsReadWholeAPageAtATime) {
+    for (int i = 1; i <= 7; ++i) {
+        std::string player = "p";  // appended: GCC 12 warns falsely on "literal" + std::string
+        player += std::to_string(i);
+        Verified("endless", player, 100 * i);
+    }
+    // Pages of three: 7 players make three pages, the last of one row.
+    const Json second = Json::parse(Get("/leaderboard/endless.json?page=2").body);
+    EXPECT_EQ(second["players"], 7);
+    EXPECT_EQ(second["page"], 2);
+    EXPECT_EQ(second["pages"], 3);
+    ASSERT_EQ(second["entries"].size(), 3u);
+    EXPECT_EQ(second["entries"][0]["rank"], 4);
+    EXPECT_EQ(second["entries"][0]["score"], 400);
+    EXPECT_EQ(second["entries"][0]["runId"], "run-p4");
+    const Json last = Json::parse(Get("/leaderboard/endless.json?page=3").body);
+    ASSERT_EQ(last["entries"].size(), 1u);
+    EXPECT_EQ(last["entries"][0]["rank"], 7);
+    EXPECT_EQ(last["entries"][0]["displayName"], "name p1");
+
+    // The HTML page of the same rows, with the way to the pages around it.
+    const Response page = Get("/leaderboard/endless?page=2");
+    ASSERT_EQ(page.status, 200) << page.body;
+    EXPECT_NE(page.body.find("<td class=\"rank\">4</td>"), std::string::npos) << page.body;
+    EXPECT_EQ(page.body.find("<td class=\"rank\">3</td>"), std::string::npos);
+    EXPECT_NE(page.body.find("href=\"?page=1\""), std::string::npos);
+    EXPECT_NE(page.body.find("href=\"?page=3\""), std::string::npos);
+    EXPECT_NE(page.body.find("7 players, page 2 of 3"), std::string::npos);
+
+    // The overview shows each board's best and leads to the rest.
+    const Json overview = Json::parse(Get("/leaderboard.json").body);
+    ASSERT_EQ(overview["boards"].size(), 4u);
+    EXPECT_EQ(overview["boards"][0]["board"], "endless");
+    EXPECT_EQ(overview["boards"][0]["players"], 7);
+    EXPECT_EQ(overview["boards"][0]["entries"][0]["score"], 700);
+    EXPECT_EQ(overview["boards"][1]["players"], 0);
+    EXPECT_NE(Get("/leaderboard").body.find("href=\"leaderboard/endless\">All 7 players</a>"),
+              std::string::npos);
+
+    struct Case {
+        const char* target;
+        int status;
+    };
+    const Case cases[] = {
+        {"/leaderboard/endless", 200},       {"/leaderboard/pizza.json", 200},
+        {"/leaderboard/daily", 200},         {"/leaderboard/daily-2026-02-28.json", 200},
+        {"/leaderboard/endless?page=4", 404}, {"/leaderboard/pizza?page=2", 404},
+        {"/leaderboard/endless?page=0", 400}, {"/leaderboard/endless?page=two", 400},
+        {"/leaderboard/daily-2026-02-30", 404}, {"/leaderboard/chess", 404},
+        {"/leaderboard/endless/2", 404},
+    };
+    for (const Case& c : cases) {
+        const Response r = Get(c.target);
+        EXPECT_EQ(r.status, c.status) << c.target << ": " << r.body;
+    }
+}
+
+}  // namespace
+}  // namespace grubtide::server
