@@ -285,8 +285,9 @@ std::string EscapeHtml(std::string_view text) {
 
 Response Upload(ApiContext& context, const Request& request) {
     const BackendConfig::Runs& runs = context.config.runs;
+    // For good, not for now: a 5xx that a client would retry for ever.
     if (runs.acceptedVersion.empty()) {
-        return ErrorResponse(503, "This server checks no runs (it has no verifier)");
+        return ErrorResponse(501, "This server checks no runs (it has no verifier)");
     }
     if (!request.clientAddress.empty()) {
         if (auto refusal = OverLimit(context, "runs:addr:" + request.clientAddress, runs.perAddress,

@@ -16,6 +16,11 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFormat = "grubtide-outbox";
 constexpr int kVersion = 1;
 
+// The queue an entry waits in: its kind within its lane.
+std::string QueueOf(const OutboxEntry& entry) {
+    return entry.kind + '\n' + entry.lane;
+}
+
 std::string RandomKey() {
     static constexpr char kHex[] = "0123456789abcdef";
     std::random_device device;
@@ -233,7 +238,7 @@ void Outbox::Apply(const Finished& finished, double nowSeconds) {
                 Trouble("The outbox could not count a failed try: " + error);
             }
             const std::chrono::seconds delay = RetryDelay(it->attempts);
-            laneReadyAt_[entry.lane] = nowSeconds + static_cast<double>(delay.count());
+            queueReadyAt_[QueueOf(entry)] = nowSeconds + static_cast<double>(delay.count());
             if (handlers != nullptr && handlers->failed) {
                 OutboxEntry counted = entry;
                 counted.attempts = it->attempts;
@@ -274,18 +279,19 @@ void Outbox::Pump(double nowSeconds) {
     if (closed_ || inFlight_) {
         return;
     }
-    std::map<std::string, bool> passed;  // lanes whose first entry is not due: keep their order
+    std::map<std::string, bool> passed;  // queues whose first entry is not due: keep their order
     for (const OutboxEntry& entry : entries_) {
-        if (passed.count(entry.lane) != 0) {
+        const std::string queue = QueueOf(entry);
+        if (passed.count(queue) != 0) {
             continue;
         }
-        passed[entry.lane] = true;
+        passed[queue] = true;
         const auto kind = kinds_.find(entry.kind);
         if (kind == kinds_.end() || !kind->second.send || laneHeld_[entry.lane]) {
             continue;
         }
-        const auto ready = laneReadyAt_.find(entry.lane);
-        if (ready != laneReadyAt_.end() && ready->second > nowSeconds) {
+        const auto ready = queueReadyAt_.find(queue);
+        if (ready != queueReadyAt_.end() && ready->second > nowSeconds) {
             continue;
         }
         inFlight_ = entry.id;

@@ -8,12 +8,14 @@
 // kind's server side must take a repeat calmly (a best score does; a run upload carries its
 // entry's `key` for that).
 //
-// Each entry has a kind, which names the handlers that deliver it (Register), and a lane:
-// entries of one lane go out in the order they were pushed, one at a time; a lane that waits
-// (for a retry after a failure, or for its account to sign in again) holds back only its own
-// entries. Failures are retried after 1, 2, 4, ... seconds, at most 5 minutes apart, until the
-// server takes or refuses the entry; the count of tries is kept in the file, the waiting time
-// is not: a new start tries every entry at once.
+// Each entry has a kind, which names the handlers that deliver it (Register), and a lane (the
+// account it belongs to). Entries of one kind and lane form a queue: they go out in the order
+// they were pushed, one at a time overall; a queue that waits for a retry after a failure holds
+// back only its own entries (a run upload never holds back a score post), and a lane that
+// waits for its account to sign in again holds back only that account's. Failures are retried after
+// 1, 2, 4, ... seconds, at most 5 minutes apart, until the server takes or refuses the entry; the
+// count of tries is kept in the file, the waiting time is not: a new start tries every entry at
+// once.
 //
 // Threads: everything here runs on one thread (the game's main thread), except that a
 // sender may call its `done` on any thread and Wake may be called from any thread. Pump is the
@@ -130,8 +132,8 @@ private:
     std::deque<OutboxEntry> entries_;
     std::uint64_t nextId_ = 1;
     std::map<std::string, OutboxKind> kinds_;
-    std::map<std::string, double> laneReadyAt_;  // a lane waits until then
-    std::map<std::string, bool> laneHeld_;       // waits for Wake
+    std::map<std::string, double> queueReadyAt_;  // a queue (kind and lane) waits until then
+    std::map<std::string, bool> laneHeld_;        // waits for Wake
     std::function<void(const std::string&)> trouble_;
     std::optional<std::uint64_t> inFlight_;
     double lastNow_ = 0.0;

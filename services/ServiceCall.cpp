@@ -31,10 +31,12 @@ CallOutcome CallBackend(Transport& transport, std::string method, std::string ta
         std::string why = isObject && error != parsed.end() && error->is_string()
                               ? error->get<std::string>()
                               : "Server error (HTTP " + std::to_string(response.status) + ")";
-        // 401 (a session that ran out), 408 and 429 may pass on a later try; other 4xx never.
-        const bool refused = response.status >= 400 && response.status < 500 &&
-                             response.status != 401 && response.status != 408 &&
-                             response.status != 429;
+        // 401 (a session that ran out), 408 and 429 may pass on a later try; other 4xx never,
+        // nor 501 (the server does not do this at all).
+        const bool refused =
+            (response.status >= 400 && response.status < 500 && response.status != 401 &&
+             response.status != 408 && response.status != 429) ||
+            response.status == 501;
         outcome.status = refused ? Status::Refused(std::move(why)) : Status::Failed(std::move(why));
         return outcome;
     }

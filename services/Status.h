@@ -24,7 +24,7 @@ public:
         return Status(Code::kCancelled, std::move(why));
     }
     // A failure the server refused outright (a 4xx answer other than an expired session or
-    // "too many requests"): sending the same request again cannot succeed.
+    // "too many requests", or a 501): sending the same request again cannot succeed.
     [[nodiscard]] static Status Refused(std::string error) {
         Status status(Code::kFailed, std::move(error));
         status.refused_ = true;

@@ -68,7 +68,8 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_ERROR_LOG, default -)\n"
     "  --verifier PATH       grubtide-verify, which replays uploaded runs; off: take no runs\n"
     "                        (env GRUBTIDE_SERVER_VERIFIER, default grubtide-verify beside\n"
-    "                        this program when it is there, else off)\n"
+    "                        this program, or the build tree's for a program run from there;\n"
+    "                        else off)\n"
     "  --verifiers N         verifier processes at once (env GRUBTIDE_SERVER_VERIFIERS,\n"
     "                        default 2)\n"
     "  --verify-cpu-seconds N  processor time of one replay (env\n"
@@ -307,6 +308,23 @@ std::string ExecutableFolder() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
+// The verifier when none is named: grubtide-verify beside this program (installed, both are in
+// bin/), or, for a program that runs from the build tree, the one built there (it finds the
+// source tree's content by itself); "off" when there is none.
+std::filesystem::path DefaultVerifier() {
+    const std::string folder = ExecutableFolder();
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::path(folder) / "grubtide-verify";
+    if (!folder.empty() && std::filesystem::exists(beside, ec)) {
+        return beside;
+    }
+    if (folder.starts_with(GRUBTIDE_BUILD_DIR "/") &&
+        std::filesystem::exists(GRUBTIDE_BUILD_VERIFIER, ec)) {
+        return GRUBTIDE_BUILD_VERIFIER;
+    }
+    return "off";
+}
+
 // Reports a failure on stderr; bad settings exit with 2, failures at run time with 1.
 int Fail(const std::string& message, int code = grubtide::cli::kExitFailed) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -400,13 +418,9 @@ int main(int argc, char** argv) {
         // The verifier pool: runs are taken only when a working verifier says which build it
         // checks.
         std::unique_ptr<VerifierPool> pool;
-        std::filesystem::path verifier = settings.verifier;
-        if (verifier.empty()) {
-            const std::filesystem::path beside =
-                std::filesystem::path(ExecutableFolder()) / "grubtide-verify";
-            std::error_code ec;
-            verifier = std::filesystem::exists(beside, ec) ? beside : "off";
-        }
+        const std::filesystem::path verifier = settings.verifier.empty()
+                                                   ? DefaultVerifier()
+                                                   : std::filesystem::path(settings.verifier);
         if (verifier != "off" && settings.verifiers > 0) {
             std::string why;
             const std::optional<std::string> version = VerifierVersion(verifier, &why);

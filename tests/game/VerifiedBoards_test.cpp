@@ -516,6 +516,56 @@ TEST_F(VerifiedBoardsTest, ARunPlayedOfflineIsSentLaterAndVerified) {
     EXPECT_EQ(board["entries"][0]["score"], played->score);
 }
 
+// A server that checks no runs refuses an upload once, and the game shows why on its leaderboard
+// instead of sending it again and again; the score post of the same game still gets there.
+TEST(NoVerifierTest, AnUploadIsRefusedOnceAndTheScorePostGoesOn) {
+    engine::Log::SetStderr(false);
+    const base::TempDir temp("no-verifier");
+    const fs::path& dir = temp.Path();
+    std::vector<std::string> args = ServerProcess::kNoLimits;
+    args.insert(args.end(), {"--verifier", "off"});
+    const ServerProcess server(GRUBTIDE_SERVER_BINARY, (dir / "server.db").string(), args);
+    const std::optional<RunRecord> played =
+        Play(server.Port(), Script("Braai Button", 1), dir / "pref", dir);
+    ASSERT_TRUE(played.has_value());
+    std::ifstream queued(dir / "pref" / "outbox.json");
+    const Json outbox = Json::parse(queued, nullptr, false);
+    EXPECT_TRUE(outbox.value("entries", Json::array()).empty()) << outbox.dump();
+
+    const auto labels =
+        PlayAndRead(server.Port(), "5 click Leaderboard Button\n30 click Leaderboard Tab Braai\n",
+                    120, dir / "pref", dir, {"Leaderboard Run Line"});
+    EXPECT_EQ(labels.at("Leaderboard Run Line"),
+              "Your run of " + std::to_string(played->score) +
+                  " points was not taken: This server checks no runs (it has no verifier)");
+    const std::string token = NewPlayer(server.Port(), "reader-1", "Reader");
+    const Json scores = Parse(
+        HttpCall(server.Port(), "GET",
+                 "/v1/games/leaderboards/leaderboard_grubtide_leaderboard/scores", token, ""));
+    ASSERT_EQ(scores.value("entries", Json::array()).size(), 1u) << scores.dump();
+    EXPECT_EQ(scores["entries"][0]["score"], played->score);
+}
+
+// A server started from the build tree without --verifier takes the verifier built there.
+TEST(NoVerifierTest, AServerOfTheBuildTreeFindsItsVerifier) {
+    const base::TempDir temp("build-tree-verifier");
+    const ServerProcess server(GRUBTIDE_SERVER_BINARY, (temp.Path() / "server.db").string(),
+                               ServerProcess::kNoLimits);
+    const std::string token = NewPlayer(server.Port(), "finder-1", "Finder");
+    RunRecord record;
+    record.version = grubtide::cli::BuildVersion();
+    record.scene = "TestScene";
+    record.random = {1, 2, 3, 4};
+    record.frames = 60;
+    record.clock.timeScale = 1.0;
+    const Json run =
+        WaitForVerdict(server.Port(), token, Upload(server.Port(), token, record, "k"));
+    EXPECT_EQ(run["status"], "refused");
+    EXPECT_NE(run.value("reason", std::string()).find("did not reach the end panel"),
+              std::string::npos)
+        << run.dump();
+}
+
 // A replay that would go on past its limits is cut off there, and the run refused with why.
 TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
     engine::Log::SetStderr(false);

@@ -1,4 +1,4 @@
-// The durable outbox: entries survive reopening and kills, go out in order per lane, are
+// The durable outbox: entries survive reopening and kills, go out in order per kind and lane, are
 // retried with growing delays until the server takes or refuses them, and wait for Wake when
 // held; a damaged or unwritable file is reported and loses nothing else.
 #include "services/Outbox.h"
@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -137,6 +138,30 @@ TEST_F(OutboxTest, LanesGoInOrderAndAFailureHoldsBackOnlyItsOwnLane) {
                                         "sent 1", "refused 2 Unknown leaderboard"}));
     EXPECT_TRUE(outbox->Entries().empty());
     EXPECT_TRUE(Open()->Entries().empty()) << "delivered entries leave the file too";
+}
+
+// A run upload the server keeps failing (a 503 of a server whose queue is full, say) never holds
+// back the score posts behind it, and each kind keeps its own order.
+TEST_F(OutboxTest, AFailingKindHoldsBackOnlyItsOwnEntries) {
+    auto outbox = Open();
+    outbox->Register("run", recorder.Kind());
+    std::string error;
+    ASSERT_TRUE(outbox->Push("run", "", Json{{"n", 1}}, &error)) << error;
+    Push(*outbox, 2);
+    ASSERT_TRUE(outbox->Push("run", "", Json{{"n", 3}}, &error)) << error;
+    Push(*outbox, 4);
+    for (double now = 0.0; now < 60.0; now += 0.5) {
+        outbox->Pump(now);
+        if (recorder.pending) {
+            const bool run = recorder.sends.back() == ":1" || recorder.sends.back() == ":3";
+            recorder.Answer(run ? Outcome::kFailed : Outcome::kSent, "Server error (HTTP 503)");
+        }
+    }
+    EXPECT_EQ(Numbers(*outbox), (std::vector<int>{1, 3}));
+    EXPECT_EQ(std::count(recorder.sends.begin(), recorder.sends.end(), ":3"), 0)
+        << "3 waits behind 1";
+    EXPECT_EQ(recorder.sends[1], ":2") << "the post goes at the first upload's failure";
+    EXPECT_EQ(recorder.sends[2], ":4");
 }
 
 TEST_F(OutboxTest, RetriesComeAfterGrowingDelaysUntilTheServerAnswers) {
