@@ -40,5 +40,9 @@ struct Color {
 // y pointing up and the origin at the bottom left, so screen and world differ only by a flip.
 inline constexpr float kFieldWidth = 1080.0f;
 inline constexpr float kFieldHeight = 1920.0f;
+// How far past the field a screen may show the game (engine/sdl/Letterbox.h), in field units
+// on each side: what backdrops and full-screen panels cover so a tall phone shows no bars.
+inline constexpr float kMaxScreenMarginX = 60.0f;
+inline constexpr float kMaxScreenMarginY = 480.0f;
 
 }  // namespace engine

@@ -11,6 +11,11 @@
 // same size, tint and scale, but never rotated: what must stay readable while the body under
 // it turns (a label on a rolling ball). Of one sortingLayer and sortingOrder, every upright
 // picture draws after every first one.
+//
+// screenEdge pins decoration to the screen's edge: where the screen shows more than the play
+// field (a tall phone, see engine/sdl/Letterbox.h), a sprite with "top" draws as much higher as
+// the screen reaches above the field, "bottom" as much lower; "" (the default) keeps it where
+// the world has it. Drawing only: the object, its physics and what the pointer hits stay put.
 // Main thread only.
 #pragma once
 
@@ -32,10 +37,15 @@ public:
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+    std::string screenEdge;  // "", "top" or "bottom" (see above)
 
     // Changes only the alpha, keeping red, green and blue (what flashing code wants).
     void SetAlpha(float alpha) { color.a = alpha; }
 
+    // screenEdge parsed: -1 bottom, 1 top, 0 none (also for an unknown name, reported on load).
+    [[nodiscard]] int PinnedEdge() const;
+
+    void OnLoad() override;
     void Reflect(Fields& f) override;
 };
 

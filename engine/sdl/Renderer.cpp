@@ -183,11 +183,17 @@ struct Renderer::Impl {
     SDL_Texture* target = nullptr;
     int targetW = 0;
     int targetH = 0;
-    int wantW = 540;
+    int wantW = 540;  // the field's pixels
     int wantH = 960;
     bool toWindow = false;  // DrawToWindow: no frame image, the field's box of the window
     int originX = 0;
     int originY = 0;
+    int marginL = 0;  // and the frame's past it
+    int marginT = 0;
+    int marginR = 0;
+    int marginB = 0;
+    float pinTop = 0.0f;  // pixels a sprite pinned to the top (bottom) edge moves up (down)
+    float pinBottom = 0.0f;
     bool hasFrame = false;
     std::uint64_t frame = 0;
     RenderStats stats;
@@ -321,7 +327,10 @@ void Renderer::Impl::DrawSprite(const Item& item) {
         world = {std::hypot(world.a, world.b), 0.0f,     0.0f,
                  std::hypot(world.c, world.d), world.tx, world.ty};
     }
-    const Affine m = worldToPx * world;
+    Affine m = worldToPx * world;
+    if (const int edge = s->PinnedEdge(); edge != 0) {
+        m.ty -= edge > 0 ? pinTop : -pinBottom;
+    }
     const Vec2 p[4] = {m.Apply({-hw, hh}), m.Apply({hw, hh}), m.Apply({hw, -hh}),
                        m.Apply({-hw, -hh})};
     // Skip what lies wholly outside the frame.
@@ -753,6 +762,21 @@ int Renderer::FieldHeight() const {
     return impl_->wantH;
 }
 
+void Renderer::SetMargins(int left, int top, int right, int bottom) {
+    impl_->marginL = std::max(0, left);
+    impl_->marginT = std::max(0, top);
+    impl_->marginR = std::max(0, right);
+    impl_->marginB = std::max(0, bottom);
+}
+
+int Renderer::FrameWidth() const {
+    return impl_->wantW + impl_->marginL + impl_->marginR;
+}
+
+int Renderer::FrameHeight() const {
+    return impl_->wantH + impl_->marginT + impl_->marginB;
+}
+
 SDL_Texture* Renderer::FieldTexture() const {
     return impl_->hasFrame ? impl_->target : nullptr;
 }
@@ -792,21 +816,23 @@ bool Renderer::DrawsToWindow() const {
 void Renderer::Render(Engine& engine) {
     Impl& m = *impl_;
     ++m.frame;
+    const int frameW = FrameWidth();
+    const int frameH = FrameHeight();
     if (m.toWindow) {
-        // The bars round the field, then the field's box as the whole of what is drawn.
+        // The bars round the frame, then the frame's box as the whole of what is drawn.
         SDL_RenderSetViewport(m.sdl, nullptr);
         SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
         SDL_RenderClear(m.sdl);
-        const SDL_Rect box{m.originX, m.originY, m.wantW, m.wantH};
+        const SDL_Rect box{m.originX, m.originY, frameW, frameH};
         SDL_RenderSetViewport(m.sdl, &box);
-        m.targetW = m.wantW;
-        m.targetH = m.wantH;
-    } else if (m.target == nullptr || m.targetW != m.wantW || m.targetH != m.wantH) {
+        m.targetW = frameW;
+        m.targetH = frameH;
+    } else if (m.target == nullptr || m.targetW != frameW || m.targetH != frameH) {
         if (m.target != nullptr) {
             SDL_DestroyTexture(m.target);
         }
         m.target = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     m.wantW, m.wantH);
+                                     frameW, frameH);
         m.hasFrame = false;
         if (m.target == nullptr) {
             Log::Error(std::string("The frame image could not be made: ") + SDL_GetError());
@@ -814,8 +840,8 @@ void Renderer::Render(Engine& engine) {
         }
         SDL_SetTextureBlendMode(m.target, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(m.target, SDL_ScaleModeLinear);
-        m.targetW = m.wantW;
-        m.targetH = m.wantH;
+        m.targetW = frameW;
+        m.targetH = frameH;
     }
     if (!m.toWindow) {
         SDL_SetRenderTarget(m.sdl, m.target);
@@ -834,8 +860,13 @@ void Renderer::Render(Engine& engine) {
     // Untextured shapes (plain images, lines, the caret) blend by the draw mode: blend them.
     SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_BLEND);
 
-    const Affine toPx = Affine::Scale(static_cast<float>(m.targetW) / kFieldWidth,
-                                      static_cast<float>(m.targetH) / kFieldHeight);
+    // Field units to frame pixels: the field's own pixels, moved in by the margins.
+    Affine toPx = Affine::Scale(static_cast<float>(m.wantW) / kFieldWidth,
+                                static_cast<float>(m.wantH) / kFieldHeight);
+    toPx.tx = static_cast<float>(m.marginL);
+    toPx.ty = static_cast<float>(m.marginT);
+    m.pinTop = static_cast<float>(m.marginT);
+    m.pinBottom = static_cast<float>(m.marginB);
     m.worldToPx = toPx * (camera != nullptr ? camera->WorldToScreen() : FieldWorldToScreen());
     m.fieldToPx = toPx * FieldWorldToScreen();
     m.worldPxPerUnit =

@@ -188,6 +188,7 @@ private:
     std::unique_ptr<DeferredAudio> audio_;
     Letterbox windowBox_;
     Letterbox pixelBox_;
+    SDL_Rect frame_{0, 0, 1, 1};  // where the frame image goes in the drawable, in pixels
     std::vector<std::pair<SDL_FingerID, int>> fingers_;
     struct Pad {
         SDL_JoystickID id = -1;
@@ -245,9 +246,22 @@ bool SdlPlatform::OpenWindow(std::string* why) {
     videoInit_ = true;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (options_.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window_ =
-        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, options_.width), std::max(1, options_.height), flags);
+    int width = std::max(1, options_.width);
+    int height = std::max(1, options_.height);
+    // A window as tall as the field's 960 points does not fit a laptop's 800-pixel screen:
+    // open it as large as the display's usable area allows, keeping the portrait shape.
+    // Offscreen frames keep their size, so pictures stay comparable.
+    SDL_Rect usable{};
+    if (!options_.offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0) {
+        const Vec2 fit =
+            WindowSizeFor({static_cast<float>(width), static_cast<float>(height)},
+                          {static_cast<float>(usable.w), static_cast<float>(usable.h)});
+        width = static_cast<int>(fit.x);
+        height = static_cast<int>(fit.y);
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         *why = std::string("no window: ") + SDL_GetError();
         return false;
@@ -402,12 +416,32 @@ void SdlPlatform::UpdateLayout() {
         ww = dw = surface_->w;
         wh = dh = surface_->h;
     }
-    windowBox_ = Letterbox::Fit(static_cast<float>(ww), static_cast<float>(wh));
-    pixelBox_ = Letterbox::Fit(static_cast<float>(dw), static_cast<float>(dh));
-    renderer_->SetFieldSize(static_cast<int>(pixelBox_.width + 0.5f),
-                            static_cast<int>(pixelBox_.height + 0.5f));
-    renderer_->SetFieldOrigin(static_cast<int>(pixelBox_.x + 0.5f),
-                              static_cast<int>(pixelBox_.y + 0.5f));
+    const Insets safe = options_.safeArea ? options_.safeArea() : Insets{};
+    windowBox_ = Letterbox::Fit(static_cast<float>(ww), static_cast<float>(wh), safe);
+    // The same insets in drawable pixels (a high-DPI window has more pixels than points).
+    const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+    pixelBox_ = Letterbox::Fit(static_cast<float>(dw), static_cast<float>(dh),
+                               {safe.left * sx, safe.top * sy, safe.right * sx, safe.bottom * sy});
+    // Whole pixels: the frame's edges are rounded, and the field's within them, so a frame that
+    // reaches the window's edge meets it exactly.
+    const auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const Letterbox& b = pixelBox_;
+    const int fx0 = px(b.x);
+    const int fy0 = px(b.y);
+    const int fx1 = px(b.x + b.width);
+    const int fy1 = px(b.y + b.height);
+    frame_ = {px(b.x - b.margin.left), px(b.y - b.margin.top), 0, 0};
+    const int frameX1 = px(b.x + b.width + b.margin.right);
+    const int frameY1 = px(b.y + b.height + b.margin.bottom);
+    frame_.w = frameX1 - frame_.x;
+    frame_.h = frameY1 - frame_.y;
+    renderer_->SetFieldSize(std::max(1, fx1 - fx0), std::max(1, fy1 - fy0));
+    renderer_->SetMargins(fx0 - frame_.x, fy0 - frame_.y, frameX1 - fx1, frameY1 - fy1);
+    renderer_->SetFieldOrigin(frame_.x, frame_.y);
+    if (options_.onLayout) {
+        options_.onLayout(windowBox_);
+    }
 }
 
 Vec2 SdlPlatform::TouchToField(float nx, float ny) const {
@@ -839,10 +873,7 @@ void SdlPlatform::EndFrame(Engine& engine) {
             SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
             SDL_RenderClear(sdl_);
             if (SDL_Texture* field = renderer_->FieldTexture()) {
-                const SDL_Rect dst{static_cast<int>(pixelBox_.x + 0.5f),
-                                   static_cast<int>(pixelBox_.y + 0.5f), renderer_->FieldWidth(),
-                                   renderer_->FieldHeight()};
-                SDL_RenderCopy(sdl_, field, nullptr, &dst);
+                SDL_RenderCopy(sdl_, field, nullptr, &frame_);
             }
         }
         SDL_RenderPresent(sdl_);

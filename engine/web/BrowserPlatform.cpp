@@ -42,6 +42,7 @@ void grubtide_sound_music_volume(float volume);
 void grubtide_sound_music_stop();
 void grubtide_browser_log(int level, const char* head, int headSize, const char* tail,
                           int tailSize);
+double grubtide_browser_safe_area(int edge);
 }
 
 namespace engine {
@@ -248,6 +249,9 @@ void LinkPictureCopies(const std::string& assetsDir) {
 RunSession* gSession = nullptr;
 // Which of the display's refreshes run a frame: the game's target rate on a screen of any rate.
 FramePacer gPacer;
+// The field's place on the page (CSS pixels: SDL's window points are the canvas's CSS pixels),
+// from the last layout.
+Letterbox gField;
 
 void RunFrame(RunSession* session) {
     if (session->Frame()) {
@@ -297,6 +301,13 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
     // Binding a frame image as the render target costs a framebuffer check, which makes WebGL
     // wait for the GPU (most of a frame's time in a profile); the page has nothing to capture.
     options.frameImage = false;
+    options.safeArea = [] {
+        const auto inset = [](int edge) {
+            return static_cast<float>(grubtide_browser_safe_area(edge));
+        };
+        return Insets{inset(3), inset(0), inset(1), inset(2)};
+    };
+    options.onLayout = [](const Letterbox& field) { gField = field; };
     return std::make_unique<BrowserPlatform>(CreateSdlPlatform(options), assets);
 }
 
@@ -343,4 +354,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void grubtide_browser_frame_now() {
     if (engine::gSession != nullptr) {
         engine::RunFrame(engine::gSession);
     }
+}
+
+// Where the play field is on the page, for the page's tests: {"left", "top", "width", "height"}
+// in CSS pixels. The text lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* grubtide_browser_field() {
+    static std::string text;
+    const engine::Letterbox& f = engine::gField;
+    text = "{\"left\":" + std::to_string(f.x) + ",\"top\":" + std::to_string(f.y) +
+           ",\"width\":" + std::to_string(f.width) + ",\"height\":" + std::to_string(f.height) +
+           "}";
+    return text.c_str();
 }

@@ -21,6 +21,10 @@ mergeInto(LibraryManager.library, {
     Module["grubtideMemoryBytes"] = function() {
       return HEAP8.length;
     };
+    // Where the play field is on the page, in CSS pixels: { left, top, width, height }.
+    Module["grubtideField"] = function() {
+      return JSON.parse(UTF8ToString(Module["_grubtide_browser_field"]()));
+    };
     Module["grubtideLabel"] = function(objectName) {
       const name = allocateUTF8(objectName);
       const text = UTF8ToString(Module["_grubtide_browser_label"](name));
@@ -258,6 +262,20 @@ mergeInto(LibraryManager.library, {
   grubtide_browser_visibility_changes__deps: ["$grubtideBrowser"],
   grubtide_browser_visibility_changes: function() {
     return grubtideBrowser.visibilityChanges;
+  },
+
+  // One safe-area inset of the page in CSS pixels (0 top, 1 right, 2 bottom, 3 left), from
+  // the page's #safe-area probe, whose padding is the env(safe-area-inset-*) values.
+  grubtide_browser_safe_area: function(edge) {
+    const probe = document.getElementById("safe-area");
+    if (!probe) {
+      return 0;
+    }
+    const style = getComputedStyle(probe);
+    const value = [style.paddingTop, style.paddingRight, style.paddingBottom,
+                   style.paddingLeft][edge];
+    const px = parseFloat(value);
+    return isFinite(px) && px > 0 ? px : 0;
   },
 
   grubtide_browser_hidden: function() {

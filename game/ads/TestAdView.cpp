@@ -111,8 +111,12 @@ void TestAdView::BuildFullScreen() {
     engine::GameObject& ad =
         Child(*root_, kFullScreen, {engine::kFieldWidth / 2, engine::kFieldHeight / 2});
     ad.AddComponent<engine::Canvas>()->sortingOrder = kFullScreenOrder;
-    // The backdrop covers the field and takes every tap that misses the ad's own buttons.
-    Rect(ad, {engine::kFieldWidth, engine::kFieldHeight}, {0.04f, 0.04f, 0.07f, 0.94f});
+    // The backdrop covers the screen, past the field on a tall phone too, and takes every tap
+    // that misses the ad's own buttons.
+    Rect(ad,
+         {engine::kFieldWidth + 2 * engine::kMaxScreenMarginX,
+          engine::kFieldHeight + 2 * engine::kMaxScreenMarginY},
+         {0.04f, 0.04f, 0.07f, 0.94f});
 
     engine::GameObject& card = Child(ad, "Test Ad Card", {0.0f, 0.0f});
     Rect(card, {900.0f, 1240.0f}, {0.96f, 0.95f, 0.9f, 1.0f}, 1);

@@ -52,12 +52,12 @@ protected:
         platform.reset();  // before the engine it draws for
         std::filesystem::remove_all(assets);
     }
-    void StartOffscreen() {
+    void StartOffscreen(int width = kW, int height = kH) {
         engine::WindowOptions options;
         options.assetsDir = assets;
         options.offscreen = true;
-        options.width = kW;
-        options.height = kH;
+        options.width = width;
+        options.height = height;
         platform = engine::CreateSdlPlatform(options);
         std::string error;
         ASSERT_TRUE(platform->Start(*eng, &error)) << error;
@@ -243,6 +243,35 @@ TEST_F(RenderTest, AfterADeviceResetPicturesLoadAgainAndDrawTheSame) {
     ASSERT_EQ(SDL_PushEvent(&reset), 1);
     RunFrame();
     EXPECT_TRUE(Near(Shot().At(135, 240), {255, 0, 0}));
+}
+
+// A screen taller than the field (a phone past 9:16) shows the world above and below it, and a
+// sprite pinned to the top edge goes up with the edge, while the field's own pixels stay put.
+TEST_F(RenderTest, ATallerScreenShowsTheWorldPastTheFieldAndPinsEdgeSpritesToIt) {
+    rendertest::AddFieldCamera(*eng);
+    rendertest::AddSprite(*eng, "Below the field", "red", {540, -60}, {1080, 120});
+    rendertest::AddSprite(*eng, "Field top", "blue", {270, 1900}, {540, 40});
+    rendertest::AddSprite(*eng, "Bunting", "green", {810, 1900}, {540, 40}).screenEdge = "top";
+    // 270 x 560: the field 270 x 480 in the middle, 40 pixels (160 units) above and below.
+    StartOffscreen(270, 560);
+    RunFrame();
+    const Frame f = Shot();
+    ASSERT_EQ(f.width, 270);
+    ASSERT_EQ(f.height, 560);
+    struct Case {
+        const char* what;
+        int x, y;
+        Rgba want;
+    } const cases[] = {
+        {"the world below the field", 135, 540, {255, 0, 0}},
+        {"the field starts 40 pixels down", 67, 45, {0, 0, 255}},
+        {"above the field, nothing there", 67, 20, {0, 0, 0}},
+        {"the pinned sprite at the screen's top", 202, 5, {0, 255, 0}},
+        {"not where the world has it", 202, 45, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Near(f.At(c.x, c.y), c.want)) << c.what << " at " << c.x << "," << c.y;
+    }
 }
 
 // A picture drawn at half its size or smaller comes from its half-size drawing (sprites/half/)

@@ -29,7 +29,7 @@ TEST(LetterboxTest, FitsThePortraitFieldAndMapsPointsBothWays) {
     const Case cases[] = {
         {540, 960, 0, 0, 540, 960},              // exactly portrait
         {1000, 1000, 218.75f, 0, 562.5f, 1000},  // square: bars left and right
-        {540, 1920, 0, 480, 540, 960},           // tall: bars above and below
+        {540, 1920, 0, 480, 540, 960},           // tall: room above and below
         {0, 0, 0.21875f, 0, 0.5625f, 1},         // a zero window counts as 1x1: still finite
     };
     for (const Case& c : cases) {
@@ -47,6 +47,79 @@ TEST(LetterboxTest, FitsThePortraitFieldAndMapsPointsBothWays) {
     EXPECT_NEAR(square.ToField({500, 500}).x, 540.0f, 1e-3f);
     EXPECT_NEAR(square.ToField({500, 500}).y, 960.0f, 1e-3f);
     EXPECT_LT(square.ToField({100, 500}).x, 0.0f) << "a point in the bar stays outside the field";
+}
+
+// The frame reaches past the field on to the screen's edges, up to the most the backdrops cover,
+// and the field keeps out of the safe-area insets.
+TEST(LetterboxTest, TheFrameReachesTheEdgesOfPhonesFromNineSixteenToNineTwentyOne) {
+    struct Case {
+        const char* what;
+        float w, h;
+        engine::Insets safe;
+        float fieldY, fieldH;
+        bool barsAboveAndBelow;  // the screen is taller than the most the frame covers
+    };
+    const float phone = 390.0f * 16 / 9;  // the field's height on a 390-wide phone
+    const Case cases[] = {
+        {"9:16", 390, phone, {}, 0, phone, false},
+        {"390x844", 390, 844, {}, (844 - phone) / 2, phone, false},
+        {"9:21", 390, 910, {}, (910 - phone) / 2, phone, false},
+        {"390x900, notch and home bar",
+         390,
+         900,
+         {0, 47, 0, 34},
+         47 + (819 - phone) / 2,
+         phone,
+         false},
+        {"9:32", 390, 1386, {}, (1386 - phone) / 2, phone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const engine::Letterbox box = engine::Letterbox::Fit(c.w, c.h, c.safe);
+        EXPECT_NEAR(box.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(box.width, 390.0f, 1e-3f);
+        EXPECT_NEAR(box.y, c.fieldY, 1e-2f);
+        EXPECT_NEAR(box.height, c.fieldH, 1e-2f);
+        EXPECT_GE(box.y, c.safe.top);
+        EXPECT_LE(box.y + box.height, c.h - c.safe.bottom + 1e-3f);
+        EXPECT_NEAR(box.margin.left, 0.0f, 1e-3f);
+        EXPECT_NEAR(box.margin.right, 0.0f, 1e-3f);
+        const float top = box.y - box.margin.top;
+        const float bottom = box.y + box.height + box.margin.bottom;
+        if (c.barsAboveAndBelow) {
+            EXPECT_NEAR(box.margin.top, engine::Letterbox::kMaxMarginY * box.Scale(), 1e-2f);
+            EXPECT_GT(top, 1.0f);
+        } else {
+            EXPECT_NEAR(top, 0.0f, 1e-2f) << "a bar above";
+            EXPECT_NEAR(bottom, c.h, 1e-2f) << "a bar below";
+        }
+    }
+    // A landscape desktop window keeps bars beside the field, past a narrow reach.
+    const engine::Letterbox wide = engine::Letterbox::Fit(1280, 800);
+    EXPECT_NEAR(wide.height, 800.0f, 1e-3f);
+    EXPECT_NEAR(wide.margin.left, engine::Letterbox::kMaxMarginX * wide.Scale(), 1e-3f);
+    EXPECT_NEAR(wide.margin.top, 0.0f, 1e-3f);
+    // Insets that leave no room are not believed.
+    const engine::Letterbox odd = engine::Letterbox::Fit(390, 844, {0, 500, 0, 400});
+    EXPECT_NEAR(odd.y, (844 - phone) / 2, 1e-2f);
+}
+
+TEST(LetterboxTest, AWindowOpensAsLargeAsTheDisplayAllowsInItsShape) {
+    struct Case {
+        engine::Vec2 usable;
+        engine::Vec2 want;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {540, 960}},  // fits: as asked
+        {{1280, 800}, {428, 760}},   // an 800-pixel screen: shrunk to its height less a frame
+        {{400, 1400}, {400, 711}},   // a narrow one: to its width
+        {{0, 0}, {1, 1}},            // nothing known: still a window
+    };
+    for (const Case& c : cases) {
+        const engine::Vec2 got = engine::WindowSizeFor({540, 960}, c.usable);
+        EXPECT_EQ(got.x, c.want.x) << c.usable.x << "x" << c.usable.y;
+        EXPECT_EQ(got.y, c.want.y) << c.usable.x << "x" << c.usable.y;
+    }
 }
 
 TEST(CameraTest, ConvertsBetweenScreenAndWorld) {
@@ -279,6 +352,35 @@ TEST_F(SdlPlatformTest, AGamepadPluggedInWhileRunningIsReadAndLetGoWhenPulledOut
     Step();
     EXPECT_FALSE(in.PadHeld(engine::PadButton::A));
     EXPECT_EQ(in.PadAxisValue(engine::PadAxis::LeftX), 0.0f);
+}
+
+// A window (not an offscreen frame) asked for 540 x 960 on SDL's dummy display of 1024 x 768
+// opens as tall as that display allows, in the field's shape.
+TEST(SdlWindowTest, AWindowTallerThanTheDisplayOpensToFitIt) {
+    engine::Log::SetStderr(false);
+    rendertest::ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    rendertest::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    engine::EngineConfig config;
+    config.prefDir = enginetest::TempDir("window");
+    engine::Engine eng(config);
+    engine::WindowOptions options;
+    options.assetsDir = config.prefDir;
+    std::unique_ptr<engine::Platform> platform = engine::CreateSdlPlatform(options);
+    std::string error;
+    ASSERT_TRUE(platform->Start(eng, &error)) << error;
+    (void)platform->PollEvents(eng);
+    eng.Frame(platform->FrameTime(eng));
+    platform->EndFrame(eng);
+    const std::string shot = config.prefDir + "/window.png";
+    ASSERT_TRUE(platform->Screenshot(eng, shot, &error)) << error;
+    std::vector<std::uint8_t> rgba;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(rendertest::LoadPng(shot, rgba, w, h));
+    EXPECT_EQ(h, 728) << "768 less room for the window's frame";
+    EXPECT_EQ(w, 410);
+    platform.reset();
+    std::filesystem::remove_all(config.prefDir);
 }
 
 }  // namespace

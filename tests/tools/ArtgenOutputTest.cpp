@@ -169,6 +169,8 @@ std::vector<std::string> RequiredSprites() {
                                       "container",
                                       "wall",
                                       "background",
+                                      "tablecloth",
+                                      "bunting",
                                       "icon_pause",
                                       "icon_play",
                                       "icon_mute",

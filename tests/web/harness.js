@@ -104,9 +104,10 @@ function startStaticServer(root) {
   });
 }
 
-// A page on a phone, its console lines kept (text of every message, in order).
-async function openPhone(browser, url) {
-  const context = await browser.newContext(kPhone);
+// A page on a phone, its console lines kept (text of every message, in order); `viewport`
+// changes the screen's size in CSS pixels.
+async function openPhone(browser, url, viewport) {
+  const context = await browser.newContext(viewport ? { ...kPhone, viewport } : kPhone);
   const page = await context.newPage();
   const lines = [];
   page.on("console", (m) => lines.push(m.text()));
@@ -143,12 +144,14 @@ function state(phone) {
   return phone.page.evaluate(() => (window.Module && Module.grubtideState ? Module.grubtideState() : null));
 }
 
+// Where the game has put the play field on the page, in CSS pixels: { left, top, width, height }.
+function fieldBox(phone) {
+  return phone.page.evaluate(() => Module.grubtideField());
+}
+
 // CSS pixels of a point of the play field (x right, y down from the top left, 1080 x 1920).
 async function fieldToPage(phone, x, y) {
-  const r = await phone.page.evaluate(() => {
-    const b = document.getElementById("canvas").getBoundingClientRect();
-    return { left: b.left, top: b.top, width: b.width, height: b.height };
-  });
+  const r = await fieldBox(phone);
   return { x: r.left + (x / kField.width) * r.width, y: r.top + (y / kField.height) * r.height };
 }
 
@@ -319,6 +322,6 @@ async function runChecks(checks, cleanup) {
 
 module.exports = {
   kField, kPhone, fail, launchBrowser, tempDir, startServer, startStaticServer, openPhone,
-  waitFor, firstFrame, state, fieldToPage, objectPoint, touchAt, tap, tapObject, drag, count,
-  runChecks, args, sleep, openAccountPanel, typeInto, holdRefreshes, refreshes,
+  waitFor, firstFrame, state, fieldBox, fieldToPage, objectPoint, touchAt, tap, tapObject, drag,
+  count, runChecks, args, sleep, openAccountPanel, typeInto, holdRefreshes, refreshes,
 };

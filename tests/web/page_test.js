@@ -1,9 +1,11 @@
 // The browser build on a phone, served by grubtide-server --web: the page fills the screen
-// sharply, its frames follow the display's refreshes at 60 a second, the first tap starts the
-// sound, taps start a game, drags drop foods that merge, the play field looks like the game,
-// and a hidden tab pauses, saves and holds the game.
+// sharply with no bars (a taller phone with a notch too), its frames follow the display's
+// refreshes at 60 a second, the first tap starts the sound, taps start a game, drags drop foods
+// that merge, the play field looks like the game, and a hidden tab pauses, saves and holds the
+// game.
 //   node page_test.js --server build/app/grubtide-server/grubtide-server --site build-web/site
-//                     --out DIR   (DIR keeps the screenshot of the play field)
+//                     --out DIR   (DIR keeps the screenshots: the play field, and the whole
+//                                  screen of a 390x844 and a 390x900 phone)
 "use strict";
 
 const fs = require("fs");
@@ -28,6 +30,34 @@ async function checkPacing(where) {
     if (Math.abs(got.refreshed - wanted) > 2 || got.quiet !== 0) {
       h.fail(where + ": " + count + " refreshes at " + hz + " Hz ran " + got.refreshed +
              " frames (wanted " + wanted + "), and " + got.quiet + " ran without a refresh");
+    }
+  }
+}
+
+// The whole screen as a picture, kept in the output folder.
+async function screen(on, name) {
+  fs.mkdirSync(args.out, { recursive: true });
+  const file = path.join(args.out, name);
+  await on.page.screenshot({ path: file });
+  return PNG.read(fs.readFileSync(file));
+}
+
+// Bars are dark bands across the screen's top or bottom: the page's colour or black where the
+// game draws nothing. The game's own edges are the light backdrop, the bunting and the cloth.
+function noBars(png, what) {
+  for (const [edge, rows] of [["top", [0, 2, 6]], ["bottom", [png.height - 1, png.height - 3, png.height - 7]]]) {
+    for (const y of rows) {
+      let dark = 0;
+      for (let x = 0; x < png.width; x++) {
+        const [r, g, b] = png.pixel(x, y);
+        if (r + g + b < 200) {
+          dark++;
+        }
+      }
+      if (dark > png.width / 20) {
+        h.fail("a bar at the " + edge + " of the " + what + " screen: row " + y + " has " + dark +
+               " of " + png.width + " pixels dark");
+      }
     }
   }
 }
@@ -109,7 +139,7 @@ h.runChecks([
     }
   }],
 
-  ["the game fills the phone's screen in portrait, 9:16, at its pixel density", async () => {
+  ["the game fills the phone's screen edge to edge at its pixel density, the field 9:16", async () => {
     const m = await phone.page.evaluate(() => {
       const c = document.getElementById("canvas");
       const r = c.getBoundingClientRect();
@@ -122,18 +152,17 @@ h.runChecks([
         callout: body.webkitTouchCallout,
         viewport: document.querySelector("meta[name=viewport]").content,
         menuBlocked: !document.body.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true })),
+        field: Module.grubtideField(),
       };
     });
-    const ratio = m.width / m.height;
-    if (Math.abs(ratio - 9 / 16) > 0.01) {
-      h.fail("the canvas is " + m.width + " x " + m.height + ", not 9:16");
+    if (Math.abs(m.left) > 0.5 || Math.abs(m.top) > 0.5 || Math.abs(m.width - m.innerWidth) > 0.5 ||
+        Math.abs(m.height - m.innerHeight) > 0.5) {
+      h.fail("the canvas does not cover the screen: " + JSON.stringify(m));
     }
-    if (Math.abs(m.width - m.innerWidth) > 1 && Math.abs(m.height - m.innerHeight) > 1) {
-      h.fail("the canvas fills neither the width nor the height of the screen");
-    }
-    if (m.left < -0.5 || m.top < -0.5 || m.left + m.width > m.innerWidth + 0.5 ||
-        m.top + m.height > m.innerHeight + 0.5) {
-      h.fail("the canvas does not fit the screen: " + JSON.stringify(m));
+    const f = m.field;
+    if (Math.abs(f.width / f.height - 9 / 16) > 0.01 || Math.abs(f.width - m.innerWidth) > 1 ||
+        Math.abs(f.top + f.height / 2 - m.innerHeight / 2) > 1) {
+      h.fail("the field is not 9:16, as wide as the phone and centred: " + JSON.stringify(m));
     }
     if (m.dpr !== 3 || Math.abs(m.pixelsWide - m.width * 3) > 3 || Math.abs(m.pixelsHigh - m.height * 3) > 3) {
       h.fail("the canvas is not drawn at the device's pixel density: " + JSON.stringify(m));
@@ -202,18 +231,17 @@ h.runChecks([
     }
   }],
 
-  ["a screenshot of the play field shows the game", async () => {
+  ["a screenshot of the play field shows the game, out to the screen's edges", async () => {
     fs.mkdirSync(args.out, { recursive: true });
     const file = path.join(args.out, "play-field.png");
-    const box = await phone.page.evaluate(() => {
-      const r = document.getElementById("canvas").getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    });
-    await phone.page.screenshot({ path: file, clip: box });
+    const box = await h.fieldBox(phone);
+    await phone.page.screenshot({ path: file, clip: { x: box.left, y: box.top, width: box.width,
+                                                      height: box.height } });
     const png = PNG.read(fs.readFileSync(file));
     if (Math.abs(png.width - box.width * 3) > 3) {
-      h.fail("the screenshot is " + png.width + " pixels wide, not the canvas at scale 3");
+      h.fail("the screenshot is " + png.width + " pixels wide, not the field at scale 3");
     }
+    noBars(await screen(phone, "screen-390x844.png"), "390x844");
     // The field is the game's: many colours (foods, walls, labels), not one flat colour, no
     // magenta of a missing picture, and foods in the container's lower half.
     const colours = new Set();
@@ -255,6 +283,38 @@ h.runChecks([
     if (drawn === 0) {
       h.fail("no food is drawn where the game has one");
     }
+  }],
+
+  ["a taller phone with a notch and a home bar: no bars, the field inside the safe area", async () => {
+    const tall = await h.openPhone(browser, null, { width: 390, height: 900 });
+    // As a notched phone reports it: env(safe-area-inset-*) of 47 px above and 34 below.
+    await tall.context.addInitScript(() => {
+      document.addEventListener("DOMContentLoaded", () => {
+        const style = document.createElement("style");
+        style.textContent = "#safe-area { padding: 47px 0 34px 0 !important; }";
+        document.head.appendChild(style);
+      });
+    });
+    await tall.page.goto(server.origin + "/");
+    await h.firstFrame(tall);
+    await h.waitFor("the menu", async () => {
+      const now = await h.state(tall);
+      return now && now.scene === "MenuScene" && now.frame > 5;
+    });
+    const f = await h.fieldBox(tall);
+    if (f.top < 47 - 0.5 || f.top + f.height > 900 - 34 + 0.5 || Math.abs(f.width - 390) > 1) {
+      h.fail("the field is not inside the safe area, as wide as the phone: " + JSON.stringify(f));
+    }
+    await h.tapObject(tall, "Play Button");
+    await sleep(700);
+    await h.tapObject(tall, "Endless Button");
+    await h.waitFor("a play scene", async () => {
+      const s = await h.state(tall);
+      return s && s.scene.startsWith("TestScene") && s.frame > 60;
+    });
+    await sleep(500);
+    noBars(await screen(tall, "screen-390x900.png"), "390x900");
+    await tall.context.close();
   }],
 
   ["a hidden tab pauses the game, saves it and holds it, and it goes on when the tab returns", async () => {

@@ -120,7 +120,14 @@ void AddField(AssetSet& set) {
     Sprite(set, "lid", 1024, 48, DrawLid);
     Sprite(set, "container", 768, 1152, DrawContainer);
     Sprite(set, "wall", 64, 512, DrawWall);
-    Sprite(set, "background", 1080, 1920, DrawBackground);
+    // Three quarters of a pixel per field unit: the soft backdrop looks the same, and it keeps
+    // the pixels of the field-sized picture it replaced though it covers half as much again.
+    Sprite(set, "background", static_cast<int>(kBackdropWidth * 0.75),
+           static_cast<int>(kBackdropHeight * 0.75), DrawBackground);
+    Sprite(set, "tablecloth", static_cast<int>(kBackdropWidth * 0.75),
+           static_cast<int>(kClothHeight * 0.75), DrawTablecloth);
+    Sprite(set, "bunting", static_cast<int>(kBackdropWidth), static_cast<int>(kBuntingHeight),
+           DrawBunting);
 }
 
 // Installed beside the game's assets, not read by the game: share/icons/hicolor/<N>x<N>/apps.

@@ -219,41 +219,52 @@ void DrawWall(cairo_t* cr, double width, double height) {
 }
 
 void DrawBackground(cairo_t* cr, double width, double height) {
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height);
-    AddStop(sky, 0.0, FromHex(0xFFEBCB));
-    AddStop(sky, 0.6, FromHex(0xFFDDB6));
+    // Drawn in field units whatever the picture's pixels: the picture covers the field and the
+    // most the screen may show past it (kBackdropWidth x kBackdropHeight, the field centred).
+    cairo_save(cr);
+    cairo_scale(cr, width / kBackdropWidth, height / kBackdropHeight);
+    const double w = kBackdropWidth;
+    const double h = kBackdropHeight;
+    const double fieldLeft = (kBackdropWidth - kFieldWidth) / 2;
+    const double fieldTop = (kBackdropHeight - kFieldHeight) / 2;
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+    AddStop(sky, 0.0, FromHex(0xFFEFD6));
+    AddStop(sky, fieldTop / h, FromHex(0xFFEBCB));
+    AddStop(sky, (fieldTop + kFieldHeight * 0.6) / h, FromHex(0xFFDDB6));
     AddStop(sky, 1.0, FromHex(0xFFCFA0));
-    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_rectangle(cr, 0, 0, w, h);
     cairo_set_source(cr, sky);
     cairo_fill(cr);
     cairo_pattern_destroy(sky);
 
     base::SeededRandom random(0xBAC6U);
-    // Soft bubbles.
-    for (int i = 0; i < 22; ++i) {
-        const double x = random.Uniform(0.0, static_cast<double>(width));
-        const double y = random.Uniform(0.0, height * 0.8);
+    // Soft bubbles, above the tablecloth.
+    const double clothTop = fieldTop + kFieldHeight * kClothTop;
+    for (int i = 0; i < 30; ++i) {
+        const double x = random.Uniform(0.0, w);
+        const double y = random.Uniform(0.0, clothTop);
         const double r = random.Uniform(30.0, 150.0);
         CirclePath(cr, x, y, r);
         SetSource(cr, FromHex(0xFFFFFF), random.Uniform(0.1, 0.22));
         cairo_fill(cr);
     }
 
-    // Food doodles on a staggered grid.
+    // Food doodles on a staggered grid, laid out from the field's top left.
     constexpr double kStep = 180;
     SetSource(cr, FromHex(0xC0662E), 0.13);
     cairo_set_line_width(cr, 5);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (int row = 0; 60 + row * kStep < height * 0.84; ++row) {
-        const double y = 60 + row * kStep;
-        const double left = (row % 2 == 0) ? 60 : 150;
-        for (int column = 0; left + column * kStep < width; ++column) {
+    const int firstRow = -static_cast<int>(std::ceil(fieldTop / kStep));
+    for (int row = firstRow; fieldTop + 60 + row * kStep < clothTop; ++row) {
+        const double y = fieldTop + 60 + row * kStep;
+        const double left = fieldLeft + ((row % 2 + 2) % 2 == 0 ? 60 : 150) - 2 * kStep;
+        for (int column = 0; left + column * kStep < w + kStep; ++column) {
             const double x = left + column * kStep;
             cairo_save(cr);
             cairo_translate(cr, x, y);
             cairo_rotate(cr, random.Uniform(-0.5, 0.5));
-            switch ((row + column * 3) % 4) {
+            switch (((row + column * 3) % 4 + 4) % 4) {
                 case 0:
                     DoodleFruit(cr);
                     break;
@@ -270,66 +281,89 @@ void DrawBackground(cairo_t* cr, double width, double height) {
             cairo_restore(cr);
         }
     }
+    cairo_restore(cr);
+}
 
-    // Bunting along the top, in the food colours.
+void DrawBunting(cairo_t* cr, double width, double height) {
+    cairo_save(cr);
+    cairo_scale(cr, width / kBackdropWidth, height / kBuntingHeight);
+    const double w = kBackdropWidth;
+    // In the food colours, one flag every 90 units as across the field.
     constexpr std::array<std::uint32_t, 6> kFlags = {0xE8423F, 0xFF9226, 0xFFD43B,
                                                      0x2BB673, 0x33B5E5, 0x9B4DE0};
-    const double flag = width / 12.0;
+    constexpr double kFlag = 90;
     cairo_new_path(cr);
     cairo_move_to(cr, 0, 20);
-    cairo_curve_to(cr, width * 0.33, 60, width * 0.66, 60, width, 20);
+    cairo_curve_to(cr, w * 0.33, 60, w * 0.66, 60, w, 20);
     SetSource(cr, FromHex(0x8A5A36), 0.7);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    for (int i = 0; i < 12; ++i) {
-        const double x = flag * i + flag * 0.1;
-        const double t = (x + flag * 0.4) / width;
+    const int flags = static_cast<int>(w / kFlag);
+    const double start = (w - flags * kFlag) / 2;
+    for (int i = 0; i < flags; ++i) {
+        const double x = start + kFlag * i + kFlag * 0.1;
+        const double t = (x + kFlag * 0.4) / w;
         // Height of the string at x (the curve above, evaluated as a parabola).
         const double top = 20 + 4 * 30 * t * (1 - t);
         cairo_new_path(cr);
         cairo_move_to(cr, x, top);
-        cairo_line_to(cr, x + flag * 0.8, top);
-        cairo_line_to(cr, x + flag * 0.4, top + flag * 0.9);
+        cairo_line_to(cr, x + kFlag * 0.8, top);
+        cairo_line_to(cr, x + kFlag * 0.4, top + kFlag * 0.9);
         cairo_close_path(cr);
         SetSource(cr, FromHex(kFlags[static_cast<std::size_t>(i) % kFlags.size()]), 0.75);
         cairo_fill(cr);
     }
+    cairo_restore(cr);
+}
 
-    // Gingham tablecloth at the bottom with a scalloped edge.
-    const double clothTop = height * 0.84;
-    constexpr int kScallops = 18;
-    const double scallop = width / kScallops;
+void DrawTablecloth(cairo_t* cr, double width, double height) {
+    cairo_save(cr);
+    cairo_scale(cr, width / kBackdropWidth, height / kClothHeight);
+    const double w = kBackdropWidth;
+    const double h = kClothHeight;
+    // Gingham with a scalloped edge, the checks on the field's grid: 18 across the field.
+    const double check = kFieldWidth / 18.0;
+    const double scallop = check;
+    const double edge = scallop / 2;  // the scallops' line, their tops at 0
+    const double offset = (kBackdropWidth - kFieldWidth) / 2;
+    const int first = -static_cast<int>(std::ceil(offset / scallop));
+    // The scallops' edge from left to right, on from the current point (a move when none).
+    const auto scallops = [&] {
+        if (cairo_has_current_point(cr)) {
+            cairo_line_to(cr, 0, edge);
+        } else {
+            cairo_move_to(cr, 0, edge);
+        }
+        for (int i = first; offset + i * scallop < w; ++i) {
+            cairo_arc(cr, offset + (i + 0.5) * scallop, edge, scallop / 2, kPi, 2 * kPi);
+        }
+    };
     cairo_new_path(cr);
-    cairo_move_to(cr, 0, height);
-    cairo_line_to(cr, 0, clothTop);
-    for (int i = 0; i < kScallops; ++i) {
-        cairo_arc(cr, (i + 0.5) * scallop, clothTop, scallop / 2, kPi, 2 * kPi);
-    }
-    cairo_line_to(cr, width, height);
+    cairo_move_to(cr, 0, h);
+    scallops();
+    cairo_line_to(cr, w, edge);
+    cairo_line_to(cr, w, h);
     cairo_close_path(cr);
     SetSource(cr, FromHex(0xFFF6EE));
     cairo_fill_preserve(cr);
     cairo_save(cr);
     cairo_clip(cr);
-    const double check = width / 18.0;
     SetSource(cr, FromHex(0xE0474C), 0.45);
-    for (int i = 0; 2 * i * check < width; ++i) {
-        cairo_rectangle(cr, 2 * i * check, clothTop - scallop, check, height);
+    for (int i = first; offset + 2 * i * check < w; ++i) {
+        cairo_rectangle(cr, offset + 2 * i * check, 0, check, h);
         cairo_fill(cr);
     }
-    for (int i = 0; clothTop - scallop + 2 * i * check < height; ++i) {
-        cairo_rectangle(cr, 0, clothTop - scallop + 2 * i * check, width, check);
+    for (int i = 0; 2 * i * check < h; ++i) {
+        cairo_rectangle(cr, 0, 2 * i * check, w, check);
         cairo_fill(cr);
     }
     cairo_restore(cr);
     cairo_new_path(cr);
-    cairo_move_to(cr, 0, clothTop);
-    for (int i = 0; i < kScallops; ++i) {
-        cairo_arc(cr, (i + 0.5) * scallop, clothTop, scallop / 2, kPi, 2 * kPi);
-    }
+    scallops();
     SetSource(cr, FromHex(0xB8343A), 0.8);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace artgen

@@ -17,7 +17,26 @@ void DrawLid(cairo_t* cr, double width, double height);
 void DrawContainer(cairo_t* cr, double width, double height);
 // A wooden post for the container's sides and floor (stretch along its length).
 void DrawWall(cairo_t* cr, double width, double height);
-// The portrait backdrop behind everything: warm kitchen colours, food doodles, a tablecloth.
+// The backdrop covers the field (1080 x 1920 units) and the most a screen shows past it on each
+// side (engine/sdl/Letterbox.h: 60 units left and right, 480 above and below), the field centred.
+inline constexpr double kFieldWidth = 1080;
+inline constexpr double kFieldHeight = 1920;
+inline constexpr double kBackdropWidth = 1200;
+inline constexpr double kBackdropHeight = 2880;
+// Where the tablecloth's scallops meet, as a share of the field's height from its top, and the
+// cloth's picture from its scallops' tops to the backdrop's bottom.
+inline constexpr double kClothTop = 0.84;
+inline constexpr double kClothHeight = (1 - kClothTop) * kFieldHeight + 30 + 480;
+// The bunting's strip, hung along the screen's top edge.
+inline constexpr double kBuntingHeight = 150;
+
+// The portrait backdrop behind everything: warm kitchen colours and food doodles, drawn to
+// fill width x height with the kBackdropWidth x kBackdropHeight units above.
 void DrawBackground(cairo_t* cr, double width, double height);
+// Bunting along the top, in the food colours: kBackdropWidth x kBuntingHeight units, clear
+// around the flags.
+void DrawBunting(cairo_t* cr, double width, double height);
+// A gingham tablecloth with a scalloped top edge: kBackdropWidth x kClothHeight units.
+void DrawTablecloth(cairo_t* cr, double width, double height);
 
 }  // namespace artgen

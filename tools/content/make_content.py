@@ -58,6 +58,16 @@ TOP_BAR_Y = 1840
 NEXT_X = 990
 NEXT_Y = 1650
 
+# The most a screen shows: the field and what a tall or wide phone shows past it (the engine's
+# letterbox lets the frame reach 60 units past each side and 480 above and below). Backdrops and
+# full-screen panels cover all of it, so a phone from 9:16 to 9:21 shows no bars.
+SCREEN_W = 1200
+SCREEN_H = 2880
+# The tablecloth's picture (the artgen's): from its scallops' tops, at 84 % of the field's
+# height from the top, to the bottom of the most a screen shows.
+CLOTH_H = 0.16 * 1920 + 30 + (SCREEN_H - 1920) / 2
+BUNTING_H = 150
+
 # Game mode of the shipped content (see the top of this file) and the hearts a run starts with.
 HEARTS_MODE = False
 START_HEARTS = 3
@@ -134,6 +144,24 @@ def merge_effect(tier, suffix):
                 {"type": "AnimClip", "name": "rise", "kind": "fade", "delay": 0.45,
                  "duration": 0.4, "from": 1, "to": 0},
                 {"type": "Animator", "playOnStart": "rise"}]}]}}
+
+
+def backdrop_objects():
+    """What lies behind everything, out to the screen's edges: the backdrop, the tablecloth
+    along the bottom, and the bunting hung from the screen's top edge, however tall the phone."""
+    cloth_top = 0.16 * 1920 + 30
+    return [
+        {"name": "Background", "position": [540, 960], "components": [
+            {"type": "SpriteRenderer", "sprite": "background", "size": [SCREEN_W, SCREEN_H],
+             "sortingOrder": -100}]},
+        {"name": "Tablecloth", "position": [540, round(cloth_top - CLOTH_H / 2, 1)],
+         "components": [
+            {"type": "SpriteRenderer", "sprite": "tablecloth", "size": [SCREEN_W, CLOTH_H],
+             "sortingOrder": -99}]},
+        {"name": "Bunting", "position": [540, 1920 - BUNTING_H / 2], "components": [
+            {"type": "SpriteRenderer", "sprite": "bunting", "size": [SCREEN_W, BUNTING_H],
+             "sortingOrder": -99, "screenEdge": "top"}]},
+    ]
 
 
 def box(name, x, y, w, h, layer=0, trigger=False, tag=None, components=(), **extra):
@@ -322,9 +350,7 @@ def play_scene(scene, suffix):
     objects = [
         *manager_objects(in_menu=False),
         {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
-        {"name": "Background", "position": [540, 960], "components": [
-            {"type": "SpriteRenderer", "sprite": "background", "size": [1080, 1920],
-             "sortingOrder": -100}]},
+        *backdrop_objects(),
         {"name": "Container", "position": [mid, (FLOOR_TOP + CONTAINER_TOP) / 2],
          "components": [{"type": "SpriteRenderer", "sprite": "container",
                          "size": [inner + 40, CONTAINER_TOP - FLOOR_TOP], "sortingOrder": -50}]},
@@ -512,7 +538,8 @@ def modal(name, sorting, card, children, components=(), active=True):
                "raycastTarget": False})
     return ui(name, 540, 960,
               {"type": "Canvas", "sortingOrder": sorting},
-              {"type": "Image", "sprite": "", "size": [1080, 1920], "color": "#2a160acc"},
+              {"type": "Image", "sprite": "", "size": [SCREEN_W, SCREEN_H],
+               "color": "#2a160acc"},
               *components,
               children=[card, *children], tag="Button", active=active)
 
@@ -611,7 +638,8 @@ def end_panel():
     ])
     return ui("Lose Panel", 540, 960,
               {"type": "Canvas", "sortingOrder": 20},
-              {"type": "Image", "sprite": "", "size": [1080, 1920], "color": "#2a160acc"},
+              {"type": "Image", "sprite": "", "size": [SCREEN_W, SCREEN_H],
+               "color": "#2a160acc"},
               {"type": "RetryButton", "foodDrop": "Capsule"},
               {"type": "EndPanelView", "heartsModeOnly": hearts_only, "freeModeOnly": free_only,
                "runScore": "Lose Score", "newHighScore": "New High Score",
@@ -633,9 +661,10 @@ def pause_panel(suffix):
          "to": 1, "unscaledTime": True},
         {"type": "AnimClip", "name": "PanelOut", "kind": "fade", "duration": 0.2, "from": 1,
          "to": 0, "unscaledTime": True},
-        # Ends far above the screen, so the resting panel's buttons can never be hit.
+        # Ends above the most a screen shows, so the resting panel's buttons can never be hit.
         {"type": "AnimClip", "name": "PanelOut", "kind": "slide", "duration": 0.25,
-         "ease": "in", "offsetFrom": [0, 0], "offsetTo": [0, 2400], "unscaledTime": True},
+         "ease": "in", "offsetFrom": [0, 0], "offsetTo": [0, SCREEN_H + 500],
+         "unscaledTime": True},
     ]
     return modal("Pause Panel", 10, (1400, 115), components=anim, children=[
         ui("Pause Title", 0, 725, text("Paused", 760, 110, size=84,
@@ -794,9 +823,7 @@ def menu_scene():
         *ads_menu_objects(),
         {"name": "MuteManager", "components": [{"type": "MuteManager"}]},
         {"name": "Main Camera", "position": [540, 960], "components": [{"type": "Camera"}]},
-        {"name": "Background", "position": [540, 960], "components": [
-            {"type": "SpriteRenderer", "sprite": "background", "size": [1080, 1920],
-             "sortingOrder": -100}]},
+        *backdrop_objects(),
         {"name": menu, "components": [
             {"type": "MainMenu", "panel": "Play Panel", "creditsMenu": "Credits Panel"}]},
         ui("Title", 540, 1790, text("Grubtide", 700, 160, size=120, color=TEXT_GOLD,
