@@ -1,9 +1,14 @@
 #include "engine/platform/HeadlessPlatform.h"
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -36,6 +41,28 @@ bool Reachable(const Engine& engine, const GameObject& object) {
 
 std::string Where(const ScriptEvent& e) {
     return "Script line " + std::to_string(e.line) + " (frame " + std::to_string(e.frame) + ")";
+}
+
+// Why a tap at the button's centre would not press it, for the script's warning.
+std::string WhyNoTap(const Engine& engine, const Button& button) {
+    const UiSystem& ui = engine.GetUi();
+    const std::optional<Vec2> p = ui.TapPoint(button);
+    if (!p) {
+        return "it has nothing to tap";
+    }
+    std::string at = "(";
+    at += std::to_string(std::lround(p->x));
+    at += ", ";
+    at += std::to_string(std::lround(p->y));
+    at += ")";
+    if (p->x < 0.0f || p->x > kFieldWidth || p->y < 0.0f || p->y > kFieldHeight) {
+        return "its centre " + at + " is off the screen";
+    }
+    const std::vector<UiHit> hits = ui.HitTest(*p);
+    if (hits.empty()) {
+        return "nothing takes a tap at its centre " + at;
+    }
+    return "a tap at its centre " + at + " lands on \"" + hits.front().object->name + "\"";
 }
 
 }  // namespace
@@ -97,7 +124,22 @@ bool HeadlessPlatform::PollEvents(Engine& engine) {
 }
 
 void HeadlessPlatform::Click(Engine& engine, const ScriptEvent& e) {
-    Button* button = FindActive<Button>(engine, e.name);
+    // Names need not be unique: the one a finger could press, else the first.
+    Button* button = nullptr;
+    for (const auto& o : engine.Objects()) {
+        if (o->name != e.name || !o->ActiveInHierarchy() || o->IsDestroying()) {
+            continue;
+        }
+        if (Button* b = o->GetComponent<Button>()) {
+            if (button == nullptr) {
+                button = b;
+            }
+            if (engine.GetUi().Reaches(*b)) {
+                button = b;
+                break;
+            }
+        }
+    }
     if (button == nullptr) {
         Log::Warning(Where(e) + ": click \"" + e.name + "\": no active object by that name has a " +
                      "button");
@@ -108,10 +150,18 @@ void HeadlessPlatform::Click(Engine& engine, const ScriptEvent& e) {
                      "holds the game");
         return;
     }
-    if (!button->Click()) {
+    if (!button->interactable || !button->IsActiveAndEnabled()) {
         Log::Warning(Where(e) + ": click \"" + e.name + "\": the button is not interactable or " +
                      "is switched off");
+        return;
     }
+    // A script plays as a finger does: what a tap could not press stays unpressed.
+    if (!engine.GetUi().Reaches(*button)) {
+        Log::Warning(Where(e) + ": click \"" + e.name +
+                     "\": refused, a finger could not press it: " + WhyNoTap(engine, *button));
+        return;
+    }
+    (void)button->Click();
 }
 
 void HeadlessPlatform::SetText(Engine& engine, const ScriptEvent& e) {

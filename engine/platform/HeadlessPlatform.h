@@ -4,7 +4,10 @@
 //
 // Before frame n (see InputScript.h for numbering), PollEvents applies that frame's events:
 //   down / move / up  -> Input::PointerDown / PointerMove / PointerUp of finger 0
-//   click NAME        -> Button::Click() on the first active object named NAME with a button
+//   click NAME        -> Button::Click() on the active object named NAME with a button, as a
+//                        tap at its centre would: refused (a warning naming what a tap there
+//                        hits) when that tap would not press it (UiSystem::Reaches: covered by
+//                        a panel, slid off the screen)
 //   text NAME = TEXT  -> InputField::SetText(TEXT) on the first such object with an input field
 //   key / pad         -> Input::KeyDown / KeyUp, PadButtonDown / PadButtonUp, SetPadAxis
 //   focus lost|gained -> Engine::SetAway(true / false)

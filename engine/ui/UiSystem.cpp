@@ -225,12 +225,30 @@ bool UiSystem::IsReachable(const Selectable& s) const {
     return false;
 }
 
-bool UiSystem::Reaches(const Button& button) const {
+namespace {
+
+// The control a tap on the button aims at: its look, else its own control.
+UiControl* TapControl(const Button& button) {
     UiControl* control = button.TargetImage();
     if (control == nullptr) {
         control = button.GetGameObject().GetComponent<UiControl>();
     }
+    return control;
+}
+
+}  // namespace
+
+bool UiSystem::Reaches(const Button& button) const {
+    UiControl* control = TapControl(button);
     return control != nullptr && IsReachable({control, const_cast<Button*>(&button)});
+}
+
+std::optional<Vec2> UiSystem::TapPoint(const Button& button) const {
+    const UiControl* control = TapControl(button);
+    if (control == nullptr) {
+        return std::nullopt;
+    }
+    return ScreenCentre(*engine_, *control);
 }
 
 std::vector<UiSystem::Selectable> UiSystem::Reachable() const {

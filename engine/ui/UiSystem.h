@@ -19,6 +19,7 @@
 // Main thread only; controls register themselves while active and enabled.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,9 @@ public:
     void ClearSelection();
     // Whether a tap at the centre of the button's control would press it now.
     [[nodiscard]] bool Reaches(const Button& button) const;
+    // That centre, in screen field units (origin top left): where Reaches taps. Null when the
+    // button has no control to tap.
+    [[nodiscard]] std::optional<Vec2> TapPoint(const Button& button) const;
     // True while a tap of the first finger (or Submit) clicks a button here: the click follows
     // from the touches or keys, so the input journal leaves it out (a replay gets it from them).
     [[nodiscard]] bool ClickingFromInput() const { return clickingFromInput_; }

@@ -6,6 +6,7 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/runner/InputScript.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 
 using engine::Component;
 using engine::NextFrame;
@@ -170,10 +171,13 @@ TEST_F(EngineHoldTest, ScriptedClicksReachOnlyTheHoldersButtons) {
     auto& overlay = eng->CreateObject("overlay");
     auto& close = eng->CreateObject("Close");
     close.GetTransform().SetParent(&overlay);
+    close.GetTransform().SetPosition({540, 300, 0});
+    close.AddComponent<engine::Image>()->size = {200, 200};
     close.AddComponent<engine::Button>()->onClick.AddListener([&] { clicks.push_back("close"); });
-    eng->CreateObject("Game Button").AddComponent<engine::Button>()->onClick.AddListener([&] {
-        clicks.push_back("game");
-    });
+    auto& game = eng->CreateObject("Game Button");
+    game.GetTransform().SetPosition({540, 1500, 0});
+    game.AddComponent<engine::Image>()->size = {200, 200};
+    game.AddComponent<engine::Button>()->onClick.AddListener([&] { clicks.push_back("game"); });
     eng->Hold(overlay);
 
     std::string error;

@@ -3,6 +3,8 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "EngineFixture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 
 using engine::HeadlessPlatform;
@@ -45,14 +47,20 @@ protected:
             platform.EndFrame(*eng);
         }
     }
+    // A button a finger can tap: a 100 x 100 image, each new one right of the last.
     engine::Button& AddButton(const std::string& name, std::vector<std::string>* clicks) {
         auto& o = eng->CreateObject(name);
+        o.GetTransform().SetPosition({100.0f + 120.0f * static_cast<float>(buttons_++), 960, 0});
+        o.AddComponent<engine::Image>()->size = {100, 100};
         auto* b = o.AddComponent<engine::Button>();
         b->onClick.AddListener([this, clicks, name] {
             clicks->push_back(name + "@" + std::to_string(eng->GetTime().FrameCount()));
         });
         return *b;
     }
+
+private:
+    int buttons_ = 0;
 };
 
 TEST_F(HeadlessPlatformTest, TouchesArriveOnTheirFrames) {
@@ -100,6 +108,36 @@ TEST_F(HeadlessPlatformTest, ClicksFireActiveInteractableButtonsInsideTheirFrame
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.level, engine::LogLevel::Warning);
     }
+}
+
+// A click plays as a tap at the button's centre: under a panel, slid off the screen or with
+// nothing to tap it presses nothing and says what a tap there meets; of two buttons of one
+// name the one a finger can reach is pressed.
+TEST_F(HeadlessPlatformTest, AClickRefusesWhatATapAtTheButtonsCentreWouldNotPress) {
+    std::vector<std::string> clicks;
+    engine::Button& covered = AddButton("Covered", &clicks);
+    auto& panel = eng->CreateObject("Settings Panel");
+    panel.AddComponent<engine::Canvas>()->sortingOrder = 30;
+    panel.GetTransform().SetPosition(covered.GetTransform().Position());
+    panel.AddComponent<engine::Image>()->size = {400, 400};
+    AddButton("Slid Away", &clicks).GetTransform().SetPosition({540, 2400, 0});
+    eng->CreateObject("Bare").AddComponent<engine::Button>();
+    AddButton("Twin", &clicks).GetTransform().SetPosition(covered.GetTransform().Position());
+    AddButton("Twin", &clicks);
+
+    LogCapture log;
+    Play("2 click Covered\n2 click Slid Away\n2 click Bare\n3 click Twin\n", 4);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Twin@3"});
+    ASSERT_EQ(log.Texts().size(), 3u) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(log.Texts()[0],
+              "Script line 1 (frame 2): click \"Covered\": refused, a finger could not press it: "
+              "a tap at its centre (100, 960) lands on \"Settings Panel\"");
+    EXPECT_EQ(log.Texts()[1],
+              "Script line 2 (frame 2): click \"Slid Away\": refused, a finger could not press "
+              "it: its centre (540, -480) is off the screen");
+    EXPECT_EQ(log.Texts()[2],
+              "Script line 3 (frame 2): click \"Bare\": refused, a finger could not press it: it "
+              "has nothing to tap");
 }
 
 TEST_F(HeadlessPlatformTest, TextSetsTheInputFieldOnItsFrame) {

@@ -15,6 +15,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 
 using engine::RunnerOptions;
@@ -120,6 +121,8 @@ protected:
             }
             seenScene = o.scene;
             auto& button = e.CreateObject("Play Button");
+            button.GetTransform().SetPosition({540.0f, 300.0f, 0});
+            button.AddComponent<engine::Image>()->size = {300, 120};
             auto* b = button.AddComponent<engine::Button>();
             auto& field = e.CreateObject("Name Field");
             auto* f = field.AddComponent<engine::InputField>();

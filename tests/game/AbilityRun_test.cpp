@@ -5,8 +5,6 @@
 #include <set>
 
 #include "AbilityFixture.h"
-#include "engine/platform/HeadlessPlatform.h"
-#include "engine/runner/InputScript.h"
 #include "game/drop/MergeRule.h"
 #include "game/loss/FoodHeightMarker.h"
 
@@ -19,30 +17,6 @@ constexpr float kDropperScreenY = 1920.0f - 1640.0f;
 
 class AbilityRunTest : public AbilityTest {
 protected:
-    // Runs a script whose frame numbers count from now, for `frames` frames, calling `each`
-    // after every frame.
-    template <class F>
-    void RunScript(const std::string& lines, int frames, F each) {
-        const int now = static_cast<int>(eng->GetTime().FrameCount());
-        std::string text;
-        std::istringstream in(lines);
-        for (std::string line; std::getline(in, line);) {
-            const size_t space = line.find(' ');
-            text +=
-                std::to_string(now + std::stoi(line.substr(0, space))) + line.substr(space) + "\n";
-        }
-        std::string error;
-        auto script = engine::InputScript::Parse(text, &error);
-        ASSERT_TRUE(script.has_value()) << error;
-        engine::HeadlessPlatform platform(*script);
-        for (int i = 0; i < frames; ++i) {
-            platform.PollEvents(*eng);
-            eng->Frame(engine::HeadlessPlatform::kFrameTime);
-            if (each()) {
-                break;
-            }
-        }
-    }
     // The food copies in play (not the previews on the dropper), by id.
     std::map<int, engine::Ref<engine::GameObject>> FoodsInPlay() const {
         std::map<int, engine::Ref<engine::GameObject>> out;

@@ -349,6 +349,35 @@ TEST_F(FlowTest, PausingTwiceShowsALineEachTimeAndStopsInputButNotTime) {
     EXPECT_TRUE(eng->GetUi().HitTest(Screen(540, 920)).empty());
 }
 
+// A script plays as a finger does: the pause panel's Resume, slid away but still active, cannot
+// be pressed through the end panel (it would start time again), nor Play under the settings.
+TEST_F(FlowTest, AScriptedClickPressesOnlyWhatAFingerCouldPress) {
+    Load("TestScene");
+    Frames(2);
+    engine::LogCapture log;
+    RunScript("1 click PauseBtn\n30 click Pause Resume Button\n", 90);
+    ASSERT_FALSE(Pause()->isPaused);
+    Get<grubtide::Bounds>("Bounds")->ShowPanel();
+    RunScript("60 click Pause Resume Button\n", 70);
+    EXPECT_EQ(eng->GetTime().TimeScale(), 0.0) << "the game stays over";
+    EXPECT_TRUE(Pause()->isPaused);
+    EXPECT_TRUE(
+        log.Contains("Script line 1 (frame 152): click \"Pause Resume Button\": refused, "
+                     "a finger could not press it: its centre (540, -2460) is off the "
+                     "screen"))
+        << ::testing::PrintToString(log.Texts());
+
+    Load("MenuScene");
+    Frames(2);
+    RunScript("1 click Settings Button\n30 click Play Button\n", 40);
+    EXPECT_EQ(eng->Find("Play Panel"), nullptr) << "Play lies under the settings panel";
+    EXPECT_TRUE(
+        log.Contains("Script line 2 (frame 194): click \"Play Button\": refused, a finger "
+                     "could not press it: a tap at its centre (540, 380) lands on "
+                     "\"Settings Panel\""))
+        << ::testing::PrintToString(log.Texts());
+}
+
 TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) {
     struct Case {
         const char* button;

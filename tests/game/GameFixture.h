@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/runner/InputScript.h"
 #include "game/AppSetup.h"
 #include "game/GameComponents.h"
 #include "game/SceneContract.h"
@@ -74,6 +77,33 @@ protected:
     T* Get(std::string_view objectName) {
         engine::GameObject* o = eng->Find(objectName);
         return o != nullptr ? o->GetComponent<T>() : nullptr;
+    }
+    // Runs a script whose frame numbers count from now, through the headless platform, for
+    // `frames` frames; `each` runs after every frame and ends the run early when it says so.
+    template <class F>
+    void RunScript(const std::string& lines, int frames, F each) {
+        const int now = static_cast<int>(eng->GetTime().FrameCount());
+        std::string text;
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);) {
+            const size_t space = line.find(' ');
+            text +=
+                std::to_string(now + std::stoi(line.substr(0, space))) + line.substr(space) + "\n";
+        }
+        std::string error;
+        auto script = engine::InputScript::Parse(text, &error);
+        ASSERT_TRUE(script.has_value()) << error;
+        engine::HeadlessPlatform platform(*script);
+        for (int i = 0; i < frames; ++i) {
+            (void)platform.PollEvents(*eng);
+            eng->Frame(engine::HeadlessPlatform::kFrameTime);
+            if (each()) {
+                break;
+            }
+        }
+    }
+    void RunScript(const std::string& lines, int frames) {
+        RunScript(lines, frames, [] { return false; });
     }
     // Screen coordinates (origin top left) of a world point.
     static engine::Vec2 Screen(float worldX, float worldY) {
