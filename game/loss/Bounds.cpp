@@ -179,6 +179,7 @@ void Bounds::ShowPanel() {
             SetText(scoreTextPanel, stored);
         }
     }
+    endedWithNewBest_ = newBest;
     if (book != nullptr) {
         // A new best goes to be verified by replay; the record ends here.
         book->EndPanel(e, current, newBest);

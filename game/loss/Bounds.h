@@ -55,6 +55,10 @@ public:
     void Resume();
     // Hides the panel only: time stays frozen and the gate stays as it is.
     void HideLosePanel();
+    // Whether the last game over scored above the best stored before it: what the end panel's
+    // badge says. "New High Score:" stays written once a run sets a record, so after a continue
+    // that label alone would cheer again for a score that only equals the record.
+    [[nodiscard]] bool EndedWithNewBest() const { return endedWithNewBest_; }
 
 private:
     // The settings key of the active scene's high score, or none.
@@ -62,6 +66,8 @@ private:
     [[nodiscard]] int CurrentScore() const;
     [[nodiscard]] InterstitialAd* Ad();
     engine::Routine Wait();
+
+    bool endedWithNewBest_ = false;
 };
 
 }  // namespace grubtide

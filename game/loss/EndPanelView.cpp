@@ -10,6 +10,7 @@
 #include "game/SceneContract.h"
 #include "game/drop/Score.h"
 #include "game/flow/GameManager.h"
+#include "game/loss/Bounds.h"
 
 namespace grubtide {
 
@@ -62,9 +63,15 @@ void EndPanelView::Refresh() {
     if (runScore && score_) {
         runScore->text = std::to_string(score_->score);
     }
-    const bool record = newHighScore && !newHighScore->text.empty();
+    if (!bounds_) {
+        bounds_ = FindComponent<Bounds>(GetEngine(), Objects::kBounds);
+    }
+    const bool record = bounds_ && bounds_->EndedWithNewBest();
     if (newBest) {
         newBest->SetActive(record);
+    }
+    if (newHighScore) {
+        newHighScore->GetGameObject().SetActive(record);
     }
     if (bestCaption) {
         bestCaption->SetActive(!record);

@@ -1,7 +1,9 @@
 // What the end panel shows beside the lose boundary's own labels: the run's score, large; a
-// "New best!" badge while the boundary's "New High Score:" label says so; a "Best" caption
-// beside the stored best when it does not; and, by game mode, the controls that belong to it
-// (hearts mode: the heart-priced continue, the hearts count and the ad choices; free mode: the
+// "New best!" badge with the boundary's "New High Score:" label when this game over beat the
+// best stored before it (Bounds::EndedWithNewBest; the label itself stays written for the rest
+// of a continued run, so it is hidden, not cleared, when a later game over only equals it); a
+// "Best" caption beside the stored best otherwise; and, by game mode, the controls that belong to
+// it (hearts mode: the heart-priced continue, the hearts count and the ad choices; free mode: the
 // free continue). The short-ad choice greys out once it has paid its hearts for this run, as
 // it then does nothing. Sits on the end panel, so it looks again every time the panel shows.
 //
@@ -23,6 +25,7 @@ class Text;
 
 namespace grubtide {
 
+class Bounds;
 class Score;
 
 class EndPanelView : public engine::Component {
@@ -46,6 +49,7 @@ private:
     void Refresh();
 
     engine::Ref<Score> score_;
+    engine::Ref<Bounds> bounds_;
 };
 
 }  // namespace grubtide

@@ -142,22 +142,34 @@ TEST_F(LossTest, EndOfGameStoresOnlyAStrictlyHigherScoreAndFillsTheLabelsByMode)
     }
 }
 
-// After a continue the same run can end again: the panel shows the grown score, and the record
-// it set is still this run's.
+// After a continue the same run can end again: the panel shows the grown score; the badge
+// cheers only for a score above the record the first game over stored, never for one equal
+// to it, though the boundary's "New High Score:" text stays written.
 TEST_F(LossTest, EndPanelFollowsTheRunAcrossAContinue) {
-    Start(500);
-    score->score = 620;
-    Frames(1);
-    bounds->ShowPanel();
-    Frames(1);
-    bounds->Resume();
-    score->score += 10;
-    Frames(10);
-    bounds->ShowPanel();
-    Frames(1);
-    EXPECT_EQ(Label("Lose Score"), "630");
-    EXPECT_NE(eng->Find("New Best Badge"), nullptr);
-    EXPECT_EQ(Label("Lose High Score"), "630");
+    struct Case {
+        int gained;
+        bool badge;
+    } const cases[] = {{10, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gained);
+        Start(500);
+        score->score = 620;
+        Frames(1);
+        bounds->ShowPanel();
+        Frames(1);
+        ASSERT_NE(eng->Find("New Best Badge"), nullptr);
+        bounds->Resume();
+        score->score += c.gained;
+        Frames(10);
+        bounds->ShowPanel();
+        Frames(1);
+        const std::string final = std::to_string(620 + c.gained);
+        EXPECT_EQ(Label("Lose Score"), final);
+        EXPECT_EQ(Label("Lose High Score"), final);
+        EXPECT_EQ(eng->Find("New Best Badge") != nullptr, c.badge);
+        EXPECT_EQ(eng->Find("New High Score") != nullptr, c.badge);
+        EXPECT_EQ(eng->Find("Lose Best Caption") != nullptr, !c.badge);
+    }
 }
 
 // Free mode has no use for hearts: its end panel offers the free continue and no ad choices.
