@@ -359,8 +359,18 @@ void BotPlayer::ActOnEndPanel(engine::Engine& e) {
 
 void BotPlayer::ActWhilePaused(engine::Engine& e) {
     Wait(20, 60);
+    // A restart asks first; the bot means it.
+    const auto restart = [&] {
+        if (Click(e, "Pause Restart Button")) {
+            (void)Click(e, "Restart Confirm Button");
+        }
+    };
     if (leaving_) {
-        (void)Click(e, Chance(0.5f) ? "Pause Restart Button" : "Pause Menu Button");
+        if (Chance(0.5f)) {
+            restart();
+        } else {
+            (void)Click(e, "Pause Menu Button");
+        }
         return;
     }
     const float pick = random_.Value();
@@ -369,7 +379,7 @@ void BotPlayer::ActWhilePaused(engine::Engine& e) {
     } else if (pick < 0.6f) {
         (void)Click(e, Chance(0.5f) ? "Sound Button" : "Volume Button");
     } else if (pick < 0.8f) {
-        (void)Click(e, "Pause Restart Button");
+        restart();
     } else {
         (void)Click(e, "Pause Menu Button");
     }

@@ -10,6 +10,7 @@ namespace grubtide {
 
 void HeartsLabel::Reflect(engine::Fields& f) {
     f.Field("label", label);
+    f.Field("heartsModeOnly", heartsModeOnly);
 }
 
 void HeartsLabel::OnLoad() {
@@ -17,6 +18,10 @@ void HeartsLabel::OnLoad() {
         label = GetGameObject().GetComponent<engine::Text>();
     }
     Refresh(true);
+    if (heartsModeOnly) {
+        const GameManager* gm = GameManager::instance.Get();
+        heartsModeOnly->SetActive(gm != nullptr && gm->diableAd);
+    }
 }
 
 void HeartsLabel::OnEnable() {

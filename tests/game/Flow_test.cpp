@@ -100,16 +100,21 @@ TEST_F(FlowTest, LoseHeartNeverGoesBelowZeroAndOnlyActsInHeartsMode) {
 
 // A retry must not show the count the scene was saved with ("3" while the player holds 2), and
 // a heart that an ad pays shows at once, not only when the next heart is spent.
+// The end panel's count, the top bar's during play and the menu's (those two in hearts mode
+// only, where hearts buy a continue) all follow the game manager's hearts.
 TEST_F(FlowTest, HeartsLabelShowsTheManagersHeartsOnLoadAndWheneverTheyChange) {
     Load("TestScene");
     GameManager* gm = GameManager::instance.Get();
     ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(eng->Find("Play Hearts"), nullptr) << "free mode: no hearts in the top bar";
     gm->diableAd = true;
     gm->hearts = 2;
     (void)eng->LoadScene("TestScene");  // the end panel's retry
     Frames(1);
     ASSERT_NE(AnyText("Hearts Label"), nullptr);
     EXPECT_EQ(AnyText("Hearts Label")->text, "2") << "as the scene loads, panel still hidden";
+    ASSERT_NE(eng->Find("Play Hearts"), nullptr) << "hearts mode: in the top bar during play";
+    EXPECT_EQ(AnyText("Play Hearts Label")->text, "2");
     Get<grubtide::Bounds>("Bounds")->ShowPanel();
     Frames(1);
     EXPECT_EQ(AnyText("Hearts Label")->text, "2");
@@ -119,6 +124,11 @@ TEST_F(FlowTest, HeartsLabelShowsTheManagersHeartsOnLoadAndWheneverTheyChange) {
     gm->LoseHeart();
     Frames(1);
     EXPECT_EQ(AnyText("Hearts Label")->text, "2");
+    EXPECT_EQ(AnyText("Play Hearts Label")->text, "2");
+    Load("MenuScene");
+    Frames(1);
+    ASSERT_NE(eng->Find("Menu Hearts"), nullptr) << "and on the menu";
+    EXPECT_EQ(AnyText("Menu Hearts Label")->text, "2");
 }
 
 TEST_F(FlowTest, CloseActionsStoreOnlyABeatenScoreAndNeverALowerOne) {
@@ -378,13 +388,47 @@ TEST_F(FlowTest, AScriptedClickPressesOnlyWhatAFingerCouldPress) {
         << ::testing::PrintToString(log.Texts());
 }
 
+// Restart on the pause panel wipes the run, so it asks first: "Keep playing" (or the back key)
+// leaves the game paused as it was; only "Restart" starts it again.
+TEST_F(FlowTest, PauseRestartAsksBeforeItWipesTheRun) {
+    Load("TestScene");
+    Frames(1);
+    Get<grubtide::Score>("ScoreHeading")->score = 120;
+    Click("PauseBtn");
+    for (const bool byBackKey : {false, true}) {
+        SCOPED_TRACE(byBackKey ? "back key" : "Keep playing");
+        Click("Pause Restart Button");
+        Frames(1);
+        ASSERT_NE(eng->Find("Restart Confirm"), nullptr) << "it asks";
+        EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 120) << "and wipes nothing yet";
+        if (byBackKey) {
+            eng->GetInput().KeyDown(engine::Key::Escape);
+            Frames(1);
+            eng->GetInput().KeyUp(engine::Key::Escape);
+        } else {
+            Click("Restart Cancel Button");
+        }
+        Frames(2);
+        EXPECT_EQ(eng->Find("Restart Confirm"), nullptr);
+        EXPECT_TRUE(Pause()->isPaused) << "still paused, the pause panel under it";
+        EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 120);
+    }
+    Click("Pause Restart Button");
+    Click("Restart Confirm Button");
+    Frames(1);
+    EXPECT_EQ(Get<grubtide::Score>("ScoreHeading")->score, 0) << "a fresh game";
+    EXPECT_EQ(eng->Find("Restart Confirm"), nullptr);
+}
+
 TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) {
     struct Case {
         const char* button;
         bool stores;
+        const char* then = nullptr;  // the question it asks first, answered yes
     };
-    for (const Case& c : {Case{"Pause Restart Button", true}, Case{"Lose Retry Button", false},
-                          Case{"Pause Menu Button", true}, Case{"Lose Exit Button", false}}) {
+    for (const Case& c : {Case{"Pause Restart Button", true, "Restart Confirm Button"},
+                          Case{"Lose Retry Button", false}, Case{"Pause Menu Button", true},
+                          Case{"Lose Exit Button", false}}) {
         SCOPED_TRACE(c.button);
         TearDown();
         SetUp();
@@ -402,6 +446,9 @@ TEST_F(FlowTest, PauseRestartStoresABeatenScoreWhileEndPanelRetryStoresNothing) 
             }
         }
         Click(c.button);
+        if (c.then != nullptr) {
+            Click(c.then);
+        }
         EXPECT_FALSE(Pause()->isPaused);
         Frames(1);
         const bool toMenu = std::string_view(c.button).find("Menu") != std::string_view::npos ||

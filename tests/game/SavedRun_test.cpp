@@ -452,7 +452,7 @@ TEST_F(RunSaveTest, InAWindowSavesAreWrittenAsideAndAClearWaitsForThem) {
 }
 
 TEST_F(RunSaveTest, RetryAndTheMenuClearTheSave) {
-    for (const char* leave : {"Pause Restart Button", "Pause Menu Button"}) {
+    for (const char* leave : {"Restart Confirm Button", "Pause Menu Button"}) {
         SCOPED_TRACE(leave);
         Load("TestScene");
         Frames(2);
@@ -461,6 +461,9 @@ TEST_F(RunSaveTest, RetryAndTheMenuClearTheSave) {
         ASSERT_TRUE(fs::exists(RunFile()));
         Click("PauseBtn");
         Frames(30);
+        if (std::string_view(leave) == "Restart Confirm Button") {
+            Click("Pause Restart Button");  // the restart asks first
+        }
         Click(leave);
         Frames(2);
         EXPECT_FALSE(fs::exists(RunFile()));

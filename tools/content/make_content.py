@@ -237,6 +237,15 @@ def ability_tip():
               active=False)
 
 
+def hearts_row(name, x, y):
+    """The player's hearts, a heart and its count, shown only in hearts mode."""
+    return ui(name, x, y, children=[
+        ui(f"{name} Icon", 0, 0, {"type": "Image", "sprite": "heart", "size": [64, 64],
+                                  "raycastTarget": False}),
+        ui(f"{name} Label", 87, 0, text(str(START_HEARTS), 100, 64, size=46, align="MiddleLeft"),
+           {"type": "HeartsLabel", "heartsModeOnly": name})])
+
+
 def ability_objects(suffix):
     """The three abilities' charge holders, bars and buttons, and the random clear's volume."""
     mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
@@ -682,8 +691,9 @@ def pause_panel(suffix):
         tier_chart(suffix, 300),
         button("Pause Resume Button", 0, 40, "Resume",
                [call("PauseBtn", "PauseMenu", "ResumeGame")], icon="icon_play", face=BUTTON_MAIN),
+        # A restart wipes the run: it asks first.
         button("Pause Restart Button", 0, -110, "Restart",
-               [call("PauseBtn", "PauseMenu", "RestartGame")], icon="icon_retry"),
+               [call("Restart Confirm", "PanelToggle", "Show")], icon="icon_retry"),
         button("Pause Menu Button", 0, -260, "Menu",
                [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
         round_button("Sound Button", -130, -430, "icon_sound", [], caption="Effects",
@@ -691,6 +701,24 @@ def pause_panel(suffix):
         round_button("Volume Button", 130, -430, "icon_sound", [], caption="All sound",
                      components=[{"type": "MuteAudio", "muteBtn": "Volume Button"},
                                  mute_icon("Volume Button", "volume")]),
+    ])
+
+
+def restart_confirm():
+    """Asked before the pause panel's restart wipes the run; in front of the pause panel."""
+    panel = "Restart Confirm"
+    return modal(panel, 25, (640, 0), active=False, components=[{"type": "PanelToggle"}],
+                 children=[
+        ui("Restart Confirm Title", 0, 220, text("Start again?", 760, 100, size=72,
+                                                 outlineWidth=2, outlineColor="#ffffff")),
+        ui("Restart Confirm Note", 0, 110, text("This game and its score will be lost.", 760, 70,
+                                                size=40, bold=False)),
+        button("Restart Confirm Button", 0, -20, "Restart",
+               [call(panel, "PanelToggle", "Hide"), call("PauseBtn", "PauseMenu", "RestartGame")],
+               w=560, icon="icon_retry"),
+        button("Restart Cancel Button", 0, -180, "Keep playing", [call(panel, "PanelToggle",
+                                                                       "Hide")],
+               w=560, face=BUTTON_MAIN, icon="icon_play"),
     ])
 
 
@@ -750,7 +778,10 @@ def loss_objects(suffix):
         ui("Daily Label", 540, 1770, text("", 520, 44, size=30, bold=False),
            {"type": "DailyLabel"}),
         ui("Ingame High Score", 200, 1760, text("0", 160, 50, size=38, align="MiddleLeft")),
+        # Under the best, clear of the held food (its reach starts at x 180).
+        hearts_row("Play Hearts", 60, 1688),
         pause_panel(suffix),
+        restart_confirm(),
         end_panel(),
     ]
 
@@ -840,6 +871,8 @@ def menu_scene():
         round_button("Menu Volume Button", 980, 1820, "icon_sound", [],
                      components=[{"type": "MuteAudio", "muteBtn": "Menu Volume Button"},
                                  mute_icon("Menu Volume Button", "volume")]),
+        # Under the volume button, right of the tagline.
+        hearts_row("Menu Hearts", 915, 1690),
         modal("Play Panel", 10, (1130, 75), active=False, children=[
             ui("Play Title", 0, 560, text("Pick a mode", 760, 110, size=72,
                                           outlineWidth=2, outlineColor="#ffffff")),
@@ -1082,7 +1115,8 @@ def account_test_scene():
 
 # The buttons that close a panel or an overlay: Escape or pad B taps the first one a finger could
 # reach (the test ad's close button is made by the ad view at run time).
-BACK_BUTTONS = ["Settings Close Button", "Pause Resume Button", "Close Play Button",
+BACK_BUTTONS = ["Settings Close Button", "Restart Cancel Button", "Pause Resume Button",
+                "Close Play Button",
                 "Close Credits Button",
                 "Close Leaderboard Button", "Close Account Button", "Close Test Button",
                 "Test Ad Close"]
