@@ -11,6 +11,7 @@
 #include "LoginThrottle.h"
 #include "RecordApi.h"
 #include "RunApi.h"
+#include "Validation.h"
 
 namespace grubtide::server {
 
@@ -77,6 +78,19 @@ bool Backend::Answers(std::string_view target) {
 bool Backend::HashesPassword(std::string_view method, std::string_view target) {
     const std::string_view path = target.substr(0, target.find('?'));
     return method == "POST" && (path == "/v1/accounts" || path == "/v1/accounts/signin");
+}
+
+std::string Backend::PasswordAccount(const Request& request) {
+    // E-mail, password and name within their own limits fit easily.
+    constexpr std::size_t kMaxPasswordBodyBytes = 4096;
+    if (request.body.size() > kMaxPasswordBodyBytes) {
+        return {};
+    }
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("email") || !body["email"].is_string()) {
+        return {};
+    }
+    return NormalizeEmail(body["email"].get<std::string>());
 }
 
 Response Backend::Handle(const Request& request) {

@@ -46,6 +46,11 @@ public:
     // (grubtide-server --web): the API under /v1, readiness and the public leaderboard pages.
     [[nodiscard]] static bool Answers(std::string_view target);
 
+    // For a request that HashesPassword: the account it names (the normalised e-mail of its
+    // body), so a server can share its hashing fairly between accounts; empty when it names
+    // none. Cheap: a body longer than any sign-in's is not read.
+    [[nodiscard]] static std::string PasswordAccount(const Request& request);
+
     // The largest body the route of `method` and `target` takes: run uploads take a record,
     // everything else the configured body limit.
     [[nodiscard]] std::size_t MaxBodyBytes(std::string_view method, std::string_view target) const;

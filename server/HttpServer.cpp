@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "ClientAddress.h"
+#include "FairQueue.h"
 #include "base/Hex.h"
 #include "base/Text.h"
 #include "base/WorkerQueue.h"
@@ -362,7 +363,7 @@ private:
     bool stopped_ = false;
 
     std::unique_ptr<base::WorkerQueue> workers_;
-    std::unique_ptr<base::WorkerQueue> passwordWorkers_;
+    std::unique_ptr<FairQueue> passwordWorkers_;
     std::thread thread_;
 };
 
@@ -423,7 +424,11 @@ HttpServer::Loop::Loop(Backend& backend, HttpServerOptions options)
     }
     listening_ = true;
     workers_ = std::make_unique<base::WorkerQueue>(options_.workerThreads);
-    passwordWorkers_ = std::make_unique<base::WorkerQueue>(options_.passwordWorkerThreads);
+    const unsigned hashers = std::max(1u, options_.passwordWorkerThreads);
+    // Without a bound per address, the connections bound what waits.
+    passwordWorkers_ = std::make_unique<FairQueue>(
+        hashers, options_.passwordsWaitingPerAddress > 0 ? options_.passwordsWaitingPerAddress
+                                                         : options_.maxConnections);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -981,14 +986,13 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
         Complete(connection.id, dispatched, std::move(response));
         return;
     }
-    base::WorkerQueue& pool =
-        Backend::HashesPassword(connection.request.method, connection.request.target)
-            ? *passwordWorkers_
-            : *workers_;
-    // Post refuses only once the queue shuts down, which waits for this loop to end first.
+    const bool hashes =
+        Backend::HashesPassword(connection.request.method, connection.request.target);
+    const std::string address = connection.request.clientAddress;
+    const std::string account = hashes ? Backend::PasswordAccount(connection.request) : "";
     // A request still queued at its deadline has had its 503 (see Sweep) and is not run.
-    (void)pool.Post([this, id = connection.id, dispatched, answerBy = connection.answerBy,
-                     request = std::move(connection.request)] {
+    auto task = [this, id = connection.id, dispatched, answerBy = connection.answerBy,
+                 request = std::move(connection.request)] {
         if (SteadyClock::now() >= answerBy) {
             return;
         }
@@ -996,8 +1000,21 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
                  options_.staticFiles != nullptr && !Backend::Answers(request.target)
                      ? options_.staticFiles->Serve(request)
                      : backend_.Handle(request));
-    });
+    };
     connection.request = Request();
+    if (!hashes) {
+        // Post refuses only once the queue shuts down, which waits for this loop to end first.
+        (void)workers_->Post(std::move(task));
+        return;
+    }
+    // Sign-ins take turns by client address, then by account; what one client may have
+    // waiting is bounded (its connections bound it too, and the deadline how long).
+    if (passwordWorkers_->Post(address, account, std::move(task)) == FairQueue::Posted::kKeyFull) {
+        Response refusal =
+            ErrorResponse(429, "Too many sign-ins at once from your address; try again in 1 s");
+        refusal.headers.push_back({"Retry-After", "1"});
+        Complete(connection.id, dispatched, std::move(refusal));
+    }
 }
 
 void HttpServer::Loop::Complete(std::uint64_t id, std::uint64_t dispatched, Response response) {

@@ -4,7 +4,9 @@
 // One event-loop thread does all socket work, so slow or idle clients cost a connection slot
 // and a little memory, never a thread. Once a request's body is in, the connection stops being
 // read and the backend runs on a worker thread; requests that hash a password go to a pool of
-// their own so logins cannot starve reads and writes. Limits:
+// their own so logins cannot starve reads and writes. That pool takes turns between client
+// addresses, and within an address between accounts (FairQueue.h); each address may have some
+// sign-ins waiting (429 past them). Limits:
 //   - connections at once (503 past it), connections per client address (429 past it; a
 //     trusted proxy is exempt, it must limit its own clients), an idle timeout per connection;
 //   - a deadline for each answer (answerDeadlineMs): whatever the backend waits for, the client
@@ -60,7 +62,11 @@ struct HttpServerOptions {
     unsigned answerDeadlineMs = 2000;
     std::size_t headBytes = 32 * 1024;   // request line plus headers
     unsigned workerThreads = 8;          // for ordinary requests
-    unsigned passwordWorkerThreads = 2;  // for sign-up and sign-in
+    unsigned passwordWorkerThreads = 2;  // for sign-up and sign-in (HashWorkersForMachine)
+    // Sign-ins one client address may have waiting for those workers (429 past it; 0: no
+    // bound but the connections'). As many as its connections: a flooding client then waits
+    // for its turns instead of being turned away into a busy loop.
+    unsigned passwordsWaitingPerAddress = 32;
     // Peers whose X-Forwarded-For is believed (IPv4 or IPv6 literals, as the peer shows).
     std::vector<std::string> trustedProxies;
     // One line per request (see AccessLogLine in HttpServer.cpp); null: no access log. Written

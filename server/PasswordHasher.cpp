@@ -1,6 +1,8 @@
 #include "PasswordHasher.h"
 
+#include <sched.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,6 +35,24 @@ HashLimits InteractiveHashLimits() {
 
 HashLimits MinimumHashLimits() {
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+unsigned HashWorkersForMachine(const HashLimits& limits) {
+    constexpr unsigned kMaxWorkers = 32;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int processors =
+        sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 2;
+    unsigned workers = std::max(2u, static_cast<unsigned>(processors) / 2);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageBytes > 0 && limits.memLimit > 0) {
+        const unsigned long long quarter =
+            static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageBytes) / 4;
+        workers = static_cast<unsigned>(std::min<unsigned long long>(
+            workers, std::max<unsigned long long>(1, quarter / limits.memLimit)));
+    }
+    return std::min(workers, kMaxWorkers);
 }
 
 PasswordHasher::PasswordHasher(HashLimits limits, unsigned maxConcurrent, std::string pepperKey)

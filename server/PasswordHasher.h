@@ -24,6 +24,11 @@ struct HashLimits {
 // libsodium's minimum limits, still argon2id: for tests only.
 [[nodiscard]] HashLimits MinimumHashLimits();
 
+// How many hashes a server runs at once on this machine: half its processors (the rest serve
+// every other request, and often a database beside), at least 2, and no more than a quarter of
+// its memory holds at `limits` (64 MiB each at interactive limits).
+[[nodiscard]] unsigned HashWorkersForMachine(const HashLimits& limits);
+
 class PasswordHasher {
 public:
     static constexpr std::ptrdiff_t kMaxSlots = 256;

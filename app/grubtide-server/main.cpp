@@ -57,6 +57,9 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR, default 60; 0: off)\n"
     "  --record-quota BYTES  storage of one account's or device's record\n"
     "                        (env GRUBTIDE_SERVER_RECORD_QUOTA, default 262144)\n"
+    "  --password-workers N  sign-ins and sign-ups hashed at once, taking turns between client\n"
+    "                        addresses (env GRUBTIDE_SERVER_PASSWORD_WORKERS, default 0: half\n"
+    "                        the processors, at least 2)\n"
     "  --request-deadline-ms N  every request is answered within N ms: past it, and while the\n"
     "                        database does not answer, 503 with Retry-After\n"
     "                        (env GRUBTIDE_SERVER_REQUEST_DEADLINE_MS, default 2000)\n"
@@ -124,6 +127,7 @@ constexpr SettingSpec kSettings[] = {
     {"identity-rate", "GRUBTIDE_SERVER_IDENTITY_RATE", "N"},
     {"new-identities-per-hour", "GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR", "N"},
     {"record-quota", "GRUBTIDE_SERVER_RECORD_QUOTA", "BYTES"},
+    {"password-workers", "GRUBTIDE_SERVER_PASSWORD_WORKERS", "N"},
     {"request-deadline-ms", "GRUBTIDE_SERVER_REQUEST_DEADLINE_MS", "N"},
     {"trusted-proxies", "GRUBTIDE_SERVER_TRUSTED_PROXIES", "LIST"},
     {"access-log", "GRUBTIDE_SERVER_ACCESS_LOG", "FILE"},
@@ -150,6 +154,7 @@ struct Settings {
     unsigned long newIdentitiesPerHour = 60;
     unsigned long recordQuota = 256 * 1024;
     unsigned long requestDeadlineMs = 2000;
+    unsigned long passwordWorkers = 0;  // 0: sized to the machine
     std::string trustedProxies;
     std::string accessLog = "-";
     std::string errorLog = "-";
@@ -242,6 +247,12 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
          : name == "verify-wall-seconds" ? settings.verifyWallSeconds
          : name == "verify-memory-mb"    ? settings.verifyMemoryMb
                                          : settings.runUploadsPerHour) = *n;
+    } else if (name == "password-workers") {
+        const auto n = ParseNumber(value, 256);
+        if (!n) {
+            return "password-workers must be a number from 0 to 256";
+        }
+        settings.passwordWorkers = *n;
     } else if (name == "request-deadline-ms") {
         const auto ms = ParseNumber(value, 600000);
         if (!ms || *ms < 100) {
@@ -406,11 +417,18 @@ int main(int argc, char** argv) {
         config.newIdentities =
             PerPeriod(static_cast<std::int64_t>(settings.newIdentitiesPerHour), 3600 * 1000);
         config.maxRecordBytes = settings.recordQuota;
+        config.maxConcurrentHashes = settings.passwordWorkers > 0
+                                         ? static_cast<unsigned>(settings.passwordWorkers)
+                                         : HashWorkersForMachine(config.hashLimits);
+        HttpServerOptions options;
         config.errorLog = OpenLog(settings.errorLog, stderr);
         std::unique_ptr<Store> store;
         if (postgres) {
             PgStoreOptions pg;
             pg.callTimeoutMs = static_cast<unsigned>(settings.requestDeadlineMs);
+            // A connection for each thread that calls the store: the request and password
+            // workers, and a few for the verifier pool and the pruning.
+            pg.connections = options.workerThreads + config.maxConcurrentHashes + 4;
             store = std::make_unique<PgStore>(settings.db, pg);
         } else {
             store = std::make_unique<SqliteStore>(settings.db);
@@ -462,7 +480,6 @@ int main(int argc, char** argv) {
             backend.OnRunUploaded([p = pool.get()] { p->Wake(); });
             pool->Start();
         }
-        HttpServerOptions options;
         options.bindAddress = settings.bind;
         options.port = settings.port;
         options.maxConnections = settings.maxConnections;
@@ -476,6 +493,7 @@ int main(int argc, char** argv) {
             site = std::make_unique<StaticFiles>(settings.web);
             options.staticFiles = site.get();
         }
+        std::fprintf(stderr, "grubtide-server: %u password workers\n", config.maxConcurrentHashes);
         HttpServer server(backend, options);
         // A connection URI may hold a password: it is not printed.
         std::printf("grubtide-server listening on http://%s:%u (database %s)\n",

@@ -1,10 +1,16 @@
 // Per-client limits: request rates per address and per identity, new identities per address,
 // the record quota, connections per address, and whose address counts behind a proxy.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ServerProcess.h"
 #include "TestServer.h"
@@ -183,9 +189,8 @@ TEST(Limits, ConnectionsPerAddressAreCappedAndOtherAddressesServed) {
 // Clients as a proxy forwards them, so a test can be any address: IPv6 ones among them.
 class ForwardedClients {
 public:
-    explicit ForwardedClients(BackendConfig config)
-        : server_(std::move(config), [] {
-              HttpServerOptions options;
+    explicit ForwardedClients(BackendConfig config, HttpServerOptions options = {})
+        : server_(std::move(config), [&] {
               options.trustedProxies = {"127.0.0.1"};
               return options;
           }()) {}
@@ -235,6 +240,96 @@ TEST(Limits, GuessingFromElsewhereNeverLocksTheOwnerOut) {
     // The owner's own mistakes count for the owner's address alone.
     EXPECT_EQ(clients.Call(owner, "POST", "/v1/accounts/signin", wrong).status, 401);
     EXPECT_EQ(clients.Call(owner, "POST", "/v1/accounts/signin", right).status, 200);
+}
+
+// One password worker, held up by a sign-up that waits for the store's lock, while one address
+// sends ten sign-ins and another sends one. Before, all ten queued and were served first come
+// first served, the other address's after them.
+TEST(Limits, ASignInFloodFromOneAddressIsBoundedAndHoldsBackNoOther) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.hashLimits = InteractiveHashLimits();  // a hash long enough to tell the order by
+    HttpServerOptions options;
+    options.passwordWorkerThreads = 1;
+    options.passwordsWaitingPerAddress = 4;
+    options.answerDeadlineMs = 20000;
+    ForwardedClients clients(config, options);
+    const std::string ann = R"({"email":"ann@example.com","password":"correct horse"})";
+    ASSERT_EQ(clients.Call("198.51.100.2", "POST", "/v1/accounts", ann).status, 201);
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((clients.Server().Folder() / "test.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string flooder = "203.0.113.66";
+    std::jthread blocked([&] {
+        (void)clients.Call(flooder, "POST", "/v1/accounts",
+                           R"({"email":"new@example.com","password":"correct horse"})");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // hashed, now at the lock
+
+    using Clock = std::chrono::steady_clock;
+    struct Done {
+        int status = 0;
+        std::string body;
+        Clock::time_point at;
+    };
+    std::vector<Done> flood(10);
+    std::vector<std::jthread> senders;
+    for (std::size_t i = 0; i < flood.size(); ++i) {
+        senders.emplace_back([&, i] {
+            const auto reply = clients.Call(
+                flooder, "POST", "/v1/accounts/signin",
+                R"({"email":"x)" + std::to_string(i) + R"(@example.com","password":"guess"})");
+            flood[i] = {reply.status, reply.body, Clock::now()};
+        });
+    }
+    // The refused ones are answered at once, while the worker is still held.
+    for (int i = 0; i < 200; ++i) {
+        if (std::count_if(flood.begin(), flood.end(),
+                          [](const Done& done) { return done.status == 429; }) >= 6) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The owner's request is sent whole before the lock goes, then read on a thread.
+    const int fd = testing::OpenIdleConnection(clients.Server().Port(), "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const std::string request =
+        "POST /v1/accounts/signin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "X-Forwarded-For: 198.51.100.2\r\nContent-Length: " +
+        std::to_string(ann.size()) + "\r\n\r\n" + ann;
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    Done owner;
+    std::jthread honest([&] {
+        std::string reply;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        owner = {reply.size() > 12 ? std::stoi(reply.substr(9, 3)) : 0, reply, Clock::now()};
+        close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // read and queued by now
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    senders.clear();
+    honest.join();
+
+    EXPECT_EQ(owner.status, 200) << owner.body;
+    int refused = 0;
+    int servedAfterOwner = 0;
+    for (const Done& done : flood) {
+        if (done.status == 429) {
+            ++refused;
+            EXPECT_NE(done.body.find("Too many sign-ins at once"), std::string::npos) << done.body;
+        } else {
+            EXPECT_EQ(done.status, 401) << done.body;
+            servedAfterOwner += done.at > owner.at ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(refused, 6);           // four may wait per address
+    EXPECT_EQ(servedAfterOwner, 4);  // one waiting goes before four waiting
 }
 
 // An IPv6 client has a /64 of its own: each of its 2^64 addresses used to count apart.
