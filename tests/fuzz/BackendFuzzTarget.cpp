@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "FuzzTargets.h"
+#include "Placeholders.h"
 #include "TestServer.h"
 
 namespace grubtide::fuzz {
@@ -57,33 +58,13 @@ struct Fixture {
 
     // Replaces the placeholders by the fixture's ids and tokens.
     [[nodiscard]] std::string Expand(std::string_view text) const {
-        static constexpr std::pair<std::string_view, int> kNames[] = {{"$UID", 0},
-                                                                      {"$DEVICE_TOKEN", 1},
-                                                                      {"$DEVICE", 2},
-                                                                      {"$ACCOUNT_TOKEN", 3},
-                                                                      {"$PLAYER_TOKEN", 4}};
-        std::string out;
-        out.reserve(text.size());
-        std::size_t i = 0;
-        while (i < text.size()) {
-            bool replaced = false;
-            if (text[i] == '$') {
-                for (const auto& [name, which] : kNames) {
-                    if (text.substr(i, name.size()) == name) {
-                        const std::string* values[] = {&uid, &deviceToken, &deviceId, &accountToken,
-                                                       &playerToken};
-                        out += *values[which];
-                        i += name.size();
-                        replaced = true;
-                        break;
-                    }
-                }
-            }
-            if (!replaced) {
-                out += text[i++];
-            }
-        }
-        return out;
+        const std::pair<std::string_view, std::string_view> values[] = {
+            {"$UID", uid},
+            {"$DEVICE_TOKEN", deviceToken},
+            {"$DEVICE", deviceId},
+            {"$ACCOUNT_TOKEN", accountToken},
+            {"$PLAYER_TOKEN", playerToken}};
+        return ReplacePlaceholders(text, values);
     }
 
     testing::TestServer server;

@@ -27,6 +27,12 @@ namespace grubtide::fuzz {
 // $ACCOUNT_TOKEN, $DEVICE_TOKEN and $PLAYER_TOKEN stand for those ids and tokens.
 [[nodiscard]] std::string FuzzBackend(const std::uint8_t* data, std::size_t size);
 
+// The input as the bytes of one connection to the real HttpServer on a loopback port, with one
+// signed-in account ($TOKEN and $UID stand for its token and id); the client closes its side
+// after sending. Every answer must be well-formed HTTP and every refusal JSON; the server must
+// close the connection and keep taking new ones.
+[[nodiscard]] std::string FuzzHttp(const std::uint8_t* data, std::size_t size);
+
 // RunRecord::Parse over the input text; what parses must write back to the same record.
 [[nodiscard]] std::string FuzzRunRecord(const std::uint8_t* data, std::size_t size);
 

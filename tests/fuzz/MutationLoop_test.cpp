@@ -175,6 +175,37 @@ TEST(MutationLoop, VerifierGivesEveryRecordAVerdictWithItsReason) {
             Iterations(40));
 }
 
+TEST(MutationLoop, HttpServerAnswersEveryByteStreamWithWellFormedHttpOrACloses) {
+    RunLoop("http", FuzzHttp,
+            {"GET ",
+             "PUT ",
+             "HEAD ",
+             "POST ",
+             " HTTP/1.1\r\n",
+             " HTTP/1.0\r\n",
+             "\r\n\r\n",
+             "\n\n",
+             "Host: x\r\n",
+             "Connection: close\r\n",
+             "Connection: keep-alive\r\n",
+             "Authorization: Bearer $TOKEN\r\n",
+             "Content-Length: ",
+             "Content-Length: 0\r\n",
+             "Transfer-Encoding: chunked\r\n",
+             "Expect: 100-continue\r\n",
+             "Content-Encoding: gzip\r\n",
+             "X-Forwarded-For: 10.0.0.1\r\n",
+             "/v1/db/users/$UID",
+             "/healthz",
+             "0\r\n\r\n",
+             "ffffffffffffffff\r\n",
+             ";ext=1",
+             " : ",
+             "\r\n ",
+             std::string(70, 'X') + ": y\r\n"},
+            Iterations(2000));
+}
+
 TEST(MutationLoop, BackendAnswersEveryRequestWithJson) {
     RunLoop("backend", FuzzBackend,
             {"GET ",

@@ -11,14 +11,20 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "Sanitizers.h"
 #include "TestServer.h"
+#include "base/Checksum.h"
+#include "base/Hex.h"
 #include "base/TempDir.h"
 #include "server/StaticFiles.h"
 
@@ -122,6 +128,51 @@ std::string OneJsonRefusal(const std::string& reply) {
     return {};
 }
 
+// `text` with every `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The HTTP fuzz target's corpus (tests/fuzz/corpus/http) holds every request a test here sends
+// whole, the account's token and id as $TOKEN and $UID, so the fuzzer starts from each protocol
+// case the tests know. Run a test with GRUBTIDE_WRITE_HTTP_CORPUS=1 to add what it lacks.
+void ExpectEachInTheFuzzCorpus(const std::vector<std::string>& sent, const std::string& token,
+                               const std::string& uid) {
+    namespace fs = std::filesystem;
+    const fs::path corpus = GRUBTIDE_HTTP_CORPUS_DIR;
+    std::set<std::string> held;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        held.insert(bytes.str());
+    }
+    const bool write = std::getenv("GRUBTIDE_WRITE_HTTP_CORPUS") != nullptr;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (const std::string& bytes : sent) {
+        const std::string protocolCase =
+            ReplacedAll(ReplacedAll(bytes, token, "$TOKEN"), uid, "$UID");
+        if (protocolCase.empty() || !held.insert(protocolCase).second) {
+            continue;
+        }
+        if (write) {
+            std::ofstream(
+                corpus / (test + "-" + base::Hex64(base::Fnv1a64(protocolCase)) + ".http"),
+                std::ios::binary)
+                << protocolCase;
+        } else {
+            ADD_FAILURE() << "the HTTP fuzz corpus " << corpus.string()
+                          << " lacks a request of this test; run the test with "
+                             "GRUBTIDE_WRITE_HTTP_CORPUS=1 to add it:\n"
+                          << protocolCase.substr(0, 300);
+        }
+    }
+}
+
 class HttpServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,6 +187,11 @@ protected:
         uid_ = body["user"]["uid"];
         ASSERT_EQ(Call("PUT", RecordPath(), R"({"value":{"score":1}})").status, 200);
     }
+
+    void TearDown() override { ExpectEachInTheFuzzCorpus(sent_, token_, uid_); }
+
+    // A protocol case this test sends whole (Exchange records its own).
+    void Record(const std::string& bytes) { sent_.push_back(bytes); }
 
     Response Call(const std::string& method, const std::string& target, std::string body = {}) {
         Request request;
@@ -158,6 +214,7 @@ protected:
     }
 
     std::string Exchange(const std::string& bytes) {
+        Record(bytes);
         RawConnection connection(server_.Port());
         EXPECT_TRUE(connection.Connected());
         connection.Send(bytes);
@@ -175,6 +232,7 @@ protected:
     testing::TestServer server_{ShortIdleTimeout()};
     std::string token_;
     std::string uid_;
+    std::vector<std::string> sent_;
 };
 
 TEST_F(HttpServerTest, HostileRequestsAreRefusedAndWriteNothing) {
@@ -456,6 +514,7 @@ TEST_F(HttpServerTest, TheServerEndsStalledConnections) {
              token_ + "\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n" + write.substr(0, 9)},
     };
     for (const Case& c : cases) {
+        Record(c.bytes);
         RawConnection connection(server_.Port());
         ASSERT_TRUE(connection.Connected());
         connection.Send(c.bytes);
@@ -516,6 +575,9 @@ TEST_F(HttpServerTest, MutatedRequestsGetWellFormedAnswersOrNone) {
             "chunked\r\n\r\n5\r\n{\"val\r\n10\r\nue\":{\"score\":1}}\r\n0\r\n\r\n",
         "GET " + RecordPath() + "?a=b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
     };
+    for (const std::string& seed : seeds) {
+        Record(seed);
+    }
     std::mt19937 random(1604);
     static constexpr char kInteresting[] = {'\r', '\n', ':', ' ', '0', '9', 'f', ',', '\0', '{'};
     for (int round = 0; round < 2000; ++round) {
@@ -605,6 +667,9 @@ TEST_F(HttpServerTest, AHostileFloodLeavesMemoryFlatAndOthersAnswered) {
         head + "Content-Length: 23\r\nContent-Length: 24\r\n\r\n" + write,
         Put(RecordPath(), write, "Content-Range: bytes 0-22/40\r\n"),
     };
+    for (const std::string& bytes : hostile) {
+        Record(bytes);
+    }
     const auto flood = [&](int rounds) {
         for (int round = 0; round < rounds; ++round) {
             for (const std::string& bytes : hostile) {
