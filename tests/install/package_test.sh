@@ -11,7 +11,13 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/grubtide-package-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" > "$tmp/cpack.log" 2>&1 ||
+# The packages are made of what the build made. Told the build's Makefile generator, cpack first
+# builds its "preinstall" target, which would build the tree anew in the middle of a test run
+# (the version header follows the working tree's git state), and programs other tests run would
+# be half written; told Ninja, which has no such target, it only installs.
+printf 'include("%s/CPackConfig.cmake")\nset(CPACK_CMAKE_GENERATOR Ninja)\n' "$build" \
+  > "$tmp/CPackConfig.cmake"
+cpack --config "$tmp/CPackConfig.cmake" -G DEB -B "$tmp" > "$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 game=$(ls "$tmp"/grubtide_*.deb 2>/dev/null || true)
 server=$(ls "$tmp"/grubtide-server_*.deb 2>/dev/null || true)
