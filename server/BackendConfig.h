@@ -49,7 +49,10 @@ struct BackendConfig {
         std::string acceptedVersion;       // the verifier's build, "0.1.0 (git ...)"
         std::int64_t maxFrames = 432'000;  // two hours at 60 frames a second
         std::size_t maxRecordBytes = 4 * 1024 * 1024;
-        std::int64_t maxUnfinished = 1000;                 // runs waiting at once, everyone's
+        // Runs waiting at once: everyone's (a player with none waiting is always let in, so a
+        // flood never shuts a newcomer out), and one player's.
+        std::int64_t maxUnfinished = 1000;
+        std::int64_t maxUnfinishedPerPlayer = 10;
         RateLimit perIdentity = PerPeriod(30, 3'600'000);  // uploads per player per hour
         RateLimit perAddress = PerPeriod(120, 3'600'000);  // uploads per client address per hour
         std::size_t pageRows = 100;  // rows of one page of a board on the public pages

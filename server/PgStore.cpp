@@ -31,6 +31,7 @@ constexpr std::int64_t kMaintenanceTimeoutMs = 10 * 60 * 1000;
 // One lock number for schema changes, one for creating identities ('GRTD' and 'GRTI').
 constexpr const char* kSchemaLock = "1196577860";
 constexpr const char* kIdentityLock = "1196577865";
+constexpr const char* kClaimLock = "1196577866";  // one claim at a time, across processes
 
 enum Sql : std::size_t {
     kLock,
@@ -79,6 +80,8 @@ enum Sql : std::size_t {
     kFindRunByKey,
     kPlayerRuns,
     kUnfinishedRuns,
+    kPlayerUnfinishedRuns,
+    kWaitingLines,
     kClaimRun,
     kFinishRun,
     kReleaseRun,
@@ -94,7 +97,23 @@ enum Sql : std::size_t {
 #define GRUBTIDE_RUN_COLUMNS(record)                                              \
     "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
     ", status, "                                                                  \
-    "reason, score, uploaded_at, finished_at, attempts FROM runs "
+    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms FROM runs "
+
+// The head of each player's line with what the queue weighs (as in SqliteStore.cpp).
+// Parameters: now, the window's start, the claiming verifier.
+#define GRUBTIDE_WAITING_LINES                                                             \
+    "WITH waiting AS (SELECT run_id, player_id, sequence, frames FROM runs "               \
+    "  WHERE (status = 0 OR (status = 1 AND lease_until < $1)) "                           \
+    "  AND (tried_by <> $3 OR retry_at <= $1)), "                                          \
+    "heads AS (SELECT player_id, min(sequence) AS first FROM waiting GROUP BY player_id) " \
+    "SELECT w.player_id, w.run_id, w.sequence, w.frames, "                                 \
+    "  (SELECT coalesce(sum(u.cpu_ms), 0) FROM runs AS u "                                 \
+    "   WHERE u.player_id = w.player_id AND u.used_at >= $2), "                            \
+    "  (SELECT count(*) FROM runs AS b WHERE b.player_id = w.player_id AND b.status = 1 "  \
+    "   AND b.lease_until >= $1), "                                                        \
+    "  (SELECT coalesce(sum((b.frames + 999) / 1000), 0) FROM runs AS b "                  \
+    "   WHERE b.player_id = w.player_id AND b.status = 1 AND b.lease_until >= $1) "        \
+    "FROM waiting AS w JOIN heads AS h ON h.player_id = w.player_id AND h.first = w.sequence"
 
 constexpr std::array<const char*, kSqlCount> kSql = {
     "SELECT pg_advisory_xact_lock($1::bigint)",
@@ -176,21 +195,22 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = $1 AND client_key = $2",
     GRUBTIDE_RUN_COLUMNS("''") "WHERE player_id = $1 ORDER BY sequence DESC LIMIT $2",
     "SELECT count(*) FROM runs WHERE status IN (0, 1)",
-    // One statement: processes that claim at once each skip the rows the others hold.
-    "UPDATE runs SET status = 1, lease_until = $2, attempts = attempts + 1 WHERE run_id = ("
-    "  SELECT run_id FROM runs WHERE status = 0 OR (status = 1 AND lease_until < $1) "
-    "  ORDER BY sequence LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING run_id",
+    "SELECT count(*) FROM runs WHERE player_id = $1 AND status IN (0, 1)",
+    GRUBTIDE_WAITING_LINES,
+    "UPDATE runs SET status = 1, lease_until = $2, attempts = attempts + 1 WHERE run_id = $1",
     // The run ends and, when accepted, takes its player's place on the board unless an equal
     // or better score of an earlier upload holds it: one statement, one transaction.
     "WITH done AS (UPDATE runs SET status = $2, score = $3, reason = $4, finished_at = $5, "
-    "  lease_until = 0 WHERE run_id = $1 AND status = 1 RETURNING player_id, board, sequence), "
+    "  lease_until = 0, cause = $6, cpu_ms = cpu_ms + $7, used_at = $5 "
+    "  WHERE run_id = $1 AND status = 1 RETURNING player_id, board, sequence), "
     "best AS (INSERT INTO board_bests AS b (board, player_id, score, sequence, run_id) "
     "  SELECT board, player_id, $3, sequence, $1 FROM done WHERE $2 = 2 "
     "  ON CONFLICT(board, player_id) DO UPDATE SET score = excluded.score, "
     "  sequence = excluded.sequence, run_id = excluded.run_id WHERE b.score < excluded.score "
     "  OR (b.score = excluded.score AND b.sequence > excluded.sequence)) "
     "SELECT count(*) FROM done",
-    "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = $1 AND status = 1",
+    "UPDATE runs SET status = 0, lease_until = 0, cause = $2, reason = $3, cpu_ms = cpu_ms + $4, "
+    "used_at = $5, tried_by = $6, retry_at = $7 WHERE run_id = $1 AND status = 1",
     "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score, "
     "b.run_id FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
     "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = $1 "
@@ -203,6 +223,7 @@ constexpr std::array<const char*, kSqlCount> kSql = {
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
 #undef GRUBTIDE_RUN_COLUMNS
+#undef GRUBTIDE_WAITING_LINES
 
 // Schema steps: entry i brings a database from version i to version i + 1. Paths sort by
 // bytes (COLLATE "C"), as the range of a node's descendants needs.
@@ -258,6 +279,14 @@ constexpr std::array<const char*, PgStore::kSchemaVersion> kMigrations = {
     "  PRIMARY KEY(board, player_id));"
     "CREATE INDEX board_bests_by_rank ON board_bests(board, score DESC, sequence ASC);"
     "CREATE SEQUENCE run_sequence;",
+    // 3: how each run's last check ended, its processor time (each player's is budgeted per
+    // hour), and the verifier that could not check it (it waits to be tried by another).
+    "ALTER TABLE runs ADD COLUMN cause text NOT NULL DEFAULT '',"
+    "  ADD COLUMN cpu_ms bigint NOT NULL DEFAULT 0,"
+    "  ADD COLUMN used_at bigint NOT NULL DEFAULT 0,"
+    "  ADD COLUMN tried_by text NOT NULL DEFAULT '',"
+    "  ADD COLUMN retry_at bigint NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_usage ON runs(player_id, used_at);",
 };
 
 // Text values of one statement; nullopt binds NULL.
@@ -1036,6 +1065,8 @@ RunRow ReadRun(const Result& result, int row) {
     run.uploadedMs = result.Int(row, 10);
     run.finishedMs = result.Int(row, 11);
     run.attempts = result.Int(row, 12);
+    run.cause = result.Text(row, 13);
+    run.cpuMs = result.Int(row, 14);
     return run;
 }
 
@@ -1092,33 +1123,69 @@ std::int64_t PgStore::UnfinishedRuns() {
     return result.Rows() > 0 ? result.Int(0, 0) : 0;
 }
 
-std::optional<RunRow> PgStore::ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) {
+std::int64_t PgStore::UnfinishedRuns(std::string_view playerId) {
     Lease lease(*this);
-    Connection& connection = *lease;
-    const Result claimed = connection.Run(kClaimRun, Params().Int(nowMs).Int(nowMs + leaseMs));
-    if (claimed.Rows() == 0) {
-        return std::nullopt;
-    }
-    return FindRunIn(connection, claimed.Text(0, 0));
+    const Result result = (*lease).Run(kPlayerUnfinishedRuns, Params().Text(playerId));
+    return result.Rows() > 0 ? result.Int(0, 0) : 0;
 }
 
-bool PgStore::FinishRun(std::string_view runId, bool accepted, std::int64_t score,
-                        std::string_view reason, std::int64_t nowMs) {
+std::optional<RunRow> PgStore::ClaimRun(const RunClaim& claim) {
+    Lease lease(*this);
+    Connection& connection = *lease;
+    Transaction transaction(connection);
+    // Claims across processes take turns: each weighs every line, then takes one.
+    connection.Run(kLock, Params().Text(kClaimLock));
+    const Result heads = connection.Run(
+        kWaitingLines,
+        Params().Int(claim.nowMs).Int(claim.nowMs - claim.policy.windowMs).Text(claim.verifierId));
+    std::vector<LineHead> lines;
+    for (int row = 0; row < heads.Rows(); ++row) {
+        LineHead line;
+        line.playerId = heads.Text(row, 0);
+        line.runId = heads.Text(row, 1);
+        line.sequence = heads.Int(row, 2);
+        line.frames = heads.Int(row, 3);
+        line.usedMs = heads.Int(row, 4);
+        line.busy = heads.Int(row, 5);
+        line.busyThousands = heads.Int(row, 6);
+        lines.push_back(std::move(line));
+    }
+    const std::optional<std::size_t> pick = PickLine(lines, claim.policy, claim.quickLane);
+    if (!pick) {
+        return std::nullopt;
+    }
+    connection.Run(kClaimRun, Params().Text(lines[*pick].runId).Int(claim.nowMs + claim.leaseMs));
+    std::optional<RunRow> run = FindRunIn(connection, lines[*pick].runId);
+    transaction.Commit();
+    return run;
+}
+
+bool PgStore::FinishRun(std::string_view runId, const RunEnding& ending, std::int64_t nowMs) {
     Lease lease(*this);
     const Result result = (*lease).Run(
-        kFinishRun,
-        Params()
-            .Text(runId)
-            .Int(static_cast<std::int64_t>(accepted ? RunStatus::kAccepted : RunStatus::kRefused))
-            .Int(score)
-            .Text(reason)
-            .Int(nowMs));
+        kFinishRun, Params()
+                        .Text(runId)
+                        .Int(static_cast<std::int64_t>(ending.accepted ? RunStatus::kAccepted
+                                                                       : RunStatus::kRefused))
+                        .Int(ending.accepted ? ending.score : 0)
+                        .Text(ending.reason)
+                        .Int(nowMs)
+                        .Text(ending.cause)
+                        .Int(ending.cpuMs));
     return result.Rows() > 0 && result.Int(0, 0) > 0;
 }
 
-void PgStore::ReleaseRun(std::string_view runId) {
+void PgStore::ReleaseRun(std::string_view runId, const RunEnding& ending,
+                         std::string_view verifierId, std::int64_t retryAtMs, std::int64_t nowMs) {
     Lease lease(*this);
-    (void)(*lease).Run(kReleaseRun, Params().Text(runId));
+    (void)(*lease).Run(kReleaseRun, Params()
+                                        .Text(runId)
+                                        .Text(ending.cause)
+                                        .Text(ending.reason)
+                                        .Int(ending.cpuMs)
+                                        .Int(nowMs)
+                                        .Text(verifierId)
+                                        .Int(retryAtMs));
 }
 
 std::vector<ScoreEntry> PgStore::BoardTop(std::string_view board, std::size_t offset,

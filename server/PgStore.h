@@ -37,7 +37,7 @@ struct PgStoreOptions {
 
 class PgStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // `conninfo` is a libpq connection string or URI ("postgresql://user@host/db",
     // "host=/run/postgresql dbname=grubtide"). Connects once and brings the schema up to date.
@@ -90,10 +90,11 @@ public:
     [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                  std::size_t limit) override;
     [[nodiscard]] std::int64_t UnfinishedRuns() override;
-    [[nodiscard]] std::optional<RunRow> ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) override;
-    bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
-                   std::string_view reason, std::int64_t nowMs) override;
-    void ReleaseRun(std::string_view runId) override;
+    [[nodiscard]] std::int64_t UnfinishedRuns(std::string_view playerId) override;
+    [[nodiscard]] std::optional<RunRow> ClaimRun(const RunClaim& claim) override;
+    bool FinishRun(std::string_view runId, const RunEnding& ending, std::int64_t nowMs) override;
+    void ReleaseRun(std::string_view runId, const RunEnding& ending, std::string_view verifierId,
+                    std::int64_t retryAtMs, std::int64_t nowMs) override;
     [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board, std::size_t offset,
                                                    std::size_t limit) override;
     [[nodiscard]] std::int64_t BoardSize(std::string_view board) override;

@@ -120,7 +120,15 @@ Json RunJson(const RunRow& run) {
     }
     if (run.status == RunStatus::kRefused) {
         j["reason"] = run.reason;
+        j["cause"] = run.cause;
     }
+    // A check that ended without a verdict (a crash, an out-of-memory kill): the run waits for
+    // another verifier, and says why.
+    if ((run.status == RunStatus::kPending || run.status == RunStatus::kVerifying) &&
+        !run.cause.empty()) {
+        j["lastAttempt"] = Json{{"cause", run.cause}, {"reason", run.reason}};
+    }
+    j["attempts"] = run.attempts;
     j["uploadedAt"] = run.uploadedMs;
     return j;
 }
@@ -337,7 +345,17 @@ Response Upload(ApiContext& context, const Request& request) {
             413, "The record is larger than " + std::to_string(runs.maxRecordBytes) + " bytes");
     }
     run.uploadedMs = context.Now();
-    if (context.store.UnfinishedRuns() >= runs.maxUnfinished) {
+    // Each player's line is bounded; the queue as a whole only for players already in it, so
+    // however many runs a flood left waiting, a player's first run is taken.
+    const std::int64_t waiting = context.store.UnfinishedRuns(playerId);
+    if (waiting >= runs.maxUnfinishedPerPlayer) {
+        Response busy =
+            ErrorResponse(429, "You have " + std::to_string(waiting) +
+                                   " runs waiting to be checked; send more once they are checked");
+        busy.headers.push_back({"Retry-After", "60"});
+        return busy;
+    }
+    if (waiting > 0 && context.store.UnfinishedRuns() >= runs.maxUnfinished) {
         Response busy = ErrorResponse(503, "Too many runs are waiting to be checked; try again");
         busy.headers.push_back({"Retry-After", "60"});
         return busy;

@@ -70,7 +70,8 @@ enum Sql : std::size_t {
     kFindRunByKey,
     kPlayerRuns,
     kUnfinishedRuns,
-    kNextWaitingRun,
+    kPlayerUnfinishedRuns,
+    kWaitingLines,
     kClaimRun,
     kFinishRun,
     kWriteBoardBest,
@@ -87,7 +88,30 @@ enum Sql : std::size_t {
 #define GRUBTIDE_RUN_COLUMNS(record)                                              \
     "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
     ", status, "                                                                  \
-    "reason, score, uploaded_at, finished_at, attempts FROM runs "
+    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms FROM runs "
+
+// The head of each player's line (RunQueue.h) with what the queue weighs: the oldest run that
+// may be taken now, the player's processor time since the window's start, and the runs being
+// checked now (their count, and their thousands of frames, for their limits). Parameters: now,
+// the window's start, the claiming verifier.
+#define GRUBTIDE_WAITING_LINES(now, since, verifier)                                       \
+    "WITH waiting AS (SELECT run_id, player_id, sequence, frames FROM runs "               \
+    "  WHERE (status = 0 OR (status = 1 AND lease_until < " now                            \
+    "))"                                                                                   \
+    "  AND (tried_by <> " verifier " OR retry_at <= " now                                  \
+    ")), "                                                                                 \
+    "heads AS (SELECT player_id, min(sequence) AS first FROM waiting GROUP BY player_id) " \
+    "SELECT w.player_id, w.run_id, w.sequence, w.frames, "                                 \
+    "  (SELECT coalesce(sum(u.cpu_ms), 0) FROM runs AS u "                                 \
+    "   WHERE u.player_id = w.player_id AND u.used_at >= " since                           \
+    "), "                                                                                  \
+    "  (SELECT count(*) FROM runs AS b WHERE b.player_id = w.player_id AND b.status = 1 "  \
+    "   AND b.lease_until >= " now                                                         \
+    "), "                                                                                  \
+    "  (SELECT coalesce(sum((b.frames + 999) / 1000), 0) FROM runs AS b "                  \
+    "   WHERE b.player_id = w.player_id AND b.status = 1 AND b.lease_until >= " now        \
+    ") "                                                                                   \
+    "FROM waiting AS w JOIN heads AS h ON h.player_id = w.player_id AND h.first = w.sequence"
 
 constexpr std::array<const char*, kSqlCount> kSql = {
     "BEGIN IMMEDIATE",
@@ -160,10 +184,11 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = ?1 AND client_key = ?2",
     GRUBTIDE_RUN_COLUMNS("''") "WHERE player_id = ?1 ORDER BY sequence DESC LIMIT ?2",
     "SELECT count(*) FROM runs WHERE status IN (0, 1)",
-    "SELECT run_id FROM runs WHERE status = 0 OR (status = 1 AND lease_until < ?1) "
-    "ORDER BY sequence LIMIT 1",
+    "SELECT count(*) FROM runs WHERE player_id = ?1 AND status IN (0, 1)",
+    GRUBTIDE_WAITING_LINES("?1", "?2", "?3"),
     "UPDATE runs SET status = 1, lease_until = ?2, attempts = attempts + 1 WHERE run_id = ?1",
-    "UPDATE runs SET status = ?2, score = ?3, reason = ?4, finished_at = ?5, lease_until = 0 "
+    "UPDATE runs SET status = ?2, score = ?3, reason = ?4, finished_at = ?5, lease_until = 0, "
+    "cause = ?6, cpu_ms = cpu_ms + ?7, used_at = ?5 "
     "WHERE run_id = ?1 AND status = 1 RETURNING player_id, board, sequence",
     // An equal score keeps the place of the earlier upload.
     "INSERT INTO board_bests AS b (board, player_id, score, sequence, run_id) "
@@ -171,7 +196,8 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "score = excluded.score, sequence = excluded.sequence, run_id = excluded.run_id "
     "WHERE b.score < excluded.score OR (b.score = excluded.score AND b.sequence > "
     "excluded.sequence)",
-    "UPDATE runs SET status = 0, lease_until = 0 WHERE run_id = ?1 AND status = 1",
+    "UPDATE runs SET status = 0, lease_until = 0, cause = ?2, reason = ?3, cpu_ms = cpu_ms + ?4, "
+    "used_at = ?5, tried_by = ?6, retry_at = ?7 WHERE run_id = ?1 AND status = 1",
     "SELECT b.player_id, COALESCE(NULLIF(a.display_name, ''), p.display_name), b.score, "
     "b.run_id FROM board_bests AS b JOIN players AS p ON p.player_id = b.player_id "
     "LEFT JOIN accounts AS a ON a.game_player_id = b.player_id WHERE b.board = ?1 "
@@ -184,6 +210,7 @@ constexpr std::array<const char*, kSqlCount> kSql = {
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
 #undef GRUBTIDE_RUN_COLUMNS
+#undef GRUBTIDE_WAITING_LINES
 
 // Schema steps: entry i brings a file from version i to version i + 1.
 constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
@@ -244,6 +271,14 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE INDEX board_bests_by_rank ON board_bests(board, score DESC, sequence ASC);"
     "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT OR IGNORE INTO counters(name, value) VALUES('run_sequence', 0);",
+    // 4: how each run's last check ended, its processor time (each player's is budgeted per
+    // hour), and the verifier that could not check it (it waits to be tried by another).
+    "ALTER TABLE runs ADD COLUMN cause TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN cpu_ms INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN used_at INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN tried_by TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN retry_at INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_usage ON runs(player_id, used_at);",
 };
 
 Statement Use(SqliteConnection& connection, Sql sql) {
@@ -869,6 +904,8 @@ RunRow ReadRun(const Statement& row) {
     run.uploadedMs = row.Int(10);
     run.finishedMs = row.Int(11);
     run.attempts = row.Int(12);
+    run.cause = row.Text(13);
+    run.cpuMs = row.Int(14);
     return run;
 }
 
@@ -945,27 +982,47 @@ std::int64_t SqliteStore::UnfinishedRuns() {
     return statement.Next() ? statement.Int(0) : 0;
 }
 
-std::optional<RunRow> SqliteStore::ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) {
+std::int64_t SqliteStore::UnfinishedRuns(std::string_view playerId) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kPlayerUnfinishedRuns);
+    statement.Bind(1, playerId);
+    return statement.Next() ? statement.Int(0) : 0;
+}
+
+std::optional<RunRow> SqliteStore::ClaimRun(const RunClaim& claim) {
     WriteLease lease(*this);
     SqliteConnection& connection = *lease;
     Transaction transaction(connection);
-    std::string runId;
+    std::vector<LineHead> lines;
     {
-        Statement next = Use(connection, kNextWaitingRun);
-        next.Bind(1, nowMs);
-        if (!next.Next()) {
-            return std::nullopt;
+        Statement heads = Use(connection, kWaitingLines);
+        heads.Bind(1, claim.nowMs)
+            .Bind(2, claim.nowMs - claim.policy.windowMs)
+            .Bind(3, claim.verifierId);
+        while (heads.Next()) {
+            LineHead line;
+            line.playerId = heads.Text(0);
+            line.runId = heads.Text(1);
+            line.sequence = heads.Int(2);
+            line.frames = heads.Int(3);
+            line.usedMs = heads.Int(4);
+            line.busy = heads.Int(5);
+            line.busyThousands = heads.Int(6);
+            lines.push_back(std::move(line));
         }
-        runId = next.Text(0);
     }
-    Use(connection, kClaimRun).Bind(1, runId).Bind(2, nowMs + leaseMs).Run();
+    const std::optional<std::size_t> pick = PickLine(lines, claim.policy, claim.quickLane);
+    if (!pick) {
+        return std::nullopt;
+    }
+    const std::string& runId = lines[*pick].runId;
+    Use(connection, kClaimRun).Bind(1, runId).Bind(2, claim.nowMs + claim.leaseMs).Run();
     std::optional<RunRow> run = FindRunIn(connection, runId);
     transaction.Commit();
     return run;
 }
 
-bool SqliteStore::FinishRun(std::string_view runId, bool accepted, std::int64_t score,
-                            std::string_view reason, std::int64_t nowMs) {
+bool SqliteStore::FinishRun(std::string_view runId, const RunEnding& ending, std::int64_t nowMs) {
     WriteLease lease(*this);
     SqliteConnection& connection = *lease;
     Transaction transaction(connection);
@@ -975,11 +1032,13 @@ bool SqliteStore::FinishRun(std::string_view runId, bool accepted, std::int64_t 
     {
         Statement finish = Use(connection, kFinishRun);
         finish.Bind(1, runId)
-            .Bind(2,
-                  static_cast<std::int64_t>(accepted ? RunStatus::kAccepted : RunStatus::kRefused))
-            .Bind(3, score)
-            .Bind(4, reason)
-            .Bind(5, nowMs);
+            .Bind(2, static_cast<std::int64_t>(ending.accepted ? RunStatus::kAccepted
+                                                               : RunStatus::kRefused))
+            .Bind(3, ending.accepted ? ending.score : 0)
+            .Bind(4, ending.reason)
+            .Bind(5, nowMs)
+            .Bind(6, ending.cause)
+            .Bind(7, ending.cpuMs);
         if (!finish.Next()) {
             return false;
         }
@@ -988,11 +1047,11 @@ bool SqliteStore::FinishRun(std::string_view runId, bool accepted, std::int64_t 
         sequence = finish.Int(2);
         finish.Run();
     }
-    if (accepted) {
+    if (ending.accepted) {
         Use(connection, kWriteBoardBest)
             .Bind(1, board)
             .Bind(2, playerId)
-            .Bind(3, score)
+            .Bind(3, ending.score)
             .Bind(4, sequence)
             .Bind(5, runId)
             .Run();
@@ -1001,9 +1060,19 @@ bool SqliteStore::FinishRun(std::string_view runId, bool accepted, std::int64_t 
     return true;
 }
 
-void SqliteStore::ReleaseRun(std::string_view runId) {
+void SqliteStore::ReleaseRun(std::string_view runId, const RunEnding& ending,
+                             std::string_view verifierId, std::int64_t retryAtMs,
+                             std::int64_t nowMs) {
     WriteLease lease(*this);
-    Use(*lease, kReleaseRun).Bind(1, runId).Run();
+    Use(*lease, kReleaseRun)
+        .Bind(1, runId)
+        .Bind(2, ending.cause)
+        .Bind(3, ending.reason)
+        .Bind(4, ending.cpuMs)
+        .Bind(5, nowMs)
+        .Bind(6, verifierId)
+        .Bind(7, retryAtMs)
+        .Run();
 }
 
 std::vector<ScoreEntry> SqliteStore::BoardTop(std::string_view board, std::size_t offset,

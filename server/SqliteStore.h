@@ -26,7 +26,7 @@ struct SqliteStoreOptions {
 
 class SqliteStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Opens or creates the file and brings its schema up to date. Throws StoreError when the
     // file cannot be opened, is not a Grubtide database, or has a newer schema.
@@ -79,10 +79,11 @@ public:
     [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                  std::size_t limit) override;
     [[nodiscard]] std::int64_t UnfinishedRuns() override;
-    [[nodiscard]] std::optional<RunRow> ClaimRun(std::int64_t nowMs, std::int64_t leaseMs) override;
-    bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
-                   std::string_view reason, std::int64_t nowMs) override;
-    void ReleaseRun(std::string_view runId) override;
+    [[nodiscard]] std::int64_t UnfinishedRuns(std::string_view playerId) override;
+    [[nodiscard]] std::optional<RunRow> ClaimRun(const RunClaim& claim) override;
+    bool FinishRun(std::string_view runId, const RunEnding& ending, std::int64_t nowMs) override;
+    void ReleaseRun(std::string_view runId, const RunEnding& ending, std::string_view verifierId,
+                    std::int64_t retryAtMs, std::int64_t nowMs) override;
     [[nodiscard]] std::vector<ScoreEntry> BoardTop(std::string_view board, std::size_t offset,
                                                    std::size_t limit) override;
     [[nodiscard]] std::int64_t BoardSize(std::string_view board) override;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "RateLimit.h"
+#include "RunQueue.h"
 
 namespace grubtide::server {
 
@@ -90,11 +91,38 @@ struct RunRow {
     std::int64_t frames = 0;
     std::string record;  // the record's JSON text (empty in listings)
     RunStatus status = RunStatus::kPending;
-    std::string reason;      // why it was refused
+    std::string reason;      // why it was refused, or how its last check ended when retried
     std::int64_t score = 0;  // the replay's score once checked
     std::int64_t uploadedMs = 0;
     std::int64_t finishedMs = 0;
     std::int64_t attempts = 0;  // verifications started
+    // How its last check ended (RunEnding::cause); empty while none has ended. A waiting run
+    // with a cause is being tried again.
+    std::string cause;
+    std::int64_t cpuMs = 0;  // processor time its checks have used
+};
+
+// How one check of a run ended.
+struct RunEnding {
+    bool accepted = false;
+    std::int64_t score = 0;
+    // For the player: why it was refused, or how the check went wrong.
+    std::string reason;
+    // "replay" (the replay refused it), "processor-limit", "time-limit" (cut off), "crashed",
+    // "killed" (by a signal not ours: an out-of-memory kill, an operator), "out-of-memory",
+    // "failed" (the verifier could not run); empty when accepted.
+    std::string cause;
+    std::int64_t cpuMs = 0;  // the check's processor time
+};
+
+// What a verifier asks the queue for (server/RunQueue.h holds the order).
+struct RunClaim {
+    std::int64_t nowMs = 0;
+    std::int64_t leaseMs = 0;
+    // A run this verifier could not check waits its retry pause for another verifier.
+    std::string verifierId;
+    QueuePolicy policy;
+    bool quickLane = false;
 };
 
 // A player's place on a verified board.
@@ -225,20 +253,26 @@ public:
     // The player's latest runs, newest first, without their records.
     [[nodiscard]] virtual std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                          std::size_t limit) = 0;
-    // Runs waiting or being verified, everyone's.
+    // Runs waiting or being verified, everyone's, and one player's.
     [[nodiscard]] virtual std::int64_t UnfinishedRuns() = 0;
-    // Hands the oldest waiting run to a verifier: pending ones, and those whose verifier's lease
-    // ran out (a process that died). It becomes kVerifying until nowMs + leaseMs; attempts + 1.
-    // Across processes each run goes to one verifier at a time.
-    [[nodiscard]] virtual std::optional<RunRow> ClaimRun(std::int64_t nowMs,
-                                                         std::int64_t leaseMs) = 0;
-    // Ends a claimed run. Accepted: `score` goes on its board when it beats the player's best
-    // there (an equal score keeps the earlier upload's place). Refused: `reason` is kept. False
-    // (and nothing changes) when the run is not being verified (finished by another process).
-    virtual bool FinishRun(std::string_view runId, bool accepted, std::int64_t score,
-                           std::string_view reason, std::int64_t nowMs) = 0;
-    // Puts a claimed run back to wait (its verification could not be carried out).
-    virtual void ReleaseRun(std::string_view runId) = 0;
+    [[nodiscard]] virtual std::int64_t UnfinishedRuns(std::string_view playerId) = 0;
+    // Hands a waiting run to a verifier, as RunQueue's PickLine orders the players' lines:
+    // pending runs, those whose verifier's lease ran out (a process that died), and not those
+    // this verifier could not check until their retry time. The claimed run becomes
+    // kVerifying until nowMs + leaseMs; attempts + 1. Across processes each run goes to one
+    // verifier at a time.
+    [[nodiscard]] virtual std::optional<RunRow> ClaimRun(const RunClaim& claim) = 0;
+    // Ends a claimed run. Accepted: its score goes on its board when it beats the player's best
+    // there (an equal score keeps the earlier upload's place). Refused: the reason and cause
+    // are kept. The check's processor time counts for its player. False (and nothing changes)
+    // when the run is not being verified (finished by another process).
+    virtual bool FinishRun(std::string_view runId, const RunEnding& ending, std::int64_t nowMs) = 0;
+    // Puts a claimed run back to wait after a check that could not finish (ending.cause, its
+    // reason and processor time are kept); `verifierId` may take it again only from
+    // `retryAtMs` on.
+    virtual void ReleaseRun(std::string_view runId, const RunEnding& ending,
+                            std::string_view verifierId, std::int64_t retryAtMs,
+                            std::int64_t nowMs) = 0;
     // A verified board: each player's best, best first; ties list the earlier upload first.
     // `limit` rows from the `offset`-th (0: the best), with the run of each score.
     [[nodiscard]] virtual std::vector<ScoreEntry> BoardTop(std::string_view board,

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxOutput = 64 * 1024;   // a verdict is one short line
 constexpr std::int64_t kFailurePauseMs = 2000;  // after a verifier that could not start
+constexpr int kExitOutOfMemory = 3;             // grubtide-verify's: an allocation failed
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -56,21 +57,67 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 VerifierResult Failed(std::string why) {
     VerifierResult r;
     r.kind = VerifierResult::Kind::kFailed;
+    r.cause = "failed";
     r.reason = std::move(why);
     return r;
 }
 
-VerifierResult CutOff(std::string why) {
+VerifierResult Ended(VerifierResult::Kind kind, std::string cause, std::string why) {
     VerifierResult r;
-    r.kind = VerifierResult::Kind::kCutOff;
+    r.kind = kind;
+    r.cause = std::move(cause);
     r.reason = std::move(why);
     return r;
+}
+
+std::string SignalName(int sig) {
+    const char* name = sigabbrev_np(sig);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(sig);
+}
+
+// The words for the player when a run could not be checked, by how its checks ended.
+std::string CouldNotCheck(const std::string& cause, int attempts) {
+    const std::string times = std::to_string(attempts) + (attempts == 1 ? " time" : " times");
+    if (cause == "crashed") {
+        return "the server could not check this run: its verifier crashed " + times +
+               "; send it again later";
+    }
+    if (cause == "killed") {
+        return "the server could not check this run: its verifier was killed " + times +
+               " (the server ran short of memory); send it again later";
+    }
+    if (cause == "out-of-memory") {
+        return "the server could not check this run: its replay ran out of memory " + times;
+    }
+    return "the server could not check this run; send it again later";
 }
 
 }  // namespace
 
+QueuePolicy PolicyOf(const VerifierOptions& options) {
+    QueuePolicy policy;
+    policy.budgetMsPerHour = 1000LL * options.cpuSecondsPerPlayerHour;
+    policy.cpuMs = 1000LL * options.cpuSeconds;
+    // Per thousand frames, from per minute (3600 frames), rounded up.
+    policy.cpuMsPer1000Frames = (options.cpuMsPerGameMinute * 1000LL + 3599) / 3600;
+    policy.quickMaxFrames = options.workers >= 2 ? options.quickMaxFrames : 0;
+    return policy;
+}
+
+int CpuLimitSeconds(const VerifierOptions& options, std::int64_t frames) {
+    return static_cast<int>((CpuLimitMs(PolicyOf(options), frames) + 999) / 1000);
+}
+
+int WallLimitSeconds(const VerifierOptions& options, std::int64_t frames) {
+    // As long as the processor limit, in the ratio of the two settings.
+    const std::int64_t cpu = CpuLimitSeconds(options, frames);
+    return static_cast<int>(std::max<std::int64_t>(
+        options.wallSeconds,
+        (cpu * options.wallSeconds + options.cpuSeconds - 1) / std::max(1, options.cpuSeconds)));
+}
+
 VerifierResult RunVerifier(const VerifierOptions& options, const std::string& record,
-                           const std::filesystem::path& scratch) {
+                           std::int64_t frames, const std::filesystem::path& scratch) {
     // Everything the child needs is made before fork: after it, in a threaded process, the
     // child may only make async-signal-safe calls until exec.
     std::vector<std::string> args = {
@@ -95,8 +142,11 @@ VerifierResult RunVerifier(const VerifierOptions& options, const std::string& re
         err.Close();
         return Failed(std::string("cannot make pipes: ") + std::strerror(errno));
     }
-    const auto cpu = static_cast<rlim_t>(options.cpuSeconds);
-    const auto memory = static_cast<rlim_t>(options.memoryBytes);
+    const int cpuSeconds = CpuLimitSeconds(options, frames);
+    const int wallSeconds = WallLimitSeconds(options, frames);
+    const auto cpu = static_cast<rlim_t>(cpuSeconds);
+    const auto memory =
+        options.memoryBytes > 0 ? static_cast<rlim_t>(options.memoryBytes) : RLIM_INFINITY;
     const pid_t pid = fork();
     if (pid < 0) {
         in.Close();
@@ -134,7 +184,7 @@ VerifierResult RunVerifier(const VerifierOptions& options, const std::string& re
     in.read = out.write = err.write = -1;
     fcntl(in.write, F_SETFL, O_NONBLOCK);
 
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(options.wallSeconds);
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(wallSeconds);
     std::size_t written = 0;
     std::string output;
     std::string errors;
@@ -200,38 +250,62 @@ VerifierResult RunVerifier(const VerifierOptions& options, const std::string& re
     out.Close();
     err.Close();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    if (killed) {
-        return CutOff("the replay took longer than " + std::to_string(options.wallSeconds) +
-                      " s and was stopped");
-    }
-    if (WIFSIGNALED(status)) {
-        const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || sig == SIGKILL) {
-            return CutOff("the replay needed more than " + std::to_string(options.cpuSeconds) +
-                          " s of processor time and was stopped");
+    const std::int64_t cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    VerifierResult result = [&] {
+        using Kind = VerifierResult::Kind;
+        if (killed) {
+            return Ended(Kind::kCutOff, "time-limit",
+                         "the replay took longer than " + std::to_string(wallSeconds) +
+                             " s and was stopped");
         }
-        return CutOff("the replay could not finish (signal " + std::to_string(sig) +
-                      "): it ran out of memory or crashed");
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code != 0) {
+        if (WIFSIGNALED(status)) {
+            const int sig = WTERMSIG(status);
+            // SIGXCPU at the soft limit; SIGKILL at the hard one a second later, if caught.
+            // Any other SIGKILL is not ours: the kernel's out-of-memory killer, an operator.
+            if (sig == SIGXCPU || (sig == SIGKILL && cpuMs >= 1000LL * cpuSeconds)) {
+                return Ended(Kind::kCutOff, "processor-limit",
+                             "the replay needed more than " + std::to_string(cpuSeconds) +
+                                 " s of processor time and was stopped");
+            }
+            if (sig == SIGKILL) {
+                return Ended(Kind::kCrashed, "killed",
+                             "the verifier was killed (SIGKILL) after " + std::to_string(cpuMs) +
+                                 " ms of processor time");
+            }
+            return Ended(Kind::kCrashed, "crashed",
+                         "the verifier crashed (" + SignalName(sig) + ")");
+        }
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         const std::string said = errors.substr(0, errors.find('\n'));
-        return Failed("the verifier exited with " + std::to_string(code) +
-                      (said.empty() ? std::string() : ": " + said));
+        if (code == kExitOutOfMemory) {
+            return Ended(Kind::kCrashed, "out-of-memory",
+                         "the replay ran out of memory" + (said.empty() ? "" : ": " + said));
+        }
+        return Ended(Kind::kFailed, "failed",
+                     "the verifier exited with " + std::to_string(code) +
+                         (said.empty() ? std::string() : ": " + said));
+    }();
+    result.cpuMs = cpuMs;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (killed || !WIFEXITED(status) || code != 0) {
+        return result;
     }
     const nlohmann::json verdict =
         nlohmann::json::parse(output.substr(0, output.find('\n')), nullptr, false);
     if (!verdict.is_object() || !verdict.contains("accepted") ||
         !verdict["accepted"].is_boolean()) {
-        return Failed("the verifier printed no verdict");
+        result.reason = "the verifier printed no verdict";
+        return result;  // kFailed
     }
-    VerifierResult result;
     result.kind = VerifierResult::Kind::kVerdict;
     result.accepted = verdict["accepted"].get<bool>();
     result.score = verdict.value("score", std::int64_t{0});
     result.reason = verdict.value("reason", std::string());
+    result.cause = result.accepted ? "" : "replay";
     return result;
 }
 
@@ -274,7 +348,7 @@ void VerifierPool::Start() {
     std::error_code ec;
     std::filesystem::create_directories(options_.scratchRoot, ec);
     for (int i = 0; i < options_.workers; ++i) {
-        threads_.emplace_back([this] { Work(); });
+        threads_.emplace_back([this, i] { Work(i); });
     }
 }
 
@@ -295,16 +369,24 @@ void VerifierPool::Wake() {
         std::lock_guard lock(mutex_);
         ++wakes_;
     }
-    wake_.notify_one();
+    // All: the quick lane may be the one that can take it.
+    wake_.notify_all();
 }
 
 void VerifierPool::Log(const std::string& line) const {
     WriteErrorLog(options_.errorLog, line);
 }
 
-void VerifierPool::Work() {
+void VerifierPool::Work(int worker) {
     // A lease well past the longest a verification may take: only a dead process outlives it.
-    const std::int64_t leaseMs = 2000LL * options_.wallSeconds + 10'000;
+    const std::int64_t leaseMs = 2000LL * WallLimitSeconds(options_, options_.maxFrames) + 10'000;
+    RunClaim claim;
+    claim.leaseMs = leaseMs;
+    claim.policy = PolicyOf(options_);
+    // The first of two or more workers keeps to ordinary games, so a long replay never holds
+    // up every worker.
+    claim.quickLane = worker == 0 && options_.workers >= 2;
+    claim.verifierId = VerifierName() + "/" + std::to_string(worker);
     std::uint64_t seen = 0;
     while (true) {
         {
@@ -316,12 +398,13 @@ void VerifierPool::Work() {
         }
         std::optional<RunRow> run;
         try {
-            run = store_.ClaimRun(options_.clock(), leaseMs);
+            claim.nowMs = options_.clock();
+            run = store_.ClaimRun(claim);
         } catch (const StoreError& e) {
             Log(std::string("verifier pool: store error: ") + e.what());
         }
         if (run) {
-            Verify(*run);
+            Verify(*run, claim.verifierId);
             continue;
         }
         std::unique_lock lock(mutex_);
@@ -330,12 +413,23 @@ void VerifierPool::Work() {
     }
 }
 
-void VerifierPool::Verify(const RunRow& run) {
+std::string VerifierPool::VerifierName() const {
+    if (!options_.name.empty()) {
+        return options_.name;
+    }
+    char host[256] = {};
+    (void)gethostname(host, sizeof host - 1);
+    return std::string(host) + ":" + std::to_string(getpid());
+}
+
+void VerifierPool::Verify(const RunRow& run, const std::string& verifierId) {
     try {
         if (run.attempts > options_.maxAttempts) {
-            (void)store_.FinishRun(run.runId, false, 0,
-                                   "the server could not check this run; send it again later",
-                                   options_.clock());
+            // Claimed again after its verifiers' leases ran out, each time: they died with it.
+            RunEnding gaveUp;
+            gaveUp.cause = run.cause.empty() ? "failed" : run.cause;
+            gaveUp.reason = CouldNotCheck(gaveUp.cause, options_.maxAttempts);
+            (void)store_.FinishRun(run.runId, gaveUp, options_.clock());
             ++finished_;
             return;
         }
@@ -345,21 +439,37 @@ void VerifierPool::Verify(const RunRow& run) {
             result = Failed("cannot make a scratch folder in " + options_.scratchRoot.string() +
                             ": " + std::strerror(errno));
         } else {
-            result = RunVerifier(options_, run.record, scratch);
+            result = RunVerifier(options_, run.record, run.frames, scratch);
             std::error_code ignored;
             std::filesystem::remove_all(scratch, ignored);
         }
-        if (result.kind == VerifierResult::Kind::kFailed) {
-            Log("verifier pool: run " + run.runId + ": " + result.reason);
-            store_.ReleaseRun(run.runId);
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(kFailurePauseMs),
-                           [&] { return stopping_; });
+        RunEnding ending;
+        ending.accepted = result.kind == VerifierResult::Kind::kVerdict && result.accepted;
+        ending.score = result.score;
+        ending.reason = result.reason;
+        ending.cause = result.cause;
+        ending.cpuMs = result.cpuMs;
+        const bool retry = result.kind == VerifierResult::Kind::kCrashed ||
+                           result.kind == VerifierResult::Kind::kFailed;
+        if (retry) {
+            Log("verifier pool: run " + run.runId + " (attempt " + std::to_string(run.attempts) +
+                " on " + verifierId + "): " + result.reason);
+        }
+        if (retry && run.attempts < options_.maxAttempts) {
+            const std::int64_t now = options_.clock();
+            store_.ReleaseRun(run.runId, ending, verifierId, now + options_.retryPauseMs, now);
+            if (result.kind == VerifierResult::Kind::kFailed) {
+                // A verifier that cannot run at all will not run the next one either at once.
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::milliseconds(kFailurePauseMs),
+                               [&] { return stopping_; });
+            }
             return;
         }
-        const bool accepted = result.kind == VerifierResult::Kind::kVerdict && result.accepted;
-        (void)store_.FinishRun(run.runId, accepted, accepted ? result.score : 0, result.reason,
-                               options_.clock());
+        if (retry) {
+            ending.reason = CouldNotCheck(ending.cause, static_cast<int>(run.attempts));
+        }
+        (void)store_.FinishRun(run.runId, ending, options_.clock());
         ++finished_;
     } catch (const StoreError& e) {
         Log("verifier pool: run " + run.runId + ": store error: " + e.what());

@@ -75,12 +75,17 @@ constexpr const char* kUsage =
     "                        else off)\n"
     "  --verifiers N         verifier processes at once (env GRUBTIDE_SERVER_VERIFIERS,\n"
     "                        default 2)\n"
-    "  --verify-cpu-seconds N  processor time of one replay (env\n"
+    "  --verify-cpu-seconds N  processor time of one replay of any length (env\n"
     "                        GRUBTIDE_SERVER_VERIFY_CPU_SECONDS, default 10)\n"
-    "  --verify-wall-seconds N  real time of one replay (env\n"
-    "                        GRUBTIDE_SERVER_VERIFY_WALL_SECONDS, default 30)\n"
-    "  --verify-memory-mb N  address space of one replay (env GRUBTIDE_SERVER_VERIFY_MEMORY_MB,\n"
-    "                        default 1024)\n"
+    "  --verify-cpu-ms-per-game-minute N  and this much more per minute of its game (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_CPU_MS_PER_GAME_MINUTE, default 900)\n"
+    "  --verify-wall-seconds N  real time of one replay of any length, scaled with the\n"
+    "                        processor time (env GRUBTIDE_SERVER_VERIFY_WALL_SECONDS, default 30)\n"
+    "  --verify-memory-mb N  address space of one replay; 0: no limit (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_MEMORY_MB, default 1024)\n"
+    "  --verify-cpu-seconds-per-player-hour N  one player's verification processor time per\n"
+    "                        hour; 0: no budget (env\n"
+    "                        GRUBTIDE_SERVER_VERIFY_CPU_SECONDS_PER_PLAYER_HOUR, default 120)\n"
     "  --verify-scratch DIR  where each replay gets its own scratch folder (env\n"
     "                        GRUBTIDE_SERVER_VERIFY_SCRATCH, default the temporary folder)\n"
     "  --verify-content DIR  the game content the replays use (env\n"
@@ -135,7 +140,10 @@ constexpr SettingSpec kSettings[] = {
     {"verifier", "GRUBTIDE_SERVER_VERIFIER", "PATH"},
     {"verifiers", "GRUBTIDE_SERVER_VERIFIERS", "N"},
     {"verify-cpu-seconds", "GRUBTIDE_SERVER_VERIFY_CPU_SECONDS", "N"},
+    {"verify-cpu-ms-per-game-minute", "GRUBTIDE_SERVER_VERIFY_CPU_MS_PER_GAME_MINUTE", "N"},
     {"verify-wall-seconds", "GRUBTIDE_SERVER_VERIFY_WALL_SECONDS", "N"},
+    {"verify-cpu-seconds-per-player-hour", "GRUBTIDE_SERVER_VERIFY_CPU_SECONDS_PER_PLAYER_HOUR",
+     "N"},
     {"verify-memory-mb", "GRUBTIDE_SERVER_VERIFY_MEMORY_MB", "N"},
     {"verify-scratch", "GRUBTIDE_SERVER_VERIFY_SCRATCH", "DIR"},
     {"verify-content", "GRUBTIDE_SERVER_VERIFY_CONTENT", "DIR"},
@@ -161,7 +169,9 @@ struct Settings {
     std::string verifier;  // empty: beside this program, if there
     unsigned long verifiers = 2;
     unsigned long verifyCpuSeconds = 10;
+    unsigned long verifyCpuMsPerGameMinute = 900;
     unsigned long verifyWallSeconds = 30;
+    unsigned long verifyCpuSecondsPerPlayerHour = 120;
     unsigned long verifyMemoryMb = 1024;
     std::string verifyScratch;
     std::string verifyContent;
@@ -233,20 +243,25 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
          : name == "verify-scratch" ? settings.verifyScratch
                                     : settings.verifyContent) = value;
     } else if (name == "verifiers" || name == "verify-cpu-seconds" ||
-               name == "verify-wall-seconds" || name == "verify-memory-mb" ||
+               name == "verify-cpu-ms-per-game-minute" || name == "verify-wall-seconds" ||
+               name == "verify-memory-mb" || name == "verify-cpu-seconds-per-player-hour" ||
                name == "run-uploads-per-hour") {
         const unsigned long max = name == "verifiers" ? 256 : 1000000;
+        const bool zeroIsOff =
+            name == "verifiers" || name == "run-uploads-per-hour" || name == "verify-memory-mb" ||
+            name == "verify-cpu-ms-per-game-minute" || name == "verify-cpu-seconds-per-player-hour";
         const auto n = ParseNumber(value, max);
-        if (!n || (*n == 0 && name != "verifiers" && name != "run-uploads-per-hour")) {
-            return std::string(name) + " must be a number from " +
-                   (name == "verifiers" || name == "run-uploads-per-hour" ? "0" : "1") + " to " +
-                   std::to_string(max);
+        if (!n || (*n == 0 && !zeroIsOff)) {
+            return std::string(name) + " must be a number from " + (zeroIsOff ? "0" : "1") +
+                   " to " + std::to_string(max);
         }
-        (name == "verifiers"             ? settings.verifiers
-         : name == "verify-cpu-seconds"  ? settings.verifyCpuSeconds
-         : name == "verify-wall-seconds" ? settings.verifyWallSeconds
-         : name == "verify-memory-mb"    ? settings.verifyMemoryMb
-                                         : settings.runUploadsPerHour) = *n;
+        (name == "verifiers"                            ? settings.verifiers
+         : name == "verify-cpu-seconds"                 ? settings.verifyCpuSeconds
+         : name == "verify-cpu-ms-per-game-minute"      ? settings.verifyCpuMsPerGameMinute
+         : name == "verify-wall-seconds"                ? settings.verifyWallSeconds
+         : name == "verify-memory-mb"                   ? settings.verifyMemoryMb
+         : name == "verify-cpu-seconds-per-player-hour" ? settings.verifyCpuSecondsPerPlayerHour
+                                                        : settings.runUploadsPerHour) = *n;
     } else if (name == "password-workers") {
         const auto n = ParseNumber(value, 256);
         if (!n) {
@@ -449,12 +464,18 @@ int main(int argc, char** argv) {
             verify.program = verifier;
             verify.workers = static_cast<int>(settings.verifiers);
             verify.cpuSeconds = static_cast<int>(settings.verifyCpuSeconds);
+            verify.cpuMsPerGameMinute = static_cast<int>(settings.verifyCpuMsPerGameMinute);
             verify.wallSeconds = static_cast<int>(settings.verifyWallSeconds);
+            verify.cpuSecondsPerPlayerHour =
+                static_cast<int>(settings.verifyCpuSecondsPerPlayerHour);
             // A sanitizer build's runtime reserves its address space before the replay starts
-            // (GRUBTIDE_VERIFY_RESERVED_MB, CMakeLists.txt): on top of the replay's own.
-            verify.memoryBytes =
-                static_cast<std::int64_t>(settings.verifyMemoryMb + GRUBTIDE_VERIFY_RESERVED_MB)
-                << 20;
+            // (GRUBTIDE_VERIFY_RESERVED_MB, CMakeLists.txt): on top of the replay's own. 0 is no
+            // limit at all.
+            verify.memoryBytes = settings.verifyMemoryMb == 0
+                                     ? 0
+                                     : static_cast<std::int64_t>(settings.verifyMemoryMb +
+                                                                 GRUBTIDE_VERIFY_RESERVED_MB)
+                                           << 20;
             verify.scratchRoot =
                 settings.verifyScratch.empty()
                     ? std::filesystem::temp_directory_path() / "grubtide-verify-scratch"

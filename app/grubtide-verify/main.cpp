@@ -6,7 +6,8 @@
 //   grubtide-verify [--content DIR] [--scratch DIR] [--max-frames N] [--sandbox] [FILE]
 //
 // Exit codes: 0 a verdict was printed (accepted or refused), 1 the record could not be read or
-// the sandbox not entered, 2 bad arguments.
+// the sandbox not entered, 2 bad arguments, 3 the replay ran out of memory (the pool tries it
+// again elsewhere).
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr const char* kProgram = "grubtide-verify";
+constexpr int kExitOutOfMemory = 3;
 
 std::string Usage() {
     return "Usage: grubtide-verify [options] [FILE]\n"
@@ -45,8 +48,8 @@ std::string Usage() {
            "  --dump FILE       write the state of the last frame replayed to FILE as JSON\n"
            "  --help            show this help\n"
            "  --version         show the version and the git commit of this build\n"
-           "Exit status: 0 with a verdict, 1 when the record cannot be read, 2 for bad\n"
-           "arguments.\n";
+           "Exit status: 0 with a verdict, 1 when the record cannot be read or the sandbox\n"
+           "not entered, 2 for bad arguments, 3 when the replay ran out of memory.\n";
 }
 
 bool ReadBounded(std::istream& in, std::string* out) {
@@ -151,7 +154,13 @@ int main(int argc, char** argv) {
     options.dumpPath = dump;
     options.stopAfter = stopAfter;
     engine::Log::SetStderr(false);  // the replay's device log is the game's, not ours
-    const Verdict verdict = VerifyRun(text, options);
+    Verdict verdict;
+    try {
+        verdict = VerifyRun(text, options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", kProgram);
+        return kExitOutOfMemory;
+    }
     std::printf("%s\n", verdict.ToJson().c_str());
     std::fflush(stdout);
     return cli::kExitOk;

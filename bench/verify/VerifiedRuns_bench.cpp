@@ -9,6 +9,16 @@
 //   - BM_RecordRequestsWhilePoolSaturated: 16 clients reading and writing their records (8
 //     requests a second each) against a server with the default two verifiers, first with the
 //     pool idle, then while a queue of long games keeps both verifiers busy; p99 of each phase.
+//   - BM_LongGameVerifierProcess/F: a game continued past its end panels for about F frames
+//     (a drop every 45 frames, a continue at each end panel), checked by a verifier process
+//     with the server's default limits: its processor seconds, the limit it was given and
+//     whether it was accepted.
+//   - BM_HonestFirstRunUnderFlood: a server with its defaults (two verifiers, the per-player and
+//     per-address upload rates) flooded from 9 addresses x 4 players x 30 uploads of the
+//     costliest record (432 000 frames of a continued game, claiming one point too many, so
+//     each is replayed to its end); meanwhile a new player from a new address uploads the
+//     ten-minute game every 3 s: p50 and p99 of upload to "verified", and how many of those
+//     honest uploads were turned away or not verified within 120 s.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +28,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,6 +112,52 @@ std::optional<RunRecord> PlayAimedGame(std::uint64_t seed) {
     return record;
 }
 
+// A game that goes on past its end panels: a drop every 45 frames spread over the box, and a
+// scripted click on the continue button in between (a click on a hidden button does nothing),
+// played headless for `frames` frames; the record of its last end panel.
+std::optional<RunRecord> PlayContinuedGame(std::int64_t frames) {
+    const base::TempDir dir("verify-bench-continued");
+    {
+        std::ofstream script(dir.Path() / "script.txt");
+        const int xs[] = {300, 540, 780, 420, 660, 360, 720, 480, 600};
+        int i = 0;
+        for (std::int64_t f = 40; f + 45 < frames; f += 45, ++i) {
+            script << f << " down " << xs[i % 9] << " 300\n"
+                   << f + 20 << " up\n"
+                   << f + 30 << " click Lose Continue Button\n";
+        }
+    }
+    auto book = std::make_shared<RunBook>(cli::BuildVersion());
+    engine::RunnerOptions run;
+    run.headless = true;
+    run.scene = "TestScene";
+    run.frames = frames;
+    run.seed = 7;
+    run.scriptPath = (dir.Path() / "script.txt").string();
+    run.prefDir = (dir.Path() / "pref").string();
+    engine::RunnerSetup setup;
+    setup.app = GameIdentity();
+    setup.registerComponents = RegisterGameComponents;
+    setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+    setup.onEngineCreated = [book](engine::Engine& e, const engine::RunnerOptions&) {
+        e.SetService(book);
+        book->Attach(e);
+    };
+    setup.afterFrame = [book](engine::Engine& e) { book->AfterFrame(e); };
+    setup.onEngineDestroying = [book](engine::Engine& e) { book->Detach(e); };
+    engine::RunResult failure;
+    std::unique_ptr<engine::RunSession> session =
+        engine::RunSession::Start(std::move(run), setup, &failure);
+    if (session == nullptr) {
+        return std::nullopt;
+    }
+    while (session->Frame()) {
+    }
+    std::optional<RunRecord> record = book->LastRecord();
+    (void)session->Finish();
+    return record;
+}
+
 struct LongGame {
     std::string text;  // the record
     RunRecord record;
@@ -140,6 +198,21 @@ const LongGame* GameOrSkip(benchmark::State& state) {
         return nullptr;
     }
     return &game;
+}
+
+// The continued game of about `frames` frames, played once per benchmark run.
+const LongGame& ContinuedGame(std::int64_t frames) {
+    static std::map<std::int64_t, LongGame> games;
+    auto [at, added] = games.try_emplace(frames);
+    if (added) {
+        engine::Log::SetStderr(false);
+        if (std::optional<RunRecord> record = PlayContinuedGame(frames)) {
+            at->second.record = *record;
+            at->second.text = record->ToJson();
+            at->second.seed = 7;
+        }
+    }
+    return at->second;
 }
 
 void SetGameCounters(benchmark::State& state, const LongGame& game) {
@@ -218,7 +291,7 @@ void BM_VerifierProcessTenMinuteGame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = SteadyClock::now();
         const server::VerifierResult result =
-            server::RunVerifier(options, game.text, scratch.Path());
+            server::RunVerifier(options, game.text, game.record.frames, scratch.Path());
         seconds += MsSince(start) / 1000.0;
         if (result.kind != server::VerifierResult::Kind::kVerdict || !result.accepted) {
             state.SkipWithError(("the verifier did not accept the game: " + result.reason).c_str());
@@ -228,6 +301,37 @@ void BM_VerifierProcessTenMinuteGame(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     SetGameCounters(state, game);
     SetRateCounters(state, game, seconds / n, (ChildrenCpuSeconds() - cpuBefore) / n);
+}
+
+void BM_LongGameVerifierProcess(benchmark::State& state) {
+    const LongGame& game = ContinuedGame(state.range(0));
+    if (game.seed == 0) {
+        state.SkipWithError("the continued game reached no end panel");
+        return;
+    }
+    const base::TempDir scratch("verify-bench-long");
+    server::VerifierOptions options;  // the server's defaults
+    options.program = GRUBTIDE_VERIFY_BINARY;
+    options.extraArgs = {"--content", GRUBTIDE_SOURCE_CONTENT_DIR};
+    double cpu = 0.0;
+    int accepted = 0;
+    std::string last;
+    for (auto _ : state) {
+        const double before = ChildrenCpuSeconds();
+        const server::VerifierResult result =
+            server::RunVerifier(options, game.text, game.record.frames, scratch.Path());
+        cpu += ChildrenCpuSeconds() - before;
+        accepted += result.kind == server::VerifierResult::Kind::kVerdict && result.accepted;
+        last = result.accepted ? "accepted" : result.reason;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    SetGameCounters(state, game);
+    state.counters["frames"] = static_cast<double>(game.record.frames);
+    state.counters["continues"] = static_cast<double>(game.record.continues);
+    state.counters["cpu_s"] = cpu / n;
+    state.counters["cpu_ms_per_game_minute"] = 1000.0 * cpu / n / (game.record.frames / 3600.0);
+    state.counters["accepted"] = accepted / n;
+    state.SetLabel(last.substr(0, 100));
 }
 
 std::vector<std::string> ServerArgs(const base::TempDir& dir, int verifiers) {
@@ -406,6 +510,132 @@ void BM_RecordRequestsWhilePoolSaturated(benchmark::State& state) {
     state.SetLabel("16 clients, 2 verifiers");
 }
 
+// The flood of the costliest record (see the file's head).
+constexpr int kFloodAddresses = 9;
+constexpr int kFloodPlayersPerAddress = 4;
+constexpr int kFloodUploadsPerPlayer = 30;
+constexpr int kHonestPlayers = 40;
+constexpr auto kHonestEvery = std::chrono::seconds(3);
+constexpr double kHonestPatienceMs = 120'000;
+
+void BM_HonestFirstRunUnderFlood(benchmark::State& state) {
+    const LongGame* found = GameOrSkip(state);
+    const LongGame& flood = ContinuedGame(RunRecord::kMaxFrames);
+    if (found == nullptr) {
+        return;
+    }
+    if (flood.seed == 0) {
+        state.SkipWithError("the continued game reached no end panel");
+        return;
+    }
+    const LongGame& honest = *found;
+    // The costliest record: all of its frames, and a score one past the replay's, so every
+    // verifier replays it to its end before refusing it.
+    RunRecord costly = flood.record;
+    costly.frames = RunRecord::kMaxFrames;
+    costly.score += 1;
+    const std::string costlyText = costly.ToJson();
+    const base::TempDir dir("verify-bench-flood");
+    std::vector<std::string> args = {"--access-log", "off", "--verifier", GRUBTIDE_VERIFY_BINARY,
+                                     "--verify-content", GRUBTIDE_SOURCE_CONTENT_DIR,
+                                     "--verify-scratch", (dir.Path() / "scratch").string(),
+                                     "--error-log", (dir.Path() / "errors.log").string(),
+                                     // every flood player is new; the defaults allow 60 an hour
+                                     "--new-identities-per-hour", "0"};
+    const testing::ServerProcess server(GRUBTIDE_SERVER_BINARY, (dir.Path() / "server.db").string(),
+                                        args);
+    const std::uint16_t port = server.Port();
+    const auto newPlayer = [&](const std::string& id, const std::string& from) {
+        const Json body = {{"playerId", id},
+                           {"secret", "player-secret-of-plenty-of-characters-" + id},
+                           {"displayName", id}};
+        const auto reply = testing::HttpCall(port, "POST", "/v1/games/players/session", "",
+                                             body.dump(), from.c_str());
+        return Json::parse(reply.body, nullptr, false).value("token", std::string());
+    };
+    std::atomic<int> floodAccepted = 0;
+    std::atomic<int> floodRefused = 0;
+    std::vector<double> latencies;
+    int turnedAway = 0;
+    int unverified = 0;
+    double floodSeconds = 0.0;
+    for (auto _ : state) {
+        const auto floodStart = SteadyClock::now();
+        std::vector<std::thread> flooders;
+        for (int a = 0; a < kFloodAddresses; ++a) {
+            flooders.emplace_back([&, a] {
+                const std::string from = "127.0.0." + std::to_string(11 + a);
+                std::vector<std::string> tokens;
+                for (int p = 0; p < kFloodPlayersPerAddress; ++p) {
+                    tokens.push_back(
+                        newPlayer("flood-" + std::to_string(a) + "-" + std::to_string(p), from));
+                }
+                const Json record = Json::parse(costlyText);
+                for (int u = 0; u < kFloodUploadsPerPlayer; ++u) {
+                    for (int p = 0; p < kFloodPlayersPerAddress; ++p) {
+                        const Json body = {{"key", "flood-" + std::to_string(u)},
+                                           {"record", record}};
+                        const auto reply = testing::HttpCall(port, "POST", "/v1/runs",
+                                                             tokens[static_cast<std::size_t>(p)],
+                                                             body.dump(), from.c_str());
+                        (reply.status == 202 ? floodAccepted : floodRefused)++;
+                    }
+                }
+            });
+        }
+        for (std::thread& t : flooders) {
+            t.join();
+        }
+        floodSeconds = MsSince(floodStart) / 1000.0;
+        std::vector<std::thread> honestPlayers;
+        std::mutex mutex;
+        for (int h = 0; h < kHonestPlayers; ++h) {
+            honestPlayers.emplace_back([&, h] {
+                const std::string from = "127.0.1." + std::to_string(1 + h);
+                const std::string token = newPlayer("honest-" + std::to_string(h), from);
+                const auto sent = SteadyClock::now();
+                const auto reply = testing::HttpCall(port, "POST", "/v1/runs", token,
+                                                     UploadBody(honest, "first"), from.c_str());
+                const std::string runId =
+                    Json::parse(reply.body, nullptr, false).value("runId", std::string());
+                const std::string status =
+                    reply.status == 202 ? WaitForStatus(port, token, runId, kHonestPatienceMs)
+                                        : std::string("turned away");
+                const std::lock_guard lock(mutex);
+                if (status == "verified") {
+                    latencies.push_back(MsSince(sent));
+                } else if (status == "turned away") {
+                    ++turnedAway;
+                } else {
+                    ++unverified;
+                }
+            });
+            std::this_thread::sleep_for(kHonestEvery);
+        }
+        for (std::thread& t : honestPlayers) {
+            t.join();
+        }
+    }
+    SetGameCounters(state, honest);
+    state.counters["honest_p50_ms"] = Quantile(latencies, 0.50);
+    state.counters["honest_p99_ms"] = Quantile(latencies, 0.99);
+    state.counters["honest_verified"] = static_cast<double>(latencies.size());
+    state.counters["honest_turned_away"] = turnedAway;
+    state.counters["honest_unverified"] = unverified;
+    state.counters["flood_accepted"] = floodAccepted.load();
+    state.counters["flood_refused"] = floodRefused.load();
+    state.counters["flood_s"] = floodSeconds;
+    state.SetLabel("9 addresses x 4 players x 30 uploads of " +
+                   std::to_string(RunRecord::kMaxFrames) + " frames; " +
+                   std::to_string(kHonestPlayers) + " new players, one every 3 s");
+}
+
+BENCHMARK(BM_LongGameVerifierProcess)
+    ->Arg(150'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HonestFirstRunUnderFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayTenMinuteGame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VerifierProcessTenMinuteGame)
     ->Iterations(3)

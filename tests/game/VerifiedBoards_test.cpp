@@ -572,7 +572,8 @@ TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
     const base::TempDir temp("verifier-limits");
     const ServerProcess server(
         GRUBTIDE_SERVER_BINARY, (temp.Path() / "server.db").string(),
-        ServerArgs(temp.Path(), {"--verify-cpu-seconds", "1", "--verify-wall-seconds", "3"}));
+        ServerArgs(temp.Path(), {"--verify-cpu-seconds", "1", "--verify-cpu-ms-per-game-minute",
+                                 "0", "--verify-wall-seconds", "3"}));
     const std::string token = NewPlayer(server.Port(), "long-1", "Long");
     // Two hours of frames of a game that never ends: the finger goes down and never lifts, so
     // nothing drops; it keeps moving, so every frame steers the dropper.
@@ -595,6 +596,9 @@ TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
         WaitForVerdict(server.Port(), token, Upload(server.Port(), token, record, "long"));
     EXPECT_EQ(run["status"], "refused");
     EXPECT_NE(run.value("reason", std::string()).find("stopped"), std::string::npos) << run.dump();
+    // The limit's doing, said as such: not a crash, and not tried again.
+    EXPECT_TRUE(run["cause"] == "processor-limit" || run["cause"] == "time-limit") << run.dump();
+    EXPECT_EQ(run["attempts"], 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 

@@ -46,9 +46,15 @@ protected:
         run.uploadedMs = ++uploads_;
         bool created = false;
         (void)store.AddRun(run, &created);
-        const std::optional<RunRow> claimed = store.ClaimRun(uploads_, 1000);
+        RunClaim claim;
+        claim.nowMs = uploads_;
+        claim.leaseMs = 1000;
+        const std::optional<RunRow> claimed = store.ClaimRun(claim);
         ASSERT_TRUE(claimed && claimed->runId == run.runId);
-        ASSERT_TRUE(store.FinishRun(run.runId, true, score, "", uploads_));
+        RunEnding verified;
+        verified.accepted = true;
+        verified.score = score;
+        ASSERT_TRUE(store.FinishRun(run.runId, verified, uploads_));
     }
 
     testing::ManualClock clock_;
@@ -100,11 +106,16 @@ TEST_F(RunApiTest, ThePublicBoardIsReadWholeAPageAtATime) {
         int status;
     };
     const Case cases[] = {
-        {"/leaderboard/endless", 200},       {"/leaderboard/pizza.json", 200},
-        {"/leaderboard/daily", 200},         {"/leaderboard/daily-2026-02-28.json", 200},
-        {"/leaderboard/endless?page=4", 404}, {"/leaderboard/pizza?page=2", 404},
-        {"/leaderboard/endless?page=0", 400}, {"/leaderboard/endless?page=two", 400},
-        {"/leaderboard/daily-2026-02-30", 404}, {"/leaderboard/chess", 404},
+        {"/leaderboard/endless", 200},
+        {"/leaderboard/pizza.json", 200},
+        {"/leaderboard/daily", 200},
+        {"/leaderboard/daily-2026-02-28.json", 200},
+        {"/leaderboard/endless?page=4", 404},
+        {"/leaderboard/pizza?page=2", 404},
+        {"/leaderboard/endless?page=0", 400},
+        {"/leaderboard/endless?page=two", 400},
+        {"/leaderboard/daily-2026-02-30", 404},
+        {"/leaderboard/chess", 404},
         {"/leaderboard/endless/2", 404},
     };
     for (const Case& c : cases) {

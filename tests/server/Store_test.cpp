@@ -163,6 +163,27 @@ RunRow WaitingRun(const std::string& id, const std::string& player, const std::s
     return run;
 }
 
+std::optional<RunRow> Claim(Store& store, std::int64_t now, std::int64_t lease,
+                            const std::string& verifier = "v", const QueuePolicy& policy = {}) {
+    RunClaim claim;
+    claim.nowMs = now;
+    claim.leaseMs = lease;
+    claim.verifierId = verifier;
+    claim.policy = policy;
+    return store.ClaimRun(claim);
+}
+
+RunEnding Verdict(bool accepted, std::int64_t score, std::string reason = {},
+                  std::int64_t cpuMs = 0) {
+    RunEnding ending;
+    ending.accepted = accepted;
+    ending.score = score;
+    ending.reason = std::move(reason);
+    ending.cause = accepted ? "" : "replay";
+    ending.cpuMs = cpuMs;
+    return ending;
+}
+
 TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
     for (const char* id : {"p1", "p2", "p3"}) {
         ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
@@ -182,25 +203,25 @@ TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
     EXPECT_EQ(store.UnfinishedRuns(), 3);
 
     // Oldest first, each to one verifier; a lease that runs out hands the run out again.
-    const auto a = store.ClaimRun(100, 1000);
-    const auto b = store.ClaimRun(100, 1000);
-    const auto c = store.ClaimRun(100, 1000);
+    const auto a = Claim(store, 100, 1000);
+    const auto b = Claim(store, 100, 1000);
+    const auto c = Claim(store, 100, 1000);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(a->runId, "r1");
     EXPECT_EQ(b->runId, "r2");
     EXPECT_EQ(c->runId, "r3");
     EXPECT_EQ(c->attempts, 1);
-    EXPECT_FALSE(store.ClaimRun(200, 1000));
-    const auto again = store.ClaimRun(1200, 1000);
+    EXPECT_FALSE(Claim(store, 200, 1000));
+    const auto again = Claim(store, 1200, 1000);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->runId, "r1");
     EXPECT_EQ(again->attempts, 2);
 
     // p2 uploaded the same score later: p1 ranks first. The refused run keeps its reason.
-    EXPECT_TRUE(store.FinishRun("r2", true, 500, "", 1300));
-    EXPECT_TRUE(store.FinishRun("r1", true, 500, "", 1300));
-    EXPECT_FALSE(store.FinishRun("r1", true, 500, "", 1300)) << "finished already";
-    EXPECT_TRUE(store.FinishRun("r3", false, 0, "the replayed game scored 400", 1300));
+    EXPECT_TRUE(store.FinishRun("r2", Verdict(true, 500), 1300));
+    EXPECT_TRUE(store.FinishRun("r1", Verdict(true, 500), 1300));
+    EXPECT_FALSE(store.FinishRun("r1", Verdict(true, 500), 1300)) << "finished already";
+    EXPECT_TRUE(store.FinishRun("r3", Verdict(false, 0, "the replayed game scored 400"), 1300));
     const std::vector<ScoreEntry> top = store.BoardTop("endless", 0, 10);
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].playerId, "p1");
@@ -212,19 +233,20 @@ TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
     EXPECT_FALSE(store.FindStanding("endless", "p3"));
     EXPECT_EQ(store.FindRun("r3")->status, RunStatus::kRefused);
     EXPECT_EQ(store.FindRun("r3")->reason, "the replayed game scored 400");
+    EXPECT_EQ(store.FindRun("r3")->cause, "replay");
     EXPECT_EQ(store.UnfinishedRuns(), 0);
 
     // A better run of p2 takes the lead; a worse one of p1 changes nothing; a run put back
     // to wait is handed out again.
     (void)store.AddRun(WaitingRun("r4", "p2", "k4", 700, 40), &created);
     (void)store.AddRun(WaitingRun("r5", "p1", "k5", 100, 50), &created);
-    const auto r4 = store.ClaimRun(2000, 1000);
+    const auto r4 = Claim(store, 2000, 1000);
     ASSERT_TRUE(r4);
-    store.ReleaseRun(r4->runId);
-    ASSERT_EQ(store.ClaimRun(2000, 1000)->runId, "r4");
-    ASSERT_EQ(store.ClaimRun(2000, 1000)->runId, "r5");
-    EXPECT_TRUE(store.FinishRun("r4", true, 700, "", 2100));
-    EXPECT_TRUE(store.FinishRun("r5", true, 100, "", 2100));
+    store.ReleaseRun(r4->runId, {}, "other", 0, 2000);
+    ASSERT_EQ(Claim(store, 2000, 1000)->runId, "r4");
+    ASSERT_EQ(Claim(store, 2000, 1000)->runId, "r5");
+    EXPECT_TRUE(store.FinishRun("r4", Verdict(true, 700), 2100));
+    EXPECT_TRUE(store.FinishRun("r5", Verdict(true, 100), 2100));
     const std::vector<ScoreEntry> after = store.BoardTop("endless", 0, 10);
     EXPECT_EQ(store.BoardSize("endless"), 2);
     ASSERT_EQ(after.size(), 2u);
@@ -239,6 +261,79 @@ TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[0].runId, "r5") << "newest first";
     EXPECT_TRUE(mine[0].record.empty()) << "listings leave the records out";
+}
+
+// A flood of one player's runs waits in its own line: the others' lines are taken in turn
+// between its runs, a player past the hourly budget waits until the hour lets it go, and a run
+// a verifier could not check goes to another verifier first.
+TEST_P(StoreTest, EachPlayersRunsWaitInALineOfTheirOwnWithinAnHourlyBudget) {
+    for (const char* id : {"flood", "ann", "bob"}) {
+        ASSERT_EQ(store.CreatePlayer({id, "digest", id}, 1), CreateOutcome::kCreated);
+    }
+    bool created = false;
+    for (int i = 0; i < 4; ++i) {
+        (void)store.AddRun(
+            WaitingRun("f" + std::to_string(i), "flood", "k" + std::to_string(i), 10, 10 + i),
+            &created);
+    }
+    (void)store.AddRun(WaitingRun("a1", "ann", "k", 10, 20), &created);
+    (void)store.AddRun(WaitingRun("b1", "bob", "k", 10, 30), &created);
+    QueuePolicy policy;
+    policy.budgetMsPerHour = 5000;
+    policy.cpuMs = 1000;
+    const std::int64_t hour = policy.windowMs;
+    std::vector<std::string> order;
+    const auto checkOne = [&](std::int64_t now, std::int64_t cpuMs) {
+        const std::optional<RunRow> run = Claim(store, now, 60'000, "v", policy);
+        if (!run) {
+            return false;
+        }
+        order.push_back(run->runId);
+        EXPECT_TRUE(store.FinishRun(run->runId, Verdict(false, 0, "no", cpuMs), now));
+        return true;
+    };
+    // The flood's first run came first; then each line in turn, whoever has used least.
+    ASSERT_TRUE(checkOne(1000, 3000));
+    ASSERT_TRUE(checkOne(1000, 100));
+    ASSERT_TRUE(checkOne(1000, 100));
+    ASSERT_TRUE(checkOne(1000, 3000));  // the flood: 6 s used, past its 5 s budget
+    EXPECT_EQ(order, (std::vector<std::string>{"f0", "a1", "b1", "f1"}));
+    EXPECT_FALSE(checkOne(2000, 100)) << "the flood waits for its hour";
+    EXPECT_EQ(store.UnfinishedRuns("flood"), 2);
+    EXPECT_EQ(store.UnfinishedRuns("ann"), 0);
+    ASSERT_TRUE(checkOne(1001 + hour, 100)) << "an hour later its budget is back";
+    EXPECT_EQ(order.back(), "f2");
+
+    // A run being checked counts at its limit: with the budget that small, the flood's last
+    // run waits while one of its runs is being checked.
+    (void)store.AddRun(WaitingRun("f9", "flood", "k9", 10, 90), &created);
+    policy.budgetMsPerHour = 150'000;
+    policy.cpuMs = 150'000;
+    const std::optional<RunRow> busy = Claim(store, 2 * hour, 60'000, "v", policy);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->runId, "f3");
+    EXPECT_FALSE(Claim(store, 2 * hour, 60'000, "w", policy));
+
+    // Could not be checked: another verifier may take it at once, this one after its pause.
+    RunEnding crash;
+    crash.cause = "crashed";
+    crash.reason = "the verifier crashed (SIGSEGV)";
+    crash.cpuMs = 200;
+    store.ReleaseRun("f3", crash, "v", 2 * hour + 5000, 2 * hour);
+    policy.cpuMs = 1000;
+    const std::optional<RunRow> waiting = store.FindRun("f3");
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->status, RunStatus::kPending);
+    EXPECT_EQ(waiting->cause, "crashed");
+    EXPECT_EQ(waiting->cpuMs, 200);
+    const std::optional<RunRow> mine = Claim(store, 2 * hour + 10, 60'000, "v", policy);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->runId, "f9") << "v waits before it tries f3 again";
+    store.ReleaseRun("f9", {}, "x", 0, 2 * hour + 10);
+    const std::optional<RunRow> other = Claim(store, 2 * hour + 20, 60'000, "w", policy);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->runId, "f3");
+    EXPECT_EQ(other->attempts, 2);
 }
 
 TEST_P(StoreTest, AnAccountLinksOnePlayerWhoseRowsThenShowTheAccountsName) {

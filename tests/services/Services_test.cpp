@@ -565,9 +565,17 @@ TEST(VerifiedBoardClient, ShowsTheRunBeingCheckedTheRefusalWithItsReasonAndTheRa
     };
     const auto verify = [&](bool accepted, std::int64_t score, const std::string& reason) {
         const std::int64_t now = server.Clock().AsClock()();
-        const std::optional<server::RunRow> run = server.Store().ClaimRun(now, kMinute);
+        server::RunClaim claim;
+        claim.nowMs = now;
+        claim.leaseMs = kMinute;
+        const std::optional<server::RunRow> run = server.Store().ClaimRun(claim);
         ASSERT_TRUE(run.has_value());
-        ASSERT_TRUE(server.Store().FinishRun(run->runId, accepted, score, reason, now));
+        server::RunEnding ending;
+        ending.accepted = accepted;
+        ending.score = score;
+        ending.reason = reason;
+        ending.cause = accepted ? "" : "replay";
+        ASSERT_TRUE(server.Store().FinishRun(run->runId, ending, now));
     };
 
     const Result<RunState> sent = upload("first", 50);
