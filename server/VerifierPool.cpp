@@ -337,6 +337,19 @@ std::optional<std::string> VerifierVersion(const std::filesystem::path& program,
     return text.substr(prefix.size());
 }
 
+std::string VerifierProblem(const VerifierOptions& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.scratchRoot, ec);
+    std::string scratch = (options.scratchRoot / "check-XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) {
+        return "cannot make a scratch folder in " + options.scratchRoot.string() + ": " +
+               std::strerror(errno);
+    }
+    const VerifierResult result = RunVerifier(options, "{}", 1, scratch);
+    std::filesystem::remove_all(scratch, ec);
+    return result.kind == VerifierResult::Kind::kVerdict ? std::string() : result.reason;
+}
+
 VerifierPool::VerifierPool(Store& store, VerifierOptions options)
     : store_(store), options_(std::move(options)) {}
 

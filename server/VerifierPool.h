@@ -97,6 +97,11 @@ struct VerifierResult {
 [[nodiscard]] std::optional<std::string> VerifierVersion(const std::filesystem::path& program,
                                                          std::string* error);
 
+// Runs the verifier as the pool would on a record that is no record: empty when it entered its
+// sandbox and gave a verdict, else why not (a kernel without Landlock, a missing content
+// folder), for the server to say at its start rather than at every run.
+[[nodiscard]] std::string VerifierProblem(const VerifierOptions& options);
+
 class VerifierPool {
 public:
     VerifierPool(Store& store, VerifierOptions options);

@@ -485,6 +485,10 @@ int main(int argc, char** argv) {
             }
             verify.maxFrames = config.runs.maxFrames;
             verify.errorLog = config.errorLog;
+            if (const std::string problem = VerifierProblem(verify); !problem.empty()) {
+                return Fail("the verifier cannot check runs here: " + problem +
+                            " (--verifier off takes no runs)");
+            }
             pool = std::make_unique<VerifierPool>(*store, verify);
             config.runs.acceptedVersion = *version;
             std::fprintf(stderr, "grubtide-server: %lu verifiers of version %s\n",

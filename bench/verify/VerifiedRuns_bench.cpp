@@ -9,8 +9,8 @@
 //   - BM_RecordRequestsWhilePoolSaturated: 16 clients reading and writing their records (8
 //     requests a second each) against a server with the default two verifiers, first with the
 //     pool idle, then while a queue of long games keeps both verifiers busy; p99 of each phase.
-//   - BM_LongGameVerifierProcess/F: a game continued past its end panels for about F frames
-//     (a drop every 45 frames, a continue at each end panel), checked by a verifier process
+//   - BM_LongGameVerifierProcess/F/D: a game continued past its end panels for about F frames
+//     (a drop every D frames, a continue at each end panel), checked by a verifier process
 //     with the server's default limits: its processor seconds, the limit it was given and
 //     whether it was accepted.
 //   - BM_HonestFirstRunUnderFlood: a server with its defaults (two verifiers, the per-player and
@@ -112,19 +112,19 @@ std::optional<RunRecord> PlayAimedGame(std::uint64_t seed) {
     return record;
 }
 
-// A game that goes on past its end panels: a drop every 45 frames spread over the box, and a
-// scripted click on the continue button in between (a click on a hidden button does nothing),
-// played headless for `frames` frames; the record of its last end panel.
-std::optional<RunRecord> PlayContinuedGame(std::int64_t frames) {
+// A game that goes on past its end panels: a drop every `every` frames spread over the box,
+// and a scripted click on the continue button in between (a click on a hidden button does
+// nothing), played headless for `frames` frames; the record of its last end panel.
+std::optional<RunRecord> PlayContinuedGame(std::int64_t frames, int every) {
     const base::TempDir dir("verify-bench-continued");
     {
         std::ofstream script(dir.Path() / "script.txt");
         const int xs[] = {300, 540, 780, 420, 660, 360, 720, 480, 600};
         int i = 0;
-        for (std::int64_t f = 40; f + 45 < frames; f += 45, ++i) {
+        for (std::int64_t f = 40; f + every < frames; f += every, ++i) {
             script << f << " down " << xs[i % 9] << " 300\n"
-                   << f + 20 << " up\n"
-                   << f + 30 << " click Lose Continue Button\n";
+                   << f + every / 3 << " up\n"
+                   << f + 2 * every / 3 << " click Lose Continue Button\n";
         }
     }
     auto book = std::make_shared<RunBook>(cli::BuildVersion());
@@ -201,12 +201,12 @@ const LongGame* GameOrSkip(benchmark::State& state) {
 }
 
 // The continued game of about `frames` frames, played once per benchmark run.
-const LongGame& ContinuedGame(std::int64_t frames) {
-    static std::map<std::int64_t, LongGame> games;
-    auto [at, added] = games.try_emplace(frames);
+const LongGame& ContinuedGame(std::int64_t frames, int every = 45) {
+    static std::map<std::pair<std::int64_t, int>, LongGame> games;
+    auto [at, added] = games.try_emplace({frames, every});
     if (added) {
         engine::Log::SetStderr(false);
-        if (std::optional<RunRecord> record = PlayContinuedGame(frames)) {
+        if (std::optional<RunRecord> record = PlayContinuedGame(frames, every)) {
             at->second.record = *record;
             at->second.text = record->ToJson();
             at->second.seed = 7;
@@ -304,7 +304,7 @@ void BM_VerifierProcessTenMinuteGame(benchmark::State& state) {
 }
 
 void BM_LongGameVerifierProcess(benchmark::State& state) {
-    const LongGame& game = ContinuedGame(state.range(0));
+    const LongGame& game = ContinuedGame(state.range(0), static_cast<int>(state.range(1)));
     if (game.seed == 0) {
         state.SkipWithError("the continued game reached no end panel");
         return;
@@ -331,6 +331,7 @@ void BM_LongGameVerifierProcess(benchmark::State& state) {
     state.counters["cpu_s"] = cpu / n;
     state.counters["cpu_ms_per_game_minute"] = 1000.0 * cpu / n / (game.record.frames / 3600.0);
     state.counters["accepted"] = accepted / n;
+    state.counters["limit_s"] = server::CpuLimitSeconds(options, game.record.frames);
     state.SetLabel(last.substr(0, 100));
 }
 
@@ -631,7 +632,8 @@ void BM_HonestFirstRunUnderFlood(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LongGameVerifierProcess)
-    ->Arg(150'000)
+    ->Args({150'000, 45})
+    ->Args({150'000, 12})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -130,6 +130,49 @@ TEST(Limits, RunUploadsArePacedPerPlayerAndPerAddress) {
     EXPECT_EQ(upload(ann, "10.0.0.1").status, 202);
 }
 
+// Regression: a flood filled the queue and every newcomer got 503. Each player's line is
+// bounded; the whole queue only for players already in it.
+TEST(Limits, AFullQueueStillTakesAPlayersFirstRun) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.runs.acceptedVersion = "test build";
+    config.runs.perIdentity = PerPeriod(0, 3600 * 1000);
+    config.runs.perAddress = PerPeriod(0, 3600 * 1000);
+    config.runs.maxUnfinished = 3;
+    config.runs.maxUnfinishedPerPlayer = 2;
+    testing::TestServer server(false, config);
+    Backend& backend = server.Backend();
+    const auto player = [&](const std::string& id) -> std::string {
+        const Response made = backend.Handle(Make("POST", "/v1/games/players/session",
+                                                  R"({"playerId":")" + id + R"(","secret":")" +
+                                                      kSecret + R"(","displayName":")" + id + "\"}",
+                                                  "10.0.9.9"));
+        EXPECT_EQ(made.status, 201) << made.body;
+        return nlohmann::json::parse(made.body).value("token", std::string());
+    };
+    int key = 0;
+    const auto upload = [&](const std::string& token) {
+        const std::string body =
+            R"({"key":"k)" + std::to_string(++key) +
+            R"(","record":{"format":1,"version":"test build","scene":"TestScene",)"
+            R"("frames":600,"score":40,"events":"","frameTimes":""}})";
+        return backend.Handle(Make("POST", "/v1/runs", body, "10.0.0.1", token));
+    };
+    const std::string flood1 = player("flood-1");
+    const std::string flood2 = player("flood-2");
+    EXPECT_EQ(upload(flood1).status, 202);
+    EXPECT_EQ(upload(flood1).status, 202);
+    const Response line = upload(flood1);
+    EXPECT_EQ(line.status, 429) << "one player's line holds two";
+    EXPECT_NE(line.body.find("2 runs waiting"), std::string::npos) << line.body;
+    EXPECT_EQ(upload(flood2).status, 202);
+    const Response full = upload(flood2);
+    EXPECT_EQ(full.status, 503) << "the queue holds three: " << full.body;
+    // A newcomer's first run is taken however full the queue is.
+    EXPECT_EQ(upload(player("honest")).status, 202);
+    EXPECT_EQ(server.Store().UnfinishedRuns(), 4);
+}
+
 TEST(Limits, TheRecordQuotaRefusesAGrowingWriteAndKeepsTheRecord) {
     testing::ManualClock clock;
     BackendConfig config = testing::TestConfig(clock);

@@ -78,6 +78,21 @@ TEST(VerifierPool, EachWayAVerifierEndsIsToldApart) {
     }
 }
 
+// The server asks at its start, so a verifier that cannot enter its sandbox here is said once,
+// not found out run by run.
+TEST(VerifierPool, AVerifierThatCannotEnterItsSandboxIsFoundBeforeAnyRun) {
+    const grubtide::testing::TempFolder folder;
+    VerifierOptions works = Options(
+        Script(folder.Path(), "works", R"(echo '{"accepted": false, "reason": "no record"}')"));
+    works.scratchRoot = folder.Path() / "scratch";
+    EXPECT_EQ(grubtide::server::VerifierProblem(works), "");
+    VerifierOptions fails = works;
+    fails.program = Script(folder.Path(), "fails",
+                           "echo 'grubtide-verify: cannot enter the sandbox: no Landlock' >&2\n"
+                           "exit 1");
+    EXPECT_NE(grubtide::server::VerifierProblem(fails).find("no Landlock"), std::string::npos);
+}
+
 TEST(VerifierPool, TheProcessorLimitGrowsWithTheRecordsFrames) {
     const grubtide::testing::TempFolder folder;
     // Says the processor limit it was given, in seconds.
