@@ -32,11 +32,12 @@ float HalfWidth(const engine::GameObject* held) {
 void DropperLimits::Reflect(engine::Fields& f) {
     f.Field("left", left);
     f.Field("right", right);
+    f.Field("clearance", clearance);
     f.Field("foodDrop", foodDrop);
 }
 
 DropperLimits::Span DropperLimits::AllowedSpan() const {
-    const float r = HalfWidth(foodDrop ? foodDrop->CurrentFirstFood() : nullptr);
+    const float r = HalfWidth(foodDrop ? foodDrop->CurrentFirstFood() : nullptr) + clearance;
     if (right - left <= 2.0f * r) {
         const float mid = (left + right) * 0.5f;
         return {mid, mid};
@@ -45,6 +46,10 @@ DropperLimits::Span DropperLimits::AllowedSpan() const {
 }
 
 void DropperLimits::OnPhysicsStep() {
+    KeepInside();
+}
+
+void DropperLimits::KeepInside() {
     engine::Transform& t = GetTransform();
     engine::Vec3 p = t.Position();
     const Span span = AllowedSpan();

@@ -14,6 +14,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
+#include "game/drop/DropperLimits.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/PauseMenu.h"
 #include "game/loss/Bounds.h"
@@ -73,6 +74,7 @@ void FoodDrop::OnLoad() {
         Log::Info("Adding food at index: " + std::to_string(i));
         AddFoodToList();
     }
+    limits_ = GetGameObject().GetComponent<DropperLimits>();
     pauseMenu = FindComponent<PauseMenu>(e, Objects::kPauseBtn);
     if (pauseMenu) {
         pauseMenu->SetEnabled(false);
@@ -253,18 +255,21 @@ void FoodDrop::MoveDP() {
         return;
     }
     const engine::Touch touch = input.GetTouch(0);
-    const bool held = touch.phase == engine::TouchPhase::Began ||
-                      touch.phase == engine::TouchPhase::Moved ||
-                      touch.phase == engine::TouchPhase::Stationary;
-    if (held && canDrop) {
+    const bool lifted = touch.phase == engine::TouchPhase::Ended;
+    // The lift aims too: a quick tap may go down and up with no step in between, and a phone
+    // sends a finger's last move with its lift, so the food goes where the finger left.
+    if (canDrop) {
         const engine::Vec3 world =
             engine::ScreenToWorld(e, {touch.position.x, touch.position.y, 0.0f});
         engine::Transform& t = GetTransform();
         const engine::Vec3 current = t.Position();
         targetPosition_ = {world.x, current.y, current.z};
         t.SetPosition(current + (targetPosition_ - current) * smoothSpeed);
+        if (limits_) {
+            limits_->KeepInside();  // before a drop in this very step
+        }
     }
-    if (!IsPointerOverUIObject() && touch.phase == engine::TouchPhase::Ended && GateOpen()) {
+    if (!IsPointerOverUIObject() && lifted && GateOpen()) {
         ButtonClick();
     }
 }

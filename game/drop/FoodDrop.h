@@ -1,6 +1,7 @@
 // The drop controller on "Capsule": keeps the food queue and its previews, moves the dropper
-// toward the first finger every physics step, drops the first queued food on release and then
-// blocks dropping for 1.5 s. The game's main loop.
+// toward the first finger every physics step (the step that sees the finger lift too, so a drop
+// starts where the finger left), drops the first queued food on release and then blocks
+// dropping for 1.5 s. The game's main loop.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ namespace grubtide {
 
 class AudioManager;
 class Bounds;
+class DropperLimits;
 class PauseMenu;
 
 class FoodDrop : public engine::Component {
@@ -97,6 +99,7 @@ private:
     engine::Ref<engine::GameObject> currentFirstFood_;
     engine::Ref<engine::GameObject> currentThirdFood_;
     engine::Ref<Bounds> bounds_;
+    engine::Ref<DropperLimits> limits_;        // beside it on "Capsule", when the scene has them
     mutable std::vector<engine::UiHit> hits_;  // reused by the pointer test
     // The pointer test's answer within one physics step (the touch stays put during it).
     enum class StepHits : std::uint8_t { Off, Unknown, Clear, OverButton };

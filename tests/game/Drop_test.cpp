@@ -110,7 +110,7 @@ TEST_F(DropTest, DropperFollowsTheFirstFingerSidewaysOnly) {
 TEST_F(DropTest, TheDropPointStaysInsideTheContainerWhereverTheFingerGoes) {
     // Regression: a finger past a wall moved the dropper there and the food fell outside, which
     // ended the game at once. The scene's limits keep it over the inside, less the held food's
-    // radius; elsewhere it follows the finger.
+    // radius and a clearance; elsewhere it follows the finger.
     for (int x = 0; x <= 1080; x += 20) {
         SCOPED_TRACE("finger at x " + std::to_string(x));
         SetUp();
@@ -118,11 +118,11 @@ TEST_F(DropTest, TheDropPointStaysInsideTheContainerWhereverTheFingerGoes) {
         ASSERT_NE(limits, nullptr);
         const float r =
             drop->CurrentFirstFood()->GetComponent<engine::CircleCollider2D>()->Radius();
+        const grubtide::DropperLimits::Span span = limits->AllowedSpan();
+        EXPECT_FLOAT_EQ(span.min, limits->left + r + limits->clearance);
+        EXPECT_FLOAT_EQ(span.max, limits->right - r - limits->clearance);
         const Dropped d = DropWithFingerAt(static_cast<float>(x));
-        EXPECT_GE(d.dropperX, limits->left + r - 0.01f);
-        EXPECT_LE(d.dropperX, limits->right - r + 0.01f);
-        EXPECT_NEAR(d.dropperX,
-                    std::clamp(static_cast<float>(x), limits->left + r, limits->right - r), 1.0f);
+        EXPECT_NEAR(d.dropperX, std::clamp(static_cast<float>(x), span.min, span.max), 1.0f);
         ASSERT_TRUE(d.food);
         Frames(150);
         const engine::Vec3 at = d.food->GetTransform().Position();

@@ -331,6 +331,9 @@ def inner_span():
 # The wall tops shed foods: each carries a round cap that turns slowly, its top moving into the
 # container, so nothing rests on a wall, not even a food dropped dead over its middle.
 WALL_CAP_TURN = 180  # degrees per second
+# The gap the dropper keeps between the held food and a wall's inner face, which the cap's round
+# end reaches: a food held touching it brushes the turning cap on its way down and is thrown.
+DROP_CLEARANCE = 4
 
 
 def wall(name, x, y, h):
@@ -380,14 +383,17 @@ def play_scene(scene, suffix):
             {"type": "SpriteRenderer", "sprite": "height_limit", "size": [inner + 20, 120],
              "color": [1, 1, 1, 0], "sortingOrder": 8}]},
         {"name": "Capsule", "position": [540, DROPPER_Y], "components": [
-            {"type": "FoodDrop", "listSize": 3, "smoothSpeed": 0.1,
+            # The held food sits under the finger in every step (1: the whole way), so a quick
+            # tap drops where it touched, as a phone player expects.
+            {"type": "FoodDrop", "listSize": 3, "smoothSpeed": 1.0,
              "dropObjects": [template_name(t, suffix) for t in range(1, 6)],
              "spawnFirst": "Spawn First", "spawnSecond": "Spawn Second",
              "spawnThird": "Spawn Third", "spawnSecondSprite": "Next Preview",
              "bounds": "Bounds"},
-            # A finger past a wall still drops into the container.
+            # A finger past a wall still drops into the container, and a drop at the limit
+            # falls straight past the turning cap instead of brushing it.
             {"type": "DropperLimits", "left": inner_span()[0], "right": inner_span()[1],
-             "foodDrop": "Capsule"},
+             "clearance": DROP_CLEARANCE, "foodDrop": "Capsule"},
             # The drop point's dot sits behind the held food, never over its face.
             {"type": "SpriteRenderer", "sprite": "circle", "size": [24, 24],
              "color": "#ffffffaa", "sortingOrder": 5}],
