@@ -22,6 +22,7 @@
 #include "game/ads/WatchAdButton.h"
 #include "game/drop/AimLine.h"
 #include "game/drop/Destroy.h"
+#include "game/drop/DropReadyLook.h"
 #include "game/drop/DropperLimits.h"
 #include "game/drop/FixedTierController.h"
 #include "game/drop/Food11Controller.h"
@@ -63,6 +64,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<FoodDrop>("FoodDrop");
     r.Register<DailyLabel>("DailyLabel");
     r.Register<DropperLimits>("DropperLimits");
+    r.Register<DropReadyLook>("DropReadyLook");
     r.Register<Food1Controller>("Food1Controller");
     // "Food2Controller" .. "Food10Controller": one fixed-tier rule, bound to its tier.
     for (int tier = 2; tier <= 10; ++tier) {

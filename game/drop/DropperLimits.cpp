@@ -10,9 +10,6 @@
 
 namespace grubtide {
 
-namespace {
-
-// Half the width of what the dropper holds, from its collider (a food's circle, an item's box).
 float HalfWidth(const engine::GameObject* held) {
     if (held == nullptr) {
         return 0.0f;
@@ -26,8 +23,6 @@ float HalfWidth(const engine::GameObject* held) {
     }
     return 0.0f;
 }
-
-}  // namespace
 
 void DropperLimits::Reflect(engine::Fields& f) {
     f.Field("left", left);

@@ -13,6 +13,10 @@ namespace grubtide {
 
 class FoodDrop;
 
+// Half the width of what the dropper holds (none: 0), from its collider: a food's circle, an
+// item's box.
+[[nodiscard]] float HalfWidth(const engine::GameObject* held);
+
 class DropperLimits : public engine::Component {
 public:
     float left = 0.0f;       // world x of the container's inner left face (scene value)

@@ -233,6 +233,17 @@ bool FoodDrop::Paused() const {
     return pauseMenu && pauseMenu->isPaused;
 }
 
+bool FoodDrop::ReleaseWouldDrop() const {
+    return canDrop && GateOpen() && !Paused() && GetEngine().GetTime().TimeScale() == 1.0;
+}
+
+double FoodDrop::CoolingLeft() const {
+    if (coolings_ == 0) {
+        return 0.0;
+    }
+    return std::max(0.0, coolingEndsAt_ - GetEngine().GetTime().ScaledTime());
+}
+
 void FoodDrop::OnPhysicsStep() {
     // With no finger down MoveDP does nothing, so the pointer test is left out too: it would
     // hit-test every step and log "Clicked on UI" every step while the mouse rests on a button.
@@ -352,7 +363,8 @@ void FoodDrop::DestroyFoods() {
 Routine FoodDrop::DelayedAction() {
     co_await engine::BindTo{this};
     ++coolings_;
-    co_await engine::WaitSeconds{1.5};
+    coolingEndsAt_ = GetEngine().GetTime().ScaledTime() + kCoolingSeconds;
+    co_await engine::WaitSeconds{kCoolingSeconds};
     --coolings_;
     canDrop = true;
 }

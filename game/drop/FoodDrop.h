@@ -26,6 +26,8 @@ class PauseMenu;
 
 class FoodDrop : public engine::Component {
 public:
+    static constexpr double kCoolingSeconds = 1.5;  // scaled time dropping stays shut after a drop
+
     int listSize = 3;
     float smoothSpeed = 0.1f;
     std::vector<engine::TemplateRef> foodList;
@@ -65,6 +67,11 @@ public:
     void SetUnlocks(const Unlocks& unlocks);
     // Foods dropped since load (templates copied into play).
     [[nodiscard]] int Drops() const { return drops_; }
+    // Whether lifting the finger now would drop: dropping and the input gate open, the game
+    // neither paused nor frozen.
+    [[nodiscard]] bool ReleaseWouldDrop() const;
+    // Scaled seconds left of the cooling that the last drop started (0 once it has run out).
+    [[nodiscard]] double CoolingLeft() const;
     [[nodiscard]] engine::GameObject* CurrentFirstFood() const { return currentFirstFood_.Get(); }
     [[nodiscard]] engine::GameObject* CurrentThirdFood() const { return currentThirdFood_.Get(); }
 
@@ -86,6 +93,7 @@ private:
     int randomFoodRange_ = 1;
     int drops_ = 0;
     int coolings_ = 0;  // DelayedAction routines running (a fixed-family reopen allows overlap)
+    double coolingEndsAt_ = 0.0;  // scaled time the last drop's cooling ends
     bool secondFoodActivate_ = false;
     bool thirdFoodActivate_ = false;
     bool fourthFoodActivate_ = false;

@@ -1,11 +1,12 @@
 // How a drop feels under the finger, measured: where taps and drags land by touch, mouse, keys
-// and gamepad across the dropper's range in every play scene, and whether a drop at a wall
-// falls straight.
+// and gamepad across the dropper's range in every play scene, whether a drop at a wall falls
+// straight, and how the held food shows the lock after a drop.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,10 +18,15 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/runner/InputScript.h"
 #include "engine/sdl/SdlPlatform.h"
+#include "game/abilities/Bomb_Controller.h"
+#include "game/drop/DropReadyLook.h"
 #include "game/drop/DropperLimits.h"
 #include "game/drop/FoodDrop.h"
+#include "game/flow/PauseMenu.h"
 
 using gametest::GameTest;
 using grubtide::FoodDrop;
@@ -431,6 +437,71 @@ TEST_P(DropFeelSceneTest, ADropAtAWallFallsStraightWhateverTheDropperHolds) {
                 scene.c_str());
     for (const auto& [key, drift] : worst) {
         std::printf("  %-22s %6.1f\n", key.c_str(), drift);
+    }
+}
+
+// The lock after a drop shows on the held food: dimmed while a release would not drop, with a
+// ring that fills over the 1.5 s cooling; bright again the moment a release would drop.
+TEST_F(DropFeelTest, TheHeldFoodShowsWhenAReleaseWouldDrop) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;  // from a ready dropper
+        int frames;                 // then run this many frames
+        bool dimmed;
+        float ring;  // the share of the ring shown; < 0: none
+    };
+    auto tap = [&] {
+        eng->GetInput().PointerDown(0, {540.0f, static_cast<float>(kAimY)});
+        Frames(1);
+        eng->GetInput().PointerUp(0);
+    };
+    auto bombPress = [&] { Get<grubtide::Bomb_Controller>("BombManager")->OnSliderFull(); };
+    auto pause = [&] { Get<grubtide::PauseMenu>("PauseBtn")->PauseGame(); };
+    auto frozen = [&] { eng->GetTime().SetTimeScale(0.0); };
+    const Case cases[] = {
+        {"ready", [] {}, 1, false, -1.0f},
+        {"just after a drop", tap, 3, true, 2.0f / 90.0f},
+        {"half the cooling gone", tap, 46, true, 0.5f},
+        {"cooling over", tap, 92, false, -1.0f},
+        {"an ability press blocks for 0.1 s", bombPress, 2, true, -1.0f},
+        {"... and is over", bombPress, 8, false, -1.0f},
+        {"paused", pause, 2, true, -1.0f},
+        {"frozen by the end panel", frozen, 2, true, -1.0f},
+    };
+    for (const bool reduceMotion : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reduceMotion ? ", reduced motion" : ""));
+            SetUp();
+            LoadScene("TestScene", Device::Touch);
+            eng->SetReduceMotion(reduceMotion);
+            auto* look = Get<grubtide::DropReadyLook>(grubtide::Objects::kCapsule);
+            auto* ring = Get<engine::LineRenderer>("Cooling Ring");
+            ASSERT_NE(look, nullptr);
+            ASSERT_NE(ring, nullptr);
+            Frames(3);
+            c.act();
+            Frames(c.frames);
+            engine::GameObject* held = drop->CurrentFirstFood();
+            ASSERT_NE(held, nullptr);
+            const engine::Color color = held->GetComponent<engine::SpriteRenderer>()->color;
+            EXPECT_EQ(color.r < 0.9f, c.dimmed) << color.r;
+            EXPECT_EQ(color.a, 1.0f) << "dimmed, never see-through";
+            const float ringShare = reduceMotion ? -1.0f : c.ring;
+            if (ringShare < 0.0f) {
+                EXPECT_EQ(look->RingShown(), 0.0f);
+                EXPECT_EQ(ring->PositionCount(), 0);
+            } else {
+                EXPECT_NEAR(look->RingShown(), ringShare, 1.5f / 90.0f);
+                ASSERT_GE(ring->PositionCount(), 2);
+                // Around the held food, clear of its rim, from the top clockwise.
+                const engine::Vec3 top = ring->points.front();
+                const float r = held->GetComponent<engine::CircleCollider2D>()->Radius();
+                EXPECT_NEAR(top.x, 0.0f, 0.01f);
+                EXPECT_GT(top.y, r);
+                EXPECT_GT(ring->points[1].x, 0.0f) << "clockwise";
+            }
+            TearDown();
+        }
     }
 }
 

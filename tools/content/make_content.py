@@ -350,6 +350,14 @@ def wall_cap(name, x, inward):
         {"type": "CircleCollider2D", "radius": WALL_THICKNESS / 2, "friction": 1.0}]}
 
 
+def cooling_line(name, color, order):
+    """One of the two lines of the dropper's cooling ring, drawn in the dropper's own space,
+    behind the held food (sorting 11 and up)."""
+    return {"name": name, "position": [0, 0], "components": [
+        {"type": "LineRenderer", "width": 7, "color": color, "useWorldSpace": False,
+         "sortingOrder": order}]}
+
+
 def play_scene(scene, suffix):
     mid = (WALL_LEFT_X + WALL_RIGHT_X) / 2
     inner = WALL_RIGHT_X - WALL_LEFT_X - WALL_THICKNESS
@@ -396,8 +404,15 @@ def play_scene(scene, suffix):
              "clearance": DROP_CLEARANCE, "foodDrop": "Capsule"},
             # The drop point's dot sits behind the held food, never over its face.
             {"type": "SpriteRenderer", "sprite": "circle", "size": [24, 24],
-             "color": "#ffffffaa", "sortingOrder": 5}],
-         "children": [{"name": "Spawn First", "position": [0, 0]}]},
+             "color": "#ffffffaa", "sortingOrder": 5},
+            # While a release would not drop, the held food is dimmed and, during the cooling
+            # after a drop, a ring under it fills over the time left.
+            {"type": "DropReadyLook", "foodDrop": "Capsule", "ring": "Cooling Ring",
+             "track": "Cooling Track", "dimmed": 0.5, "ringGap": 9}],
+         "children": [
+             {"name": "Spawn First", "position": [0, 0]},
+             cooling_line("Cooling Track", "#ffffffb3", 6),
+             cooling_line("Cooling Ring", "#4a2a12d9", 7)]},
         {"name": "Spawn Second", "position": [NEXT_X, NEXT_Y]},
         {"name": "Spawn Third", "position": [NEXT_X, NEXT_Y - 100]},
         # What comes after the held food, in a labelled bubble (the drop controller hands it
