@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/Lookup.h"
@@ -68,8 +69,31 @@ void Bomb_Controller::OnFrame() {
     if (IsChargeHolder()) {
         ShowCharge(bar.Get(), currentTntScore, maxTntScore);
         ShowFull(bombButton.Get(), currentTntScore >= maxTntScore);
-    } else if (currentTntScore > maxTntScore) {
-        currentTntScore = maxTntScore;
+    } else {
+        if (currentTntScore > maxTntScore) {
+            currentTntScore = maxTntScore;
+        }
+        RestStep();
+    }
+}
+
+void Bomb_Controller::RestStep() {
+    const auto* body = GetGameObject().GetComponent<engine::Rigidbody2D>();
+    // The dropper's previews take no part in physics; a bomb that has touched nothing yet is
+    // still on its way down.
+    if (exploded_ || !firstContact_ || body == nullptr || !body->Simulated()) {
+        restingFor_ = 0.0;
+        return;
+    }
+    const engine::Vec2 v = body->Velocity();
+    if (v.x * v.x + v.y * v.y >= kRestSpeed * kRestSpeed) {
+        restingFor_ = 0.0;
+        return;
+    }
+    restingFor_ += GetEngine().GetTime().DeltaTime();
+    if (restingFor_ + engine::Time::kSlack >= kRestSeconds) {
+        Log::Info("Floor");  // the floor's own lines: a rest ends the bomb as the floor does
+        Explode();
     }
 }
 

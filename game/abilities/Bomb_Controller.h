@@ -4,7 +4,9 @@
 //     at a full charge writes the bomb template into entry 1 of the drop queue;
 //   - the bomb in play, on the bomb template: once FoodDetection arms it (canDetect), each frame
 //     it blasts the foods within radius, at most four in its life, each scoring its value; on its
-//     first contact with layer 6 or 9 (walls, floor) it explodes and is removed.
+//     first contact with layer 6 or 9 (walls, floor) it explodes and is removed. A bomb that
+//     comes to rest elsewhere (on the pile, out of every reach) explodes the same way once it
+//     has lain still for kRestSeconds of game time, so it never stays as a dud.
 // Only the charge holder drives the bar and the button's look. Main thread only.
 #pragma once
 
@@ -30,6 +32,8 @@ class Bomb_Controller : public engine::Component {
 public:
     static constexpr float kMaxTntScore = 600.0f;
     static constexpr int kMaxBlasted = 4;
+    static constexpr float kRestSpeed = 20.0f;   // world units per second: below it, at rest
+    static constexpr double kRestSeconds = 2.0;  // scaled seconds at rest before it goes off
 
     float currentTntScore = 0.0f;
     float maxTntScore = kMaxTntScore;
@@ -63,6 +67,8 @@ public:
 
 private:
     void BlastStep();
+    // A landed bomb in play that has rested kRestSeconds explodes as on the floor.
+    void RestStep();
     void Explode();
     [[nodiscard]] bool AlreadyBlasted(int objectId) const;
 
@@ -72,6 +78,7 @@ private:
     std::vector<int> foodLayer_;  // layer numbers the blast finds
     bool firstContact_ = false;
     bool exploded_ = false;
+    double restingFor_ = 0.0;           // scaled seconds at rest since it last moved
     engine::Ref<Score> score_;          // for foods of the fixed-tier family
     std::vector<int> blastedThisStep_;  // object ids, at most kMaxBlasted
 };

@@ -120,4 +120,43 @@ TEST_F(BombTest, AContactWithAFoodDoesNotExplodeTheBomb) {
     EXPECT_EQ(CountNamed("Explosion(Clone)"), 0);
 }
 
+// Regression: a bomb that had blasted its four and came to rest on the pile stayed there as a
+// dud (about 45 s seen), out of reach of the random clear and the continue, logging its count
+// every frame. Once it has lain still for 2 s it goes off as on the floor.
+TEST_F(BombTest, ABombRestingOnTheFoodsGoesOffAfterTwoSecondsAsOnTheFloor) {
+    engine::Ref<engine::GameObject> food = OnFloor("Food 8", kMidX);
+    Frames(1);
+    engine::Ref<engine::GameObject> b = Spawn("Bomb", kMidX, 800);
+    auto* c = b->GetComponent<grubtide::Bomb_Controller>();
+    c->canDetect = true;
+    c->SetFoodCounter(grubtide::Bomb_Controller::kMaxBlasted);  // its blasts are spent
+    engine::LogCapture log;
+    int frame = 0;
+    int lastMoving = 0;
+    for (; frame < 600 && b; ++frame) {
+        const engine::Vec2 v = b->GetComponent<engine::Rigidbody2D>()->Velocity();
+        if (std::hypot(v.x, v.y) >= grubtide::Bomb_Controller::kRestSpeed) {
+            lastMoving = frame;
+        }
+        Frames(1);
+    }
+    ASSERT_FALSE(b) << "still lying there after 10 s";
+    EXPECT_TRUE(food) << "it went off where it lay, on the food";
+    // 2 s (120 frames) after it stopped moving, give or take the frame it stopped in.
+    EXPECT_NEAR(frame - lastMoving, 120, 2);
+    const auto lines = log.Texts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Floor"), 1);
+    EXPECT_EQ(eng->GetAudio().PlayedCount("explosion"), 1);
+    EXPECT_EQ(CountNamed("Explosion(Clone)"), 1);
+    auto counts = [&] {
+        const auto texts = log.Texts();
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const std::string& t) { return t.starts_with("Food Count: "); });
+    };
+    const auto before = counts();
+    EXPECT_GT(before, 60) << "it counted while it lay";
+    Frames(30);
+    EXPECT_EQ(counts(), before) << "and says nothing more";
+}
+
 }  // namespace
