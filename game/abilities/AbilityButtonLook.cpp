@@ -8,6 +8,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
+#include "game/abilities/AbilityCharge.h"
+#include "game/drop/FoodDrop.h"
 
 namespace grubtide {
 
@@ -37,6 +41,8 @@ void AbilityButtonLook::Reflect(engine::Fields& f) {
     f.Field("glow", glow);
     f.Field("readySprite", readySprite);
     f.Field("chargingSprite", chargingSprite);
+    f.Field("ability", ability);
+    f.Field("waitBadge", waitBadge);
     f.Field("tip", tip);
     f.Field("tipBox", tipBox);
     f.Field("tipText", tipText);
@@ -45,6 +51,7 @@ void AbilityButtonLook::Reflect(engine::Fields& f) {
 }
 
 void AbilityButtonLook::OnStart() {
+    foodDrop_ = FindComponent<FoodDrop>(GetEngine(), Objects::kCapsule);
     if (auto* button = GetGameObject().GetComponent<engine::Button>()) {
         engine::Ref<AbilityButtonLook> self(this);
         button->onClick.AddListener([self] {
@@ -61,12 +68,19 @@ bool AbilityButtonLook::Ready() const {
 }
 
 void AbilityButtonLook::OnFrame() {
-    const bool ready = Ready();
+    const std::string_view queued = QueuedAbility(foodDrop_.Get());
+    const bool ready = Ready() && queued.empty();
     if (icon) {
         icon->sprite = ready ? readySprite : chargingSprite;
     }
     if (glow) {
         glow->color.a = ready ? 1.0f : 0.0f;
+    }
+    if (waitBadge) {
+        const bool waits = !queued.empty() && queued != ability;
+        if (waitBadge->ActiveSelf() != waits) {
+            waitBadge->SetActive(waits);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // look pulses while the bar is full, and the short input block around a press.
 #pragma once
 
+#include <string_view>
+
 namespace engine {
 class Button;
 class Component;
@@ -21,6 +23,16 @@ void ShowCharge(engine::Image* bar, float& charge, float maxCharge);
 // Switches the Animator bool "BarFull" on the button's object: content pulses the button while it
 // is true. Null buttons and buttons without an Animator are skipped.
 void ShowFull(const engine::Button* button, bool full);
+
+// The ability whose item waits in entry 1 of the drop queue: the class name of the ability
+// component that the entry's template carries ("Bomb_Controller" for the bomb,
+// "SpecialFoodUpgrade" for the special item), or empty when entry 1 holds a food or nothing.
+[[nodiscard]] std::string_view QueuedAbility(const FoodDrop* foodDrop);
+
+// Whether a press that would fire must wait because an ability item waits in entry 1: firing
+// would overwrite that item (the bomb, the special item) or act before it lands (the clear), so
+// the press spends nothing. Logs so, naming the waiting item, when it waits.
+[[nodiscard]] bool PressWaits(const FoodDrop* foodDrop);
 
 // Closes dropping (foodDrop->canDrop) and the input gate (bounds->canClick), then starts the drop
 // controller's ResumeWait on owner, which opens both again after 0.1 s of scaled time. Without a

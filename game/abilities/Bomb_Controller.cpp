@@ -68,7 +68,8 @@ void Bomb_Controller::OnFrame() {
     BlastStep();
     if (IsChargeHolder()) {
         ShowCharge(bar.Get(), currentTntScore, maxTntScore);
-        ShowFull(bombButton.Get(), currentTntScore >= maxTntScore);
+        ShowFull(bombButton.Get(),
+                 currentTntScore >= maxTntScore && QueuedAbility(foodDrop.Get()).empty());
     } else {
         if (currentTntScore > maxTntScore) {
             currentTntScore = maxTntScore;
@@ -182,7 +183,7 @@ void Bomb_Controller::Explode() {
 }
 
 void Bomb_Controller::OnSliderFull() {
-    if (currentTntScore >= maxTntScore) {
+    if (currentTntScore >= maxTntScore && !PressWaits(foodDrop.Get())) {
         if (!foodDrop || foodDrop->foodList.size() < 2) {
             // Bad content: keep the charge rather than spend it on nothing.
             Log::Error("\"" + GetGameObject().name +

@@ -54,7 +54,8 @@ void RandomAbility::OnStart() {
 
 void RandomAbility::OnFrame() {
     ShowCharge(image.Get(), currentRandomScore, maxRandomScore);
-    ShowFull(upgradeButton.Get(), currentRandomScore >= maxRandomScore);
+    ShowFull(upgradeButton.Get(),
+             currentRandomScore >= maxRandomScore && QueuedAbility(foodDrop.Get()).empty());
     ItemCheck();
 }
 
@@ -82,7 +83,7 @@ void RandomAbility::ItemCheck() {
 }
 
 void RandomAbility::OnSliderFull() {
-    if (currentRandomScore >= maxRandomScore) {
+    if (currentRandomScore >= maxRandomScore && !PressWaits(foodDrop.Get())) {
         DestroyRandomFoods();
         currentRandomScore = 0.0f;
     }

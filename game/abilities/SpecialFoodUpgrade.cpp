@@ -64,7 +64,8 @@ void SpecialFoodUpgrade::OnStart() {
 void SpecialFoodUpgrade::OnFrame() {
     if (IsChargeHolder()) {
         ShowCharge(image.Get(), currentUpgradeScore, maxUpgradeScore);
-        ShowFull(upgradeButton.Get(), currentUpgradeScore >= maxUpgradeScore);
+        ShowFull(upgradeButton.Get(),
+                 currentUpgradeScore >= maxUpgradeScore && QueuedAbility(foodDrop.Get()).empty());
     } else if (currentUpgradeScore > maxUpgradeScore) {
         currentUpgradeScore = maxUpgradeScore;
     }
@@ -130,7 +131,7 @@ void SpecialFoodUpgrade::OnContact(const engine::Contact& contact) {
 }
 
 void SpecialFoodUpgrade::OnSliderFull() {
-    if (currentUpgradeScore >= maxUpgradeScore) {
+    if (currentUpgradeScore >= maxUpgradeScore && !PressWaits(foodDrop.Get())) {
         if (!foodDrop || foodDrop->foodList.size() < 2) {
             // Bad content: keep the charge rather than spend it on nothing.
             Log::Error("\"" + GetGameObject().name +

@@ -224,4 +224,57 @@ TEST_F(AbilityChargeTest, AnItemInPlayNeverWritesItsOwnChargeIntoTheBar) {
     EXPECT_FLOAT_EQ(bomb->currentTntScore, 300.0f);
 }
 
+// Regression: upgrade, then bomb, before the upgrade dropped: both charges were spent and entry
+// 1 held only the bomb. While an ability item waits next in the queue, a press that would fire
+// spends nothing and says so, and the other buttons show that they wait; once the item is on the
+// dropper, presses fire again.
+TEST_F(AbilityChargeTest, WhileAnAbilityItemWaitsNextAPressSpendsNothing) {
+    const struct {
+        Kind kind;
+        const char* item;
+    } firsts[] = {{Kind::Upgrade, "Special Item"}, {Kind::Bomb, "Bomb"}};
+    for (const auto& first : firsts) {
+        const AbilityInfo& f = kAbilities[static_cast<int>(first.kind)];
+        for (const AbilityInfo& a : kAbilities) {
+            SCOPED_TRACE(std::string(f.name) + " waits, then a full " + a.name + " press");
+            SetUp();
+            auto food = Prepare();
+            Charge(f.kind) = f.max;
+            Press(f.button);
+            ASSERT_EQ(drop->foodList[1], Template(first.item));
+            Seconds(0.3);
+            for (const AbilityInfo& b : kAbilities) {
+                const bool waits = b.kind != f.kind;
+                EXPECT_EQ(eng->Find(std::string(b.button) + " Wait") != nullptr, waits)
+                    << b.button << (waits ? " shows it waits" : " shows no wait");
+            }
+            Charge(a.kind) = a.max;
+            engine::LogCapture log;
+            Press(a.button);
+            EXPECT_FLOAT_EQ(Charge(a.kind), a.max) << "nothing spent";
+            EXPECT_EQ(drop->foodList[1], Template(first.item)) << "the waiting item is kept";
+            EXPECT_TRUE(food && !food->IsDestroying()) << "nothing cleared";
+            EXPECT_EQ(log.Count("Ability waits: " + std::string(first.item) +
+                                " is next in the queue; the charge is kept"),
+                      1);
+            EXPECT_FALSE(log.Contains("Slider reached 100! Performing action..."));
+            Frames(1);
+            EXPECT_FALSE(Get<engine::Animator>(a.button)->GetBool("BarFull"))
+                << "a full button does not pulse while it waits";
+
+            // The item moves onto the dropper with the next drop: no more waiting.
+            Seconds(0.3);
+            drop->ButtonClick();
+            ASSERT_EQ(drop->foodList[0], Template(first.item));
+            Frames(2);
+            for (const AbilityInfo& b : kAbilities) {
+                EXPECT_EQ(eng->Find(std::string(b.button) + " Wait"), nullptr);
+            }
+            Press(a.button);
+            EXPECT_FLOAT_EQ(Charge(a.kind), 0.0f) << "fires again";
+            TearDown();
+        }
+    }
+}
+
 }  // namespace

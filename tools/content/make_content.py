@@ -219,12 +219,20 @@ def ability_button(name, icon, x, holder, component, bar):
          "whenFalse": [""]},
         {"type": "AbilityButtonLook", "bar": bar, "icon": f"{name} Icon",
          "glow": name, "readySprite": icon, "chargingSprite": f"{icon}_grey",
+         "ability": component, "waitBadge": f"{name} Wait",
          "tip": "Ability Tip", "tipBox": "Ability Tip Box", "tipText": ABILITY_TIPS[name]}],
         "children": [
             ui(f"{name} Plate", 0, 0, {"type": "Image", "sprite": "ability_plate",
                                        "size": [118, 118], "raycastTarget": False}),
             ui(f"{name} Icon", 0, 2, {"type": "Image", "sprite": f"{icon}_grey",
-                                      "size": [84, 84], "raycastTarget": False})]}
+                                      "size": [84, 84], "raycastTarget": False}),
+            # While another ability's item waits next in the queue, a press spends nothing.
+            ui(f"{name} Wait", 0, -50,
+               {"type": "Image", "sprite": "panel", "size": [128, 54], "sliceBorder": 20,
+                "color": "#4a2a12e6", "raycastTarget": False},
+               children=[ui(f"{name} Wait Text", 0, 1, text("Wait", 120, 46, size=34,
+                                                             color="#ffffff"))],
+               active=False)]}
 
 
 def ability_tip():
