@@ -1,6 +1,7 @@
 // How the ability buttons read: greyed while charging, in colour with a glow once full, and a
 // one-line tip on each ability's first press in a run.
 #include "AbilityFixture.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 
 using gametest::AbilityTest;
@@ -47,7 +48,7 @@ TEST_F(AbilityButtonLookTest, TheFirstPressOfEachAbilityInARunExplainsIt) {
     EXPECT_EQ(Tip(), "") << "hidden until a press";
     Press("RandomButton");  // not full: the press does nothing else, but still explains
     Frames(1);
-    EXPECT_EQ(Tip(), "Shuffle: clears four random foods");
+    EXPECT_EQ(Tip(), "Shuffle: clears up to four random foods at once.");
     Frames(200);  // a few seconds of real time
     EXPECT_EQ(Tip(), "");
     Press("RandomButton");
@@ -59,13 +60,47 @@ TEST_F(AbilityButtonLookTest, TheFirstPressOfEachAbilityInARunExplainsIt) {
     Press("TNTButton");
     EXPECT_EQ(bomb->currentTntScore, 0.0f);
     Frames(1);
-    EXPECT_EQ(Tip(), "Bomb: your next drop blasts nearby food");
+    // The bomb joins the queue behind the held food, and the tip says so.
+    EXPECT_EQ(drop->foodList[1], Template("Bomb"));
+    EXPECT_EQ(Tip(),
+              "Bomb: it comes after the food you hold. Drop it on the pile to blast up to four "
+              "foods.");
     // A new game of the same run remembers what it has explained.
     (void)eng->LoadScene("TestScene");
     Frames(2);
     Press("TNTButton");
     Frames(1);
     EXPECT_EQ(Tip(), "");
+}
+
+// Regression: the tip sat over the bottom of the box, on the foods there, in 11.6 CSS px text.
+// Each tip now lies clear of the box and of the dropper's path, and reads at 12 CSS px or more
+// on a phone 390 CSS px wide.
+TEST_F(AbilityButtonLookTest, TheTipsCoverNoFoodAndReadOnAPhone) {
+    constexpr float kPhoneCssWidth = 390.0f;
+    constexpr float kReadableCssPx = 12.0f;
+    auto* container = Get<engine::SpriteRenderer>("Container");
+    ASSERT_NE(container, nullptr);
+    const engine::Vec3 c = container->GetTransform().Position();
+    const engine::Vec2 half = container->size * 0.5f;
+    // Foods are in the box, or on their way down from the dropper.
+    const float foodsTop = drop->GetTransform().Position().y + 100.0f;
+    for (const char* button : {"TNTButton", "RandomButton", "UpgradeButton"}) {
+        SCOPED_TRACE(button);
+        TearDown();  // a new run: each tip shows once per run
+        SetUp();
+        Press(button);
+        Frames(1);
+        auto* box = Get<engine::Image>("Ability Tip Box");
+        auto* text = Get<engine::Text>("Ability Tip");
+        ASSERT_TRUE(box && text) << "the tip shows";
+        const engine::Vec3 at = box->GetTransform().Position();
+        const bool apart =
+            at.y + box->size.y / 2 < c.y - half.y || at.y - box->size.y / 2 > foodsTop ||
+            at.x + box->size.x / 2 < c.x - half.x || at.x - box->size.x / 2 > c.x + half.x;
+        EXPECT_TRUE(apart) << "the tip box overlaps the box or the drop path";
+        EXPECT_GE(text->fontSize * kPhoneCssWidth / engine::kFieldWidth, kReadableCssPx);
+    }
 }
 
 }  // namespace

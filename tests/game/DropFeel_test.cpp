@@ -342,6 +342,7 @@ TEST_P(DropFeelSceneTest, TapsAndDragsLandUnderTheFingerByTouchMouseKeysAndPad) 
         const char* names[] = {"touch", "mouse", "keys", "pad"};
         const std::string name = names[static_cast<int>(device)];
         SCOPED_TRACE("by " + name);
+        TearDown();  // a fresh game for each device
         SetUp();
         LoadScene(scene, device);
         engine::HeadlessPlatform idle;
@@ -365,7 +366,6 @@ TEST_P(DropFeelSceneTest, TapsAndDragsLandUnderTheFingerByTouchMouseKeysAndPad) 
                 note(g.name, g.holdFrames <= 3 ? "taps" : "drags", Play(device, Lines(device, g)));
             }
         }
-        TearDown();
     }
     std::printf("landing error in \"%s\", world units (worst of each table)\n", scene.c_str());
     for (const auto& [key, error] : worst) {
@@ -471,6 +471,7 @@ TEST_F(DropFeelTest, TheHeldFoodShowsWhenAReleaseWouldDrop) {
     for (const bool reduceMotion : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (reduceMotion ? ", reduced motion" : ""));
+            TearDown();
             SetUp();
             LoadScene("TestScene", Device::Touch);
             eng->SetReduceMotion(reduceMotion);
@@ -500,7 +501,6 @@ TEST_F(DropFeelTest, TheHeldFoodShowsWhenAReleaseWouldDrop) {
                 EXPECT_GT(top.y, r);
                 EXPECT_GT(ring->points[1].x, 0.0f) << "clockwise";
             }
-            TearDown();
         }
     }
 }

@@ -196,13 +196,19 @@ def ability_bar(back_name, bar_name, x):
              "fillOrigin": 0, "fillAmount": 0, "raycastTarget": False}]}]}
 
 
-# What each ability does, in one line, shown on its first press in a run.
+# What each ability does, shown on its first press in a run. The bomb and the special item join
+# the queue behind the food on the dropper, so they say so.
 ABILITY_TIPS = {
-    "TNTButton": "Bomb: your next drop blasts nearby food",
-    "RandomButton": "Shuffle: clears four random foods",
-    "UpgradeButton": "Upgrade: your next drop lifts a food a tier",
+    "TNTButton": "Bomb: it comes after the food you hold. Drop it on the pile to blast up to "
+                 "four foods.",
+    "RandomButton": "Shuffle: clears up to four random foods at once.",
+    "UpgradeButton": "Upgrade: it comes after the food you hold. The first food it lands on goes "
+                     "up a tier.",
 }
-ABILITY_TIP_Y = 470
+# Under the ability bars, where no food ever is (the box and the drop path stay clear), in two
+# lines at a size a phone reads.
+ABILITY_TIP_Y = 84
+ABILITY_TIP_SIZE = 38
 
 
 def ability_button(name, icon, x, holder, component, bar):
@@ -236,12 +242,13 @@ def ability_button(name, icon, x, holder, component, bar):
 
 
 def ability_tip():
-    """The one line an ability's first press shows, on a dark pill over the box's bottom."""
+    """What an ability's first press shows, on a dark pill under the ability bars."""
     return ui("Ability Tip Box", 540, ABILITY_TIP_Y,
               {"type": "Canvas", "sortingOrder": 5},  # over merge points floating by
-              {"type": "Image", "sprite": "button", "size": [860, 76], "sliceBorder": 30,
-               "color": "#4a2a12e6", "raycastTarget": False},
-              children=[ui("Ability Tip", 0, 2, text("", 820, 60, size=32, color="#ffffff"))],
+              {"type": "Image", "sprite": "panel", "size": [1040, 124], "sliceBorder": 28,
+               "color": "#4a2a12f0", "raycastTarget": False},
+              children=[ui("Ability Tip", 0, 0, text("", 1000, 112, size=ABILITY_TIP_SIZE,
+                                                     color="#ffffff", wrap=True))],
               active=False)
 
 
