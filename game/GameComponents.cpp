@@ -30,11 +30,13 @@
 #include "game/drop/FoodDrop.h"
 #include "game/drop/Hierarchy.h"
 #include "game/drop/Score.h"
+#include "game/drop/TierChain.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/AwayPause.h"
 #include "game/flow/ContinueRun.h"
 #include "game/flow/DesktopOnly.h"
 #include "game/flow/FPSLimiter.h"
+#include "game/flow/FirstGameHints.h"
 #include "game/flow/GameControls.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeartsLabel.h"
@@ -75,6 +77,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<Score>("Score");
     r.Register<AimLine>("AimLine");
     r.Register<Hierarchy>("Hierarchy");
+    r.Register<TierChain>("TierChain");
     r.Register<Destroy>("Destroy");
     // loss
     r.Register<Bounds>("Bounds");
@@ -91,6 +94,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<GameManager>("GameManager");
     r.Register<HeartsLabel>("HeartsLabel");
     r.Register<PanelToggle>("PanelToggle");
+    r.Register<FirstGameHints>("FirstGameHints");
     r.Register<MuteIcon>("MuteIcon");
     r.Register<DesktopOnly>("DesktopOnly");
     r.Register<PauseMenu>("PauseMenu");

@@ -383,6 +383,46 @@ void Settings(cairo_t* cr) {
     });
 }
 
+// A question mark, for how to play.
+void Help(cairo_t* cr) {
+    TwoPass([&](bool outline) {
+        cairo_new_path(cr);
+        cairo_arc(cr, 64, 46, 22, kPi * 1.05, kPi * 2.25);
+        cairo_curve_to(cr, 76, 66, 64, 66, 64, 80);
+        Line(cr, outline, 15);
+        CirclePath(cr, 64, 102, 9);
+        Fill(cr, outline);
+    });
+}
+
+// A hand pointing up with its first finger, a touch about to drag: the teaching hint.
+void Hand(cairo_t* cr) {
+    const Rgb skin = FromHex(0xFFE3C4);
+    TwoPass([&](bool outline) {
+        RoundedRectPath(cr, 50, 10, 24, 70, 12);  // the pointing finger
+        Fill(cr, outline, skin);
+        cairo_save(cr);  // the thumb, folded in from the left
+        cairo_translate(cr, 40, 78);
+        cairo_rotate(cr, -0.6);
+        RoundedRectPath(cr, -12, -9, 34, 18, 9);
+        cairo_restore(cr);
+        Fill(cr, outline, skin);
+        RoundedRectPath(cr, 42, 56, 56, 62, 18);  // the fist
+        Fill(cr, outline, skin);
+        if (!outline) {
+            // The folded fingers' creases.
+            SetSource(cr, kDark);
+            cairo_set_line_width(cr, 4);
+            for (const double y : {70.0, 84.0, 98.0}) {
+                cairo_new_path(cr);
+                cairo_move_to(cr, 78, y);
+                cairo_line_to(cr, 94, y);
+                cairo_stroke(cr);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void DrawIcon(cairo_t* cr, std::string_view name, double size) {
@@ -394,6 +434,7 @@ void DrawIcon(cairo_t* cr, std::string_view name, double size) {
         {"retry", Retry},     {"home", Home},
         {"ad", Ad},           {"video", Video},
         {"lock", Lock},       {"settings", Settings},
+        {"help", Help},       {"hand", Hand},
     };
     for (const auto& [iconName, draw] : kIcons) {
         if (iconName == name) {

@@ -10,8 +10,8 @@ namespace artgen {
 // "leaderboard", "retry", "home", "ad" (a screen showing an ad), "video" (a clapperboard),
 // "lock", "settings" (a gear).
 inline constexpr std::string_view kIconNames[] = {
-    "pause",       "play",  "mute", "sound", "tnt",   "random", "upgrade",
-    "leaderboard", "retry", "home", "ad",    "video", "lock",   "settings"};
+    "pause", "play", "mute", "sound", "tnt",  "random",   "upgrade", "leaderboard",
+    "retry", "home", "ad",   "video", "lock", "settings", "help",    "hand"};
 
 // Draws one icon filling a size x size square at the origin of cr's user space: a white glyph
 // with a dark outline, so it reads on any button colour; the ability icons are in colour.

@@ -68,6 +68,12 @@ SCREEN_H = 2880
 CLOTH_H = 0.16 * 1920 + 30 + (SCREEN_H - 1920) / 2
 BUNTING_H = 150
 
+# A first game's hints: the hand in the upper box (empty until the first drop) and the size of
+# their text; the chain of tiers that a tap on the tier strip shows, over the top of the box.
+DROP_HINT_Y = 1120
+HINT_SIZE = 40
+CHAIN_Y = 1290
+
 # Game mode of the shipped content (see the top of this file) and the hearts a run starts with.
 HEARTS_MODE = False
 START_HEARTS = 3
@@ -365,6 +371,50 @@ def wall_cap(name, x, inward):
         {"type": "CircleCollider2D", "radius": WALL_THICKNESS / 2, "friction": 1.0}]}
 
 
+def chain_card(suffix):
+    """The whole chain of the mode's tiers, over the top of the box, shown and hidden by a tap on
+    the tier strip (or on the card itself)."""
+    return ui("Chain Card", 540, CHAIN_Y,
+              {"type": "Canvas", "sortingOrder": 6},
+              {"type": "Image", "sprite": "panel", "size": [860, 380], "sliceBorder": 24,
+               "color": "#fff6e0f5"},
+              {"type": "Button", "onClick": [call("Chain Card", "TierChain", "Hide")]},
+              {"type": "TierChain", "foodDrop": "Capsule", "bounds": "Bounds"},
+              children=[tier_chart(suffix, -40, prefix="Chain ")], tag="Button", active=False)
+
+
+def hint_pill(name, x, y, w, h, caption):
+    """A hint's caption: white text on a dark pill, taking no taps."""
+    return ui(name, x, y,
+              {"type": "Image", "sprite": "panel", "size": [w, h], "sliceBorder": 28,
+               "color": "#4a2a12f0", "raycastTarget": False},
+              children=[ui(f"{name} Text", 0, 0, text(caption, w - 40, h - 12, size=HINT_SIZE,
+                                                      color="#ffffff", wrap=True))])
+
+
+def hint_objects():
+    """A first game's hints: the hand over the empty box until the first drop, and the merge
+    line under the ability bars at the first merge. They take no taps."""
+    hand = ui("Drop Hint Hand", 0, 70,
+              {"type": "Image", "sprite": "icon_hand", "size": [150, 150],
+               "raycastTarget": False},
+              {"type": "AnimClip", "name": "drag", "kind": "slide", "duration": 1.2, "loop": True,
+               "pingPong": True, "ease": "inOut", "offsetFrom": [-170, 0],
+               "offsetTo": [170, 0]},
+              {"type": "Animator", "playOnStart": "drag"})
+    return [
+        {"name": "Hints", "components": [
+            {"type": "FirstGameHints", "dropHint": "Drop Hint", "mergeHint": "Merge Hint",
+             "foodDrop": "Capsule", "score": "ScoreHeading", "mergeSeconds": 4}]},
+        ui("Drop Hint", 540, DROP_HINT_Y, {"type": "Canvas", "sortingOrder": 4},
+           children=[hand, hint_pill("Drop Hint Caption", 0, -80, 640, 84,
+                                     "Drag to aim, lift to drop")], active=False),
+        ui("Merge Hint", 540, ABILITY_TIP_Y, {"type": "Canvas", "sortingOrder": 6},
+           children=[hint_pill("Merge Hint Line", 0, 0, 1040, 124,
+                               "Two of a kind merge into the next one up!")], active=False),
+    ]
+
+
 def cooling_line(name, color, order):
     """One of the two lines of the dropper's cooling ring, drawn in the dropper's own space,
     behind the held food (sorting 11 and up)."""
@@ -447,12 +497,17 @@ def play_scene(scene, suffix):
             {"type": "Text", "text": "0", "size": [260, 90], "fontSize": 64,
              "color": "#4a2a12", "bold": True, "raycastTarget": False},
             {"type": "Score", "scoreText": "ScoreHeading"}]},
-        {"name": "Tier Strip", "position": [strip_x0 + 160, TOP_BAR_Y], "components": [
-            {"type": "Image", "sprite": "panel", "size": [420, 96], "color": "#ffffffcc",
-             "sliceBorder": 24, "raycastTarget": False},
+        # One tap on the strip shows the whole chain, to tier 11; its "...11" says there is more.
+        {"name": "Tier Strip", "tag": "Button", "position": [strip_x0 + 200, TOP_BAR_Y],
+         "components": [
+            {"type": "Image", "sprite": "panel", "size": [500, 96], "color": "#ffffffcc",
+             "sliceBorder": 24},
+            {"type": "Button", "onClick": [call("Chain Card", "TierChain", "Toggle")]},
             {"type": "Hierarchy", "foods": [f"Tier {t}" for t in range(1, 6)],
              "foodDrop": "Capsule", "circle": "Ring"}]},
         *strip,
+        label("Tier Strip More", strip_x0 + 5 * 80 - 8, TOP_BAR_Y, 84, 60, "\u202611", size=34),
+        chain_card(suffix),
         {"name": "Ring", "position": [strip_x0, TOP_BAR_Y], "components": [
             {"type": "Image", "sprite": "ring", "size": [84, 84], "sortingOrder": 1,
              "raycastTarget": False}]},
@@ -461,6 +516,7 @@ def play_scene(scene, suffix):
             {"type": "AudioManager", "audioSource": "AudioManager", "munch": "munch",
              "drop": "drop", "explosion": "explosion", "muteBtn": "Sound Button"}]},
         *ability_objects(suffix),
+        *hint_objects(),
         {"name": "PauseBtn", "tag": "Button", "position": [1000, TOP_BAR_Y], "components": [
             {"type": "Image", "sprite": "icon_pause", "size": [100, 100]},
             {"type": "Button", "onClick": [call("PauseBtn", "PauseMenu", "PauseGame")]},
@@ -732,11 +788,15 @@ def pause_panel(suffix):
                [call("Restart Confirm", "PanelToggle", "Show")], icon="icon_retry"),
         button("Pause Menu Button", 0, -260, "Menu",
                [call("PauseBtn", "PauseMenu", "MainScreen")], icon="icon_home"),
-        round_button("Sound Button", -130, -430, "icon_sound", [], caption="Effects",
+        round_button("Sound Button", -260, -430, "icon_sound", [], caption="Effects",
                      components=[mute_icon("Sound Button", "effects")]),
-        round_button("Volume Button", 130, -430, "icon_sound", [], caption="All sound",
+        round_button("Volume Button", 0, -430, "icon_sound", [], caption="All sound",
                      components=[{"type": "MuteAudio", "muteBtn": "Volume Button"},
                                  mute_icon("Volume Button", "volume")]),
+        # Back to the game with a first game's hints showing again.
+        round_button("How To Play Button", 260, -430, "icon_help",
+                     [call("Hints", "FirstGameHints", "ShowAgain"),
+                      call("PauseBtn", "PauseMenu", "ResumeGame")], caption="How to play"),
     ])
 
 
@@ -758,25 +818,26 @@ def restart_confirm():
     ])
 
 
-def tier_chart(suffix, y):
-    """Every tier of the family, smallest to biggest, in two rows: what merges into what."""
+def tier_chart(suffix, y, prefix=""):
+    """Every tier of the family, smallest to biggest, in two rows: what merges into what. The
+    prefix keeps the names of a second chart apart from the pause panel's."""
     def size(tier):
         return 50 + 6.4 * (tier - 1)
     rows = [range(1, 7), range(7, TIERS + 1)]
     gap = 14
     # The caption's line sits clear of "- Tannie" above it, whose right end it would touch.
-    children = [ui("Tier Chart Caption", 0, 110, text("Two the same make the next one up",
-                                                      760, 44, size=30, bold=False))]
+    children = [ui(f"{prefix}Tier Chart Caption", 0, 110,
+                   text("Two the same make the next one up", 760, 44, size=30, bold=False))]
     for row_index, tiers in enumerate(rows):
         width = sum(size(t) for t in tiers) + gap * (len(tiers) - 1)
         x = -width / 2
         row_y = 40 - row_index * 122
         for t in tiers:
-            children.append(ui(f"Chart Tier {t}", x + size(t) / 2, row_y,
+            children.append(ui(f"{prefix}Chart Tier {t}", x + size(t) / 2, row_y,
                                {"type": "Image", "sprite": f"food_{t}{suffix}",
                                 "size": [size(t), size(t)], "raycastTarget": False}))
             x += size(t) + gap
-    return ui("Tier Chart", 0, y, children=children)
+    return ui(f"{prefix}Tier Chart", 0, y, children=children)
 
 
 def loss_objects(suffix):
