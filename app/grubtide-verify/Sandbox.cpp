@@ -143,6 +143,10 @@ constexpr int kAllowed[] = {
     SCMP_SYS(access),
     SCMP_SYS(faccessat),
     SCMP_SYS(faccessat2),
+    // the sanitizers' runtime: its own open(), and a pipe to test whether memory is readable
+    SCMP_SYS(open),
+    SCMP_SYS(pipe),
+    SCMP_SYS(pipe2),
     // memory
     SCMP_SYS(brk),
     SCMP_SYS(mmap),
