@@ -213,6 +213,14 @@ Outcome<Envelope> CheckRecord(ApiContext& context, const Json& record) {
                                       std::to_string(kMaxScore));
     }
     envelope.score = score->get<std::int64_t>();
+    // A board ranks a game's first end panel; what a continue played on is not ranked.
+    if (const Json* continues = field("continues"); continues != nullptr &&
+                                                    continues->is_number_integer() &&
+                                                    continues->get<std::int64_t>() != 0) {
+        return ErrorResponse(422,
+                             "A game that went on after a continue is not ranked: a board takes "
+                             "the record of a game's first end panel");
+    }
     return envelope;
 }
 

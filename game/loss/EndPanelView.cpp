@@ -8,9 +8,11 @@
 #include "engine/ui/Text.h"
 #include "game/Lookup.h"
 #include "game/SceneContract.h"
+#include "game/accounts/AccountServices.h"
 #include "game/drop/Score.h"
 #include "game/flow/GameManager.h"
 #include "game/loss/Bounds.h"
+#include "game/replay/RunBook.h"
 
 namespace grubtide {
 
@@ -23,6 +25,15 @@ void EndPanelView::Reflect(engine::Fields& f) {
     f.Field("newBest", newBest);
     f.Field("bestCaption", bestCaption);
     f.Field("watchAd", watchAd);
+    f.Field("rankedNotes", rankedNotes);
+}
+
+std::string EndPanelView::RankedNote(int continues, std::int64_t rankedScore) {
+    if (continues == 0) {
+        return "The boards count this game up to here; after a continue it is not ranked.";
+    }
+    return "Not ranked: you played on after a continue. Your ranked score stays " +
+           std::to_string(rankedScore) + ".";
 }
 
 void EndPanelView::OnLoad() {
@@ -78,6 +89,20 @@ void EndPanelView::Refresh() {
     }
     if (watchAd && GameManager::instance) {
         watchAd->interactable = GameManager::instance->livesTracker >= 1;
+    }
+    // Only a game whose runs go to verified boards has a ranked score to speak of.
+    engine::Engine& e = GetEngine();
+    const RunBook* book = RunBook::Of(e);
+    const AccountServices* services = AccountServices::Of(e);
+    std::string note;
+    if (book != nullptr && book->InRun() && book->RankedScore() && services != nullptr &&
+        services->TakesRuns()) {
+        note = RankedNote(book->Continues(), *book->RankedScore());
+    }
+    for (auto& label : rankedNotes) {
+        if (label) {
+            label->text = note;
+        }
     }
 }
 

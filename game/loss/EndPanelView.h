@@ -8,11 +8,15 @@
 // it then does nothing. Sits on the end panel, so it looks again every time the panel shows.
 //
 // The boundary writes its labels after it shows the panel, so the badge and the score follow
-// every frame while the panel is up. On load the best label gets the scene's stored high score:
+// every frame while the panel is up. With a server that verifies runs, a note says what the
+// boards rank: the score of the run's first end panel; after a continue, that the game went on
+// unranked and which score stands. On load the best label gets the scene's stored high score:
 // the boundary leaves it as it was in hearts mode when no record falls, and it must not read
 // "-" there while the top bar shows the real best. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -37,7 +41,12 @@ public:
     engine::Ref<engine::Text> best;           // the boundary's best label, filled on load
     engine::Ref<engine::GameObject> newBest;  // the badge
     engine::Ref<engine::GameObject> bestCaption;
-    engine::Ref<engine::Button> watchAd;  // the watch-ad button, greyed when spent
+    engine::Ref<engine::Button> watchAd;                 // the watch-ad button, greyed when spent
+    std::vector<engine::Ref<engine::Text>> rankedNotes;  // what the boards rank, one per mode
+
+    // The note for a run that has been continued `continues` times and whose first end panel
+    // showed `rankedScore`.
+    [[nodiscard]] static std::string RankedNote(int continues, std::int64_t rankedScore);
 
     void OnLoad() override;
     void OnEnable() override;

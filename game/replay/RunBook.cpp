@@ -98,9 +98,16 @@ std::int64_t RunBook::RunFrame(const engine::Engine& engine) const {
 void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& scene) {
     engine::Input& input = engine.GetInput();
     if (replaying_) {
+        // A scene that starts once the run is under way means the run left its scene (for the
+        // menu, another mode or a retry) before its end panel: that game is not the record's.
+        if (inRun_) {
+            NoteProblem("it left " + current_.scene + " for " + scene.name + " at frame " +
+                        std::to_string(RunFrame(engine)) + ", before its end panel");
+            return;
+        }
         // The verifier loads the recorded scene once; the clock and generator go back to where
         // the recorded run began before any of the scene's load hooks draws from them.
-        if (!inRun_ && scene.name == current_.scene) {
+        if (scene.name == current_.scene) {
             engine.RestoreClock(current_.clock);
             (void)engine.GetRandom().SetState(current_.random);
             startFrame_ = current_.clock.frameCount;
@@ -132,6 +139,7 @@ void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& sce
     startFrame_ = current_.clock.frameCount;
     continues_ = 0;
     abilities_ = 0;
+    rankedScore_.reset();
     unverifiable_ = input.AnyHeld() ? "a finger, key or button was already down as it started"
                     : engine.Away() ? "the player was away from the game as it started"
                                     : "";
@@ -182,6 +190,9 @@ void RunBook::EndPanel(engine::Engine& engine, std::int64_t score, bool newBest)
         return;
     }
     const std::int64_t frame = RunFrame(engine);
+    if (!rankedScore_) {
+        rankedScore_ = score;
+    }
     if (replaying_) {
         panels_.push_back({frame, score});
         return;
@@ -208,6 +219,13 @@ void RunBook::EndPanel(engine::Engine& engine, std::int64_t score, bool newBest)
     }
     if (!unverifiable_.empty()) {
         engine::Log::Warning("Run not sent for verification: " + unverifiable_);
+        return;
+    }
+    // Continuing is the player's choice, not a fault: only said.
+    if (continues_ > 0) {
+        engine::Log::Info(
+            "Run not sent for verification: it went on after a continue, and only its first end "
+            "panel is ranked");
         return;
     }
     if (onNewBest_) {

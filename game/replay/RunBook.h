@@ -13,6 +13,11 @@
 // A run is not verifiable when a finger was already down as it started (its first touch began
 // in the scene before); its end panels then say so in the log and nothing is uploaded.
 //
+// A verified board ranks the score of a run's first end panel. A continue lets the game go on,
+// unranked: later end panels are not uploaded, and the replay stops at the first end panel. A
+// replay that leaves its scene before that (the menu, another mode, a retry) goes another way
+// and is refused there.
+//
 // The app makes one per run and hands it to the engine (Engine::SetService); components reach
 // it with Of(). Main thread only.
 #pragma once
@@ -59,6 +64,10 @@ public:
     // `newBest`), the game was continued, an ability fired.
     void EndPanel(engine::Engine& engine, std::int64_t score, bool newBest);
     void Continued() { ++continues_; }
+    // The score of the run's first end panel, the one its board ranks; nullopt before it.
+    [[nodiscard]] std::optional<std::int64_t> RankedScore() const { return rankedScore_; }
+    // Continues so far in this run (what is played after the first is unranked).
+    [[nodiscard]] int Continues() const { return continues_; }
     // The run went on from a saved game (RunSave): its start is not the scene's load, so a
     // replay from the load cannot give its score, and it is not sent for verification.
     void RestoredFromSave() { unverifiable_ = "it went on from a saved game"; }
@@ -78,7 +87,6 @@ public:
     };
     [[nodiscard]] const RunRecord& Replayed() const { return current_; }
     [[nodiscard]] const std::vector<Panel>& Panels() const { return panels_; }
-    [[nodiscard]] int ContinuesSeen() const { return continues_; }
     [[nodiscard]] int AbilitiesSeen() const { return abilities_; }
     [[nodiscard]] bool ReplayStarted() const { return replaying_ && inRun_; }
     // Replay: the first thing the replay could not do as the record says, or empty.
@@ -105,6 +113,7 @@ private:
     int continues_ = 0;
     int abilities_ = 0;
     int lastHearts_ = 0;
+    std::optional<std::int64_t> rankedScore_;
     std::vector<Panel> panels_;
     std::string problem_;
     std::optional<RunRecord> last_;

@@ -10,7 +10,7 @@
 //    "random": "<64 hex digits>",         the generator's state as the scene started
 //    "heartsMode": false, "hearts": 0, "pointer": [x, y],
 //    "frames": 5400,                      the frame of the end panel, counted from 1 after load
-//    "score": 1230, "continues": 1, "abilities": 4,
+//    "score": 1230, "continues": 0, "abilities": 4,   a board takes no continued game
 //    "events": "<one event per line>", "frameTimes": "<runs>"}
 // Event lines are "<frames since the previous event> <op> <arguments>", ops:
 //   d X Y [F]   finger F (default 0) down at (X, Y)      m X Y [F]   finger F moves

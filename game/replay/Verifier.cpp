@@ -10,6 +10,7 @@
 #include "engine/runner/Runner.h"
 #include "game/AppSetup.h"
 #include "game/GameComponents.h"
+#include "game/replay/DailyChallenge.h"
 #include "game/replay/ReplayPlatform.h"
 #include "game/replay/RunBook.h"
 #include "game/replay/RunRecord.h"
@@ -39,7 +40,7 @@ Verdict Judge(const RunRecord& record, const RunBook& book, std::int64_t framesR
     v.frames = framesRun;
     const std::vector<RunBook::Panel>& panels = book.Panels();
     if (!panels.empty()) {
-        v.score = panels.back().score;
+        v.score = panels.front().score;
     }
     if (!book.Problem().empty()) {
         v.reason = "the replay went another way: " + book.Problem();
@@ -50,21 +51,17 @@ Verdict Judge(const RunRecord& record, const RunBook& book, std::int64_t framesR
                    std::to_string(record.frames);
         return v;
     }
-    const RunBook::Panel& last = panels.back();
-    if (last.frame != record.frames) {
+    // The replay stops at the first end panel: the one a board ranks.
+    const RunBook::Panel& first = panels.front();
+    if (first.frame != record.frames) {
         v.reason = "the replayed game reached its end panel at frame " +
-                   std::to_string(last.frame) + " with " + std::to_string(last.score) +
+                   std::to_string(first.frame) + " with " + std::to_string(first.score) +
                    " points, not at frame " + std::to_string(record.frames);
         return v;
     }
-    if (last.score != record.score) {
-        v.reason = "the replayed game scored " + std::to_string(last.score) + ", not the claimed " +
-                   std::to_string(record.score);
-        return v;
-    }
-    if (book.ContinuesSeen() != record.continues) {
-        v.reason = "the replayed game was continued " + std::to_string(book.ContinuesSeen()) +
-                   " times, the record says " + std::to_string(record.continues);
+    if (first.score != record.score) {
+        v.reason = "the replayed game scored " + std::to_string(first.score) +
+                   ", not the claimed " + std::to_string(record.score);
         return v;
     }
     if (book.AbilitiesSeen() != record.abilities) {
@@ -92,6 +89,14 @@ Verdict VerifyRun(std::string_view recordText, const VerifyOptions& options) {
     if (options.maxFrames > 0 && record->frames > options.maxFrames) {
         return Refused("the run has " + std::to_string(record->frames) + " frames, more than the " +
                            std::to_string(options.maxFrames) + " a run may have",
+                       true);
+    }
+    if (record->continues > 0) {
+        return Refused(kContinuedRun, true);
+    }
+    if (!record->daily.empty() && record->random != DailyRandomState(record->daily)) {
+        return Refused("the daily challenge of " + record->daily +
+                           " starts from that day's game, and this record starts from another",
                        true);
     }
     const std::shared_ptr<RunBook> book = RunBook::ForReplay(*record);
@@ -124,9 +129,14 @@ Verdict VerifyRun(std::string_view recordText, const VerifyOptions& options) {
     if (session == nullptr) {
         return Refused("the run could not be replayed: " + failure.message);
     }
+    // Played up to the first end panel, or to where the replay went another way: nothing after
+    // either can change the verdict.
     std::int64_t framesRun = 0;
     while (session->Frame()) {
         ++framesRun;
+        if (!book->Panels().empty() || !book->Problem().empty()) {
+            break;
+        }
     }
     const engine::RunResult result = session->Finish();
     if (result.exitCode != engine::kExitOk) {

@@ -174,6 +174,84 @@ TEST_F(RunReplayTest, ARecordChangedWhereItMattersIsRefusedWithAReason) {
     EXPECT_NE(v.reason.find("did not reach the end panel"), std::string::npos) << v.reason;
 }
 
+// A board ranks a game's first end panel: a game that went on after a continue is uploaded only
+// as far as that panel, and a record of more is refused, whatever it says of its continues.
+TEST(RunReplayContinueTest, OnlyTheFirstEndPanelOfAContinuedGameIsRanked) {
+    engine::Log::SetStderr(false);
+    const base::TempDir temp("run-replay-continue");
+    // Careless drops, and a tap on Continue every 40 frames: each end panel is continued.
+    std::string script = CarelessScript("Endless Button", 240);
+    for (int frame = 100; frame < 24000; frame += 40) {
+        script += std::to_string(frame) + " click Lose Continue Button\n";
+    }
+    const Played played = Play({"--frames", "24000"}, script, temp.Path());
+    ASSERT_EQ(played.newBests.size(), 1u) << "nothing after a continue is sent";
+    const RunRecord& first = played.newBests.front();
+    EXPECT_EQ(first.continues, 0);
+    EXPECT_TRUE(Verify(first).accepted);
+    ASSERT_TRUE(played.last.has_value());
+    ASSERT_GT(played.last->continues, 1);
+
+    RunRecord saysNone = *played.last;
+    saysNone.continues = 0;
+    const struct {
+        const RunRecord& record;
+        std::string says;
+    } cases[] = {
+        {*played.last, grubtide::kContinuedRun},
+        {saysNone, "reached its end panel at frame " + std::to_string(first.frames) + " with " +
+                       std::to_string(first.score) + " points"},
+    };
+    for (const auto& c : cases) {
+        const grubtide::Verdict v = Verify(c.record);
+        EXPECT_FALSE(v.accepted);
+        EXPECT_NE(v.reason.find(c.says), std::string::npos) << v.reason;
+        // The replay stops at the first end panel: the rest of the game costs nothing.
+        EXPECT_LE(v.frames, first.frames);
+    }
+}
+
+// A daily record must start from its date's own game, and a record must not leave its scene
+// before its end panel: its clicks taking it to the menu and into another mode are refused there.
+TEST_F(RunReplayTest, ARecordPlaysTheGameItNamesOrIsRefused) {
+    ASSERT_FALSE(game_->newBests.empty());
+    const RunRecord& played = game_->newBests.front();
+    const std::string today = grubtide::TodayUtc();
+
+    RunRecord endlessAsDaily = played;
+    endlessAsDaily.daily = today;
+    RunRecord otherDay = played;
+    otherDay.daily = today;
+    otherDay.random = grubtide::DailyRandomState("2026-01-01");
+
+    RunRecord wandering = played;
+    wandering.events.clear();
+    const std::pair<int, std::string> clicks[] = {
+        {30, "PauseBtn"}, {70, "Pause Menu Button"}, {120, "Play Button"}, {130, "Braai Button"}};
+    for (const auto& [frame, name] : clicks) {
+        RunEvent click;
+        click.frame = frame;
+        click.op = RunEvent::Op::ClickBefore;
+        click.name = name;
+        wandering.events.push_back(click);
+    }
+
+    const struct {
+        const RunRecord& record;
+        std::string says;
+    } cases[] = {
+        {endlessAsDaily, "starts from that day's game"},
+        {otherDay, "starts from that day's game"},
+        {wandering, "it left TestScene for MenuScene at frame"},
+    };
+    for (const auto& c : cases) {
+        const grubtide::Verdict v = Verify(c.record);
+        EXPECT_FALSE(v.accepted);
+        EXPECT_NE(v.reason.find(c.says), std::string::npos) << v.reason;
+        EXPECT_LT(v.frames, 200) << "refused where it went wrong";
+    }
+}
+
 TEST_F(RunReplayTest, TheTextFormKeepsEveryValueExactly) {
     ASSERT_TRUE(game_->last.has_value());
     RunRecord record = *game_->last;
@@ -294,14 +372,17 @@ TEST(RunRecordTest, BoardsAndTheDailyStateFollowTheSceneAndDate) {
 
 namespace {
 
-// The bot clicks between frames, fires abilities, pauses and continues: its runs replay too.
+// The bot clicks between frames, fires abilities, pauses and continues: its runs replay too, up
+// to their first end panels.
 TEST(RunReplayBotTest, TheBotsRunsReplayToTheirEndPanels) {
     engine::Log::SetStderr(false);
     const base::TempDir temp("run-replay-bot");
     const Played played = Play({"--bot", "--seed", "4", "--frames", "80000"}, "", temp.Path());
     ASSERT_TRUE(played.last.has_value());
     std::vector<RunRecord> records = played.newBests;
-    records.push_back(*played.last);
+    if (played.last->continues == 0) {
+        records.push_back(*played.last);
+    }
     int clicks = 0;
     int abilities = 0;
     for (const RunRecord& record : records) {

@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/LeaderboardScreen.h"
+#include "game/loss/EndPanelView.h"
 #include "game/replay/RunBook.h"
 #include "game/replay/RunRecord.h"
 
@@ -250,6 +251,7 @@ TEST_F(VerifiedBoardsTest, GarbageGetsAClear4xxAndTheServerKeepsAnswering) {
         {with("daily", "1999-01-01"), 400, "\"daily\""},
         {with("daily", "2001-01-01"), 422, "closed"},
         {with("events", 12), 400, "\"events\""},
+        {with("continues", 164), 422, "went on after a continue is not ranked"},
     };
     for (const auto& c : cases) {
         const HttpReply reply = HttpCall(port, "POST", "/v1/runs", token, c.body);
@@ -425,6 +427,23 @@ TEST_F(VerifiedBoardsTest, NamesArePlainTextInTheGameAndOnThePublicPage) {
     png.read(reinterpret_cast<char*>(head), sizeof head);
     const unsigned width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
     EXPECT_EQ(width, 390u);
+}
+
+// A game continued again and again ranks with the score of its first end panel; the end panel
+// says so once the game has gone on.
+TEST_F(VerifiedBoardsTest, AContinuedGameRanksItsFirstEndPanelAndTheEndPanelSaysSo) {
+    const std::uint16_t port = server_->Port();
+    std::string script = Script("Braai Button", 3);
+    for (int frame = 100; frame < 12000; frame += 40) {
+        script += std::to_string(frame) + " click Lose Continue Button\n";
+    }
+    const auto labels = PlayAndRead(port, script, 17000, temp_->Path() / "pref-continue",
+                                    temp_->Path(), {"Lose Ranked Note", "Lose Score"});
+    const Json board = WaitForBoard(port, "braai", 1);
+    ASSERT_EQ(board["entries"].size(), 1u);
+    const std::int64_t ranked = board["entries"][0]["score"];
+    EXPECT_EQ(labels.at("Lose Ranked Note"), grubtide::EndPanelView::RankedNote(2, ranked));
+    EXPECT_LT(ranked, std::stoll(labels.at("Lose Score"))) << "the game went on scoring";
 }
 
 // The player's own run refused by the verifier: the game's leaderboard says so, with why, beside

@@ -691,8 +691,11 @@ def end_panel():
     top, free_bottom, hearts_bottom = 600, -215, -385
     row = -130   # retry and menu
     ads_y = -305  # the hearts and the two ad choices
-    hearts_only = ["Lose Card Hearts", "Lose Resume Button", "Heart Choices"]
-    free_only = ["Lose Card", "Lose Continue Button"]
+    # What the verified boards rank, under either card (EndPanelView fills it, only for a game
+    # whose runs go to a server; offline it stays empty and the panel looks as ever).
+    notes = [("Lose Ranked Note", free_bottom - 60), ("Lose Ranked Note Hearts", hearts_bottom - 60)]
+    hearts_only = ["Lose Card Hearts", "Lose Resume Button", "Heart Choices", notes[1][0]]
+    free_only = ["Lose Card", "Lose Continue Button", notes[0][0]]
     best_row = 150
     content = ui("Lose Content", 0, 0, *END_CARD_ARRIVE, children=[
         card("Lose Card", top, free_bottom, active=not hearts),
@@ -736,6 +739,8 @@ def end_panel():
             ui("Heart Choices Caption", 82, 78,
                text("Watch for +1 \u2665", 640, 50, size=34, bold=False)),
             *ad_panel_buttons(0, (-75, 240), 300)]),
+        *[ui(name, 0, y, text("", 820, 80, size=30, bold=False, wrap=True, color="#fff6e0"),
+             active=(name == notes[1][0]) == hearts) for name, y in notes],
     ])
     return ui("Lose Panel", 540, 960,
               {"type": "Canvas", "sortingOrder": 20},
@@ -745,7 +750,8 @@ def end_panel():
               {"type": "EndPanelView", "heartsModeOnly": hearts_only, "freeModeOnly": free_only,
                "runScore": "Lose Score", "newHighScore": "New High Score",
                "best": "Lose High Score", "newBest": "New Best Badge",
-               "bestCaption": "Lose Best Caption", "watchAd": "Watch Ad Button"},
+               "bestCaption": "Lose Best Caption", "watchAd": "Watch Ad Button",
+               "rankedNotes": [name for name, _ in notes]},
               *END_PANEL_ARRIVE,
               children=[content], tag="Button", active=False)
 
