@@ -76,16 +76,20 @@ Response SignUp(ApiContext& context, const Request& request) {
     const std::string& emailText = std::get<std::string>(email);
     const std::string& passwordText = std::get<std::string>(password);
     const std::string& nameText = std::get<std::string>(displayName);
-    for (const std::string& problem :
-         {CheckEmail(emailText), CheckPassword(passwordText), CheckDisplayName(nameText, true)}) {
+    for (const std::string& problem : {CheckEmail(emailText), CheckPassword(passwordText)}) {
         if (!problem.empty()) {
             return ErrorResponse(400, problem);
         }
     }
+    std::string nameProblem;
+    const std::optional<std::string> name = NormalizeDisplayName(nameText, true, &nameProblem);
+    if (!name) {
+        return ErrorResponse(400, nameProblem);
+    }
     AccountRow account;
     account.emailKey = NormalizeEmail(emailText);
     account.email = emailText;
-    account.displayName = nameText;
+    account.displayName = *name;
     // Checked before hashing so a taken address costs no hash; CreateAccount checks again.
     if (context.store.FindAccountByEmail(account.emailKey)) {
         return ErrorResponse(409, "An account with this e-mail address already exists");

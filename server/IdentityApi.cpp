@@ -119,11 +119,14 @@ Response PlayerSession(ApiContext& context, const Request& request) {
         return *error;
     }
     const Credentials& given = std::get<Credentials>(credentials);
-    const std::string& name = std::get<std::string>(displayName);
     // An empty name is allowed: leaderboards then show a generated one.
-    if (std::string problem = CheckDisplayName(name, true); !problem.empty()) {
+    std::string problem;
+    const std::optional<std::string> normalized =
+        NormalizeDisplayName(std::get<std::string>(displayName), true, &problem);
+    if (!normalized) {
         return ErrorResponse(400, problem);
     }
+    const std::string& name = *normalized;
     const std::string digest = context.secrets.SaltedDigest(given.secret);
     bool created = false;
     std::optional<PlayerRow> player = context.store.FindPlayer(given.id);

@@ -1,5 +1,6 @@
 #include "PlayerNames.h"
 
+#include "Validation.h"
 #include "base/Checksum.h"
 
 namespace grubtide::server {
@@ -11,7 +12,13 @@ std::string GeneratedPlayerName(std::string_view id) {
 }
 
 std::string ShownPlayerName(std::string_view name, std::string_view id) {
-    return name.empty() ? GeneratedPlayerName(id) : std::string(name);
+    // Names stored before today's rules are held to them too: one that would be refused now
+    // (a direction override, nothing visible, another's generated name) shows as the player's
+    // own generated name.
+    std::string problem;
+    const std::optional<std::string> shown =
+        name.empty() ? std::nullopt : NormalizeDisplayName(name, false, &problem);
+    return shown ? *shown : GeneratedPlayerName(id);
 }
 
 }  // namespace grubtide::server

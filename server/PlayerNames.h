@@ -10,7 +10,8 @@ namespace grubtide::server {
 // short, and never empty.
 [[nodiscard]] std::string GeneratedPlayerName(std::string_view id);
 
-// `name`, or the generated name of `id` when `name` is empty.
+// `name` as a board shows it (NormalizeDisplayName), or the generated name of `id` when `name`
+// is empty or would not be taken as a name today.
 [[nodiscard]] std::string ShownPlayerName(std::string_view name, std::string_view id);
 
 }  // namespace grubtide::server

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,18 @@ inline constexpr std::size_t kMaxSecretBytes = 256;
 // Well-formed UTF-8 of kMinPasswordCharacters to kMaxPasswordCharacters code points.
 [[nodiscard]] std::string CheckPassword(std::string_view password);
 
-// Well-formed UTF-8 without control characters, at most kMaxDisplayNameCharacters code points;
-// empty is allowed only when `allowEmpty`.
-[[nodiscard]] std::string CheckDisplayName(std::string_view name, bool allowEmpty);
+// A display name as a player typed it, made fit to stand beside everyone else's on a board: the
+// Unicode NFC form, without the spaces and invisible characters at either end. Nullopt, with
+// *problem the message for the player, when it is not well-formed UTF-8, has control
+// characters, marks that change the writing direction (a right-to-left override turns
+// "00001 boB" into "Bob 10000"), unassigned or private-use characters, or invisible ones
+// inside; when it shows nothing at all (only spaces or invisible characters); when it has more
+// than kMaxDisplayNameCharacters code points; or when it has the form of the names the game
+// gives players without one ("Player 5182", in any case or width). An empty name means no name,
+// allowed only when `allowEmpty`.
+[[nodiscard]] std::optional<std::string> NormalizeDisplayName(std::string_view name,
+                                                              bool allowEmpty,
+                                                              std::string* problem);
 
 // A client-made secret (device or game-service player): printable ASCII, kMinSecretBytes to
 // kMaxSecretBytes long.

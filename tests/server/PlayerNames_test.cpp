@@ -20,6 +20,10 @@ TEST(PlayerNames, AGeneratedNameIsShortStableAndSpreadsOverIds) {
     EXPECT_GT(names.size(), 90u) << "neighbouring ids get different names";
     EXPECT_EQ(ShownPlayerName("Ann", "id"), "Ann");
     EXPECT_EQ(ShownPlayerName("", "id"), GeneratedPlayerName("id"));
+    // Names stored before the rules came are shown as the rules would have them.
+    EXPECT_EQ(ShownPlayerName(" Ann ", "id"), "Ann");
+    EXPECT_EQ(ShownPlayerName("\u202e00001 boB", "id"), GeneratedPlayerName("id"));
+    EXPECT_EQ(ShownPlayerName(GeneratedPlayerName("other"), "id"), GeneratedPlayerName("id"));
 }
 
 }  // namespace

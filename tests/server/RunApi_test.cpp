@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestServer.h"
+#include "server/PlayerNames.h"
 
 namespace grubtide::server {
 namespace {
@@ -23,17 +24,24 @@ protected:
         return config;
     }
 
-    Response Get(const std::string& target) {
+    Response Call(const std::string& method, const std::string& target,
+                  const std::string& body = {}, const std::string& token = {}) {
         Request request;
-        request.method = "GET";
+        request.method = method;
         request.target = target;
+        request.body = body;
+        if (!token.empty()) {
+            request.headers.push_back({"Authorization", "Bearer " + token});
+        }
         return server_.Backend().Handle(request);
     }
+    Response Get(const std::string& target) { return Call("GET", target); }
 
     // A verified score of a new player on `board`, as the verifier pool leaves it.
-    void Verified(const std::string& board, const std::string& player, std::int64_t score) {
+    void Verified(const std::string& board, const std::string& player, std::int64_t score,
+                  const std::string& name = {}) {
         Store& store = server_.Store();
-        ASSERT_EQ(store.CreatePlayer({player, "digest", "name " + player}, 1),
+        ASSERT_EQ(store.CreatePlayer({player, "digest", name.empty() ? "name " + player : name}, 1),
                   CreateOutcome::kCreated);
         RunRow run;
         run.runId = "run-" + player;
@@ -122,6 +130,37 @@ TEST_F(RunApiTest, ThePublicBoardIsReadWholeAPageAtATime) {
         const Response r = Get(c.target);
         EXPECT_EQ(r.status, c.status) << c.target << ": " << r.body;
     }
+}
+
+// Names are held to the rules where players give them, and where a board shows them: a name
+// stored before the rules came is shown as the player's generated name.
+TEST_F(RunApiTest, NamesAreCleanWhereTheyAreGivenAndWhereTheyAreShown) {
+    const std::string secret(40, 's');
+    const Response spoof =
+        Call("POST", "/v1/games/players/session",
+             Json{{"playerId", "p-spoof"}, {"secret", secret}, {"displayName", "\u202e00001 boB"}}
+                 .dump());
+    EXPECT_EQ(spoof.status, 400);
+    EXPECT_NE(spoof.body.find("writing direction"), std::string::npos) << spoof.body;
+    const Response taken = Call("POST", "/v1/accounts",
+                                Json{{"email", "pat@example.com"},
+                                     {"password", "correct horse"},
+                                     {"displayName", "Player 5182"}}
+                                    .dump());
+    EXPECT_EQ(taken.status, 400);
+    EXPECT_NE(taken.body.find("Player 1234"), std::string::npos) << taken.body;
+    const Response trimmed = Call(
+        "POST", "/v1/accounts",
+        Json{
+            {"email", "ann@example.com"}, {"password", "correct horse"}, {"displayName", "  Ann  "}}
+            .dump());
+    ASSERT_EQ(trimmed.status, 201) << trimmed.body;
+    EXPECT_EQ(Json::parse(trimmed.body)["user"]["displayName"], "Ann");
+
+    Verified("endless", "old", 500, "\u202e00001 boB");
+    const Json board = Json::parse(Get("/v1/boards/endless").body);
+    ASSERT_EQ(board["entries"].size(), 1u);
+    EXPECT_EQ(board["entries"][0]["displayName"], GeneratedPlayerName("old"));
 }
 
 }  // namespace

@@ -48,12 +48,52 @@ TEST(Validation, PasswordsCountCharactersNotBytes) {
     EXPECT_NE(CheckPassword("12345678\xFF"), "");
 }
 
-TEST(Validation, DisplayNamesAndSecrets) {
-    EXPECT_EQ(CheckDisplayName("", true), "");
-    EXPECT_NE(CheckDisplayName("", false), "");
-    EXPECT_EQ(CheckDisplayName("J\xC3\xBCrgen", false), "");
-    EXPECT_NE(CheckDisplayName("bad\tname", false), "");
-    EXPECT_NE(CheckDisplayName(std::string(kMaxDisplayNameCharacters + 1, 'n'), false), "");
+// A name shows on a board as what it is: one form per look, nothing that reorders or hides it,
+// and not the game's own name for someone else.
+TEST(Validation, DisplayNamesAreNormalisedOrRefusedWithWhy) {
+    const struct {
+        std::string given;
+        std::string stored;  // empty: refused
+        std::string says;    // part of the refusal
+    } cases[] = {
+        {"Ann", "Ann", ""},
+        {"  Ann Lee\u3000", "Ann Lee", ""},            // spaces trimmed, any width
+        {"Ju\u0308rgen", "J\u00fcrgen", ""},           // NFC: the composed u-umlaut
+        {"\u2764\ufe0f Ann", "\u2764\ufe0f Ann", ""},  // an emoji's variation selector stays
+        {"Player", "Player", ""},                      // a word, no number
+        {"Player One", "Player One", ""},
+        {std::string(kMaxDisplayNameCharacters, 'n'), std::string(kMaxDisplayNameCharacters, 'n'),
+         ""},
+        {"\u202e00001 boB", "", "writing direction"},  // shows as "Bob 10000"
+        {"Bob\u2066", "", "writing direction"},
+        {"\u200b", "", "at least one letter"},  // a zero-width space alone
+        {"   ", "", "at least one letter"},
+        {"\u3164\u3164", "", "at least one letter"},  // Hangul fillers draw nothing
+        {"B\u200bob", "", "invisible"},               // looks like "Bob"
+        {"Player 5182", "", "Player 1234"},           // another player's generated name
+        {"player5182", "", "Player 1234"},
+        {"\uff30\uff4c\uff41\uff59\uff45\uff52 \uff15\uff11\uff18\uff12", "", "Player 1234"},
+        {"bad\tname", "", "control"},
+        {"\ue000", "", "private-use"},
+        {"\xff", "", "UTF-8"},
+        {std::string(kMaxDisplayNameCharacters + 1, 'n'), "", "at most"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        const std::optional<std::string> stored = NormalizeDisplayName(c.given, false, &problem);
+        if (c.stored.empty()) {
+            EXPECT_FALSE(stored.has_value()) << c.given << " -> " << stored.value_or("");
+            EXPECT_NE(problem.find(c.says), std::string::npos) << c.given << ": " << problem;
+        } else {
+            EXPECT_EQ(stored.value_or("(refused: " + problem + ")"), c.stored) << c.given;
+        }
+    }
+    std::string problem;
+    EXPECT_EQ(NormalizeDisplayName("", true, &problem), std::string()) << "no name at all";
+    EXPECT_FALSE(NormalizeDisplayName("", false, &problem));
+}
+
+TEST(Validation, Secrets) {
     EXPECT_EQ(CheckSecret(std::string(kMinSecretBytes, 's')), "");
     EXPECT_NE(CheckSecret(std::string(kMinSecretBytes - 1, 's')), "");
     EXPECT_NE(CheckSecret(std::string(kMinSecretBytes, ' ')), "");
