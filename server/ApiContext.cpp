@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ErrorLog.h"
+
 namespace grubtide::server {
 
 ApiContext::ApiContext(Store& storeIn, BackendConfig configIn)
@@ -23,7 +25,8 @@ std::optional<Response> OverLimit(ApiContext& context, std::string_view key, con
     if (limit.intervalMs <= 0) {
         return std::nullopt;
     }
-    if (const std::int64_t waitMs = context.store.TakeRate(key, context.Now(), limit); waitMs > 0) {
+    if (const std::int64_t waitMs = context.store.TakeRate(key, context.Now(), StepOf(limit));
+        waitMs > 0) {
         return TooManyRequests(waitMs, message);
     }
     return std::nullopt;
@@ -33,8 +36,40 @@ std::optional<Response> OverNewIdentityLimit(ApiContext& context, const Request&
     if (request.clientAddress.empty()) {
         return std::nullopt;
     }
-    return OverLimit(context, "new:" + request.clientAddress, context.config.newIdentities,
-                     "Too many new accounts from your address; try again");
+    if (auto refusal = OverLimit(context, "new:" + request.clientAddress,
+                                 context.config.newIdentities,
+                                 "Too many new accounts from your address; try again")) {
+        return refusal;
+    }
+    const RateLimit& cap = context.config.serverNewIdentities;
+    const std::int64_t now = context.Now();
+    if (const std::int64_t waitMs = context.store.TakeRate("new:server", now, StepOf(cap));
+        waitMs > 0) {
+        WarnOnce(context, context.identitiesWarnedUntilMs, now + waitMs,
+                 "warning: the server's cap of " + std::to_string(cap.burst) +
+                     " new accounts, devices and players an hour is reached; they are refused "
+                     "for " +
+                     std::to_string((waitMs + 999) / 1000) + " s");
+        return ServerCapReached(waitMs, "The server takes no new accounts just now; try again");
+    }
+    return std::nullopt;
+}
+
+Response ServerCapReached(std::int64_t waitMs, std::string_view message) {
+    Response refusal = TooManyRequests(waitMs, message);
+    refusal.status = 503;
+    return refusal;
+}
+
+void WarnOnce(ApiContext& context, std::atomic<std::int64_t>& warnedUntilMs, std::int64_t untilMs,
+              std::string_view line) {
+    std::int64_t warned = warnedUntilMs.load();
+    while (context.Now() >= warned) {
+        if (warnedUntilMs.compare_exchange_weak(warned, untilMs)) {
+            WriteErrorLog(context.config.errorLog, line);
+            return;
+        }
+    }
 }
 
 }  // namespace grubtide::server

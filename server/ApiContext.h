@@ -2,6 +2,7 @@
 // Shared by all threads; every member is thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,7 +29,22 @@ struct ApiContext {
     PasswordHasher passwords;
     // Called after a run was queued (wakes the verifier pool); set before requests arrive.
     std::function<void()> runUploaded;
+
+    // The server's storage budget, as this process knows it: growth not yet charged to the
+    // store, and until when writes that grow a record are refused (see RecordApi).
+    std::atomic<std::int64_t> unchargedGrowth{0};
+    std::atomic<std::int64_t> storageFullUntilMs{0};
+    // Until when a reached cap has been told in the error log (once for each time it is hit).
+    std::atomic<std::int64_t> identitiesWarnedUntilMs{0};
 };
+
+// 503 with Retry-After: a server-wide cap is reached for `waitMs`; `message` gets " in N s".
+[[nodiscard]] Response ServerCapReached(std::int64_t waitMs, std::string_view message);
+
+// Writes `line` to the error log unless it was written within the current spell of a cap,
+// which lasts until `untilMs` (kept in `warnedUntilMs`).
+void WarnOnce(ApiContext& context, std::atomic<std::int64_t>& warnedUntilMs, std::int64_t untilMs,
+              std::string_view line);
 
 // 429 with Retry-After: the whole seconds of `waitMs`, at least 1. `message` gets
 // " in N s" appended.
@@ -38,8 +54,9 @@ struct ApiContext {
 [[nodiscard]] std::optional<Response> OverLimit(ApiContext& context, std::string_view key,
                                                 const RateLimit& limit, std::string_view message);
 
-// Counts a new account, device or player against the limit of its client address; the 429 to
-// send when that address has made too many within the hour. Nothing for in-process requests.
+// Counts a new account, device or player against the limit of its client address, and then
+// against the server's: the 429 to send when that address has made too many within the hour,
+// the 503 when the whole server has. Nothing for in-process requests.
 [[nodiscard]] std::optional<Response> OverNewIdentityLimit(ApiContext& context,
                                                            const Request& request);
 

@@ -43,6 +43,12 @@ struct BackendConfig {
     RateLimit identityRate = PerPeriod(50, 5000);  // 10 requests/s per account, device or player
     RateLimit newIdentities = PerPeriod(60, 3600000);  // accounts, devices, players per address/h
 
+    // For the whole server (all its processes, through the store), against floods from many
+    // addresses: new accounts, devices and players, and the bytes by which records grow, per
+    // hour; 0: off. Past them 503 with Retry-After, and a warning in the error log.
+    RateLimit serverNewIdentities = PerPeriod(3600, 3600000);
+    Budget serverStoredBytes = {256LL * 1024 * 1024, 3600000};
+
     // Runs sent to be verified by replay (server/RunApi.h). With no accepted version the server
     // takes no runs (it has no verifier); the verifier pool (server/VerifierPool.h) sets it.
     struct Runs {

@@ -175,13 +175,14 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "FROM scores AS s JOIN players AS p ON p.player_id = s.player_id "
     "LEFT JOIN accounts AS a ON a.game_player_id = s.player_id WHERE s.board_id = $1 "
     "ORDER BY s.score DESC, s.sequence ASC LIMIT $2",
-    // TakeRateStep of RateLimit.cpp in one statement: $2 now, $3 interval, $4 burst. Both SET
-    // expressions see the row as it was.
-    "INSERT INTO rate_limits AS r (key, tat, allowed) VALUES($1, $2::bigint + $3::bigint, true) "
+    // TakeRateStep of RateLimit.cpp in one statement: $2 now, $3 increment, $4 tolerance. Both
+    // SET expressions see the row as it was; a new key is one seen first now.
+    "INSERT INTO rate_limits AS r (key, tat, allowed) VALUES($1, CASE WHEN $3::bigint <= "
+    "  $4::bigint THEN $2::bigint + $3::bigint ELSE $2::bigint END, $3::bigint <= $4::bigint) "
     "ON CONFLICT(key) DO UPDATE SET "
-    "allowed = greatest(r.tat, $2::bigint) + $3::bigint - $2::bigint <= $3::bigint * $4::bigint, "
+    "allowed = greatest(r.tat, $2::bigint) + $3::bigint - $2::bigint <= $4::bigint, "
     "tat = CASE WHEN greatest(r.tat, $2::bigint) + $3::bigint - $2::bigint "
-    "  <= $3::bigint * $4::bigint THEN greatest(r.tat, $2::bigint) + $3::bigint ELSE r.tat END "
+    "  <= $4::bigint THEN greatest(r.tat, $2::bigint) + $3::bigint ELSE r.tat END "
     "RETURNING allowed, tat",
     "DELETE FROM sessions WHERE expires_at < $1",
     "DELETE FROM access_codes WHERE expires_at < $1",
@@ -1219,18 +1220,18 @@ std::optional<BoardStanding> PgStore::FindStanding(std::string_view board,
     return BoardStanding{result.Int(0, 1), result.Int(0, 0)};
 }
 
-std::int64_t PgStore::TakeRate(std::string_view key, std::int64_t nowMs, const RateLimit& limit) {
-    if (limit.intervalMs <= 0) {
+std::int64_t PgStore::TakeRate(std::string_view key, std::int64_t nowMs, const RateStep& step) {
+    if (step.toleranceMs <= 0) {
         return 0;
     }
     Lease lease(*this);
     const Result result = (*lease).Run(
-        kTakeRate, Params().Text(key).Int(nowMs).Int(limit.intervalMs).Int(limit.burst));
+        kTakeRate, Params().Text(key).Int(nowMs).Int(step.incrementMs).Int(step.toleranceMs));
     if (result.Bool(0, 0)) {
         return 0;
     }
     return std::max<std::int64_t>(
-        1, result.Int(0, 1) + limit.intervalMs - nowMs - limit.intervalMs * limit.burst);
+        1, std::max(result.Int(0, 1), nowMs) + step.incrementMs - nowMs - step.toleranceMs);
 }
 
 void PgStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 
+#include "ErrorLog.h"
 #include "JsonBody.h"
 #include "PathKey.h"
 #include "RecordTree.h"
@@ -12,8 +13,39 @@ namespace grubtide::server::RecordApi {
 
 namespace {
 
-// Thrown from inside an edit to roll it back when the record would grow past its limit.
+// Thrown from inside an edit to roll it back when the record would grow past its limit, or
+// grow at all while the server's storage budget is spent.
 struct RecordTooLarge {};
+struct StorageBudgetSpent {};
+
+// Growth is charged to the store's shared budget in pieces of this size, so that the many
+// small writes of play cost no store call of their own.
+constexpr std::int64_t kChargeEveryBytes = 64 * 1024;
+
+// Counts `growth` bytes against the server's budget; once it is spent, records stop growing
+// for as long as the budget says (in this process once it has charged its share).
+void ChargeGrowth(ApiContext& context, std::int64_t growth) {
+    const Budget& budget = context.config.serverStoredBytes;
+    if (growth <= 0 || budget.amount <= 0) {
+        return;
+    }
+    std::int64_t pending = context.unchargedGrowth.fetch_add(growth) + growth;
+    if (pending < kChargeEveryBytes ||
+        !context.unchargedGrowth.compare_exchange_strong(pending, 0)) {
+        return;  // below a piece, or another thread charges it
+    }
+    const std::int64_t now = context.Now();
+    (void)context.store.TakeRate("bytes:server", now, ChargeStep(budget, pending));
+    const std::int64_t waitMs = context.store.TakeRate("bytes:server", now, PeekStep(budget));
+    if (waitMs > 0) {
+        context.storageFullUntilMs = now + waitMs;
+        WriteErrorLog(context.config.errorLog,
+                      "warning: the server's cap of " + std::to_string(budget.amount) +
+                          " bytes of record growth an hour is reached; writes that grow a record "
+                          "are refused for " +
+                          std::to_string((waitMs + 999) / 1000) + " s");
+    }
+}
 
 using Path = std::span<const std::string>;
 // Changes the record and fills the reply; returns false when nothing changed.
@@ -21,23 +53,34 @@ using Change = std::function<bool(RecordRows& rows, Json& reply)>;
 
 Response Edit(ApiContext& context, const std::string& ownerId, const Change& change) {
     Json reply = Json::object();
+    std::int64_t growth = 0;
+    const std::int64_t now = context.Now();
     try {
         context.store.EditRecord(
             ownerId,
             [&](RecordRows& rows) {
+                const std::int64_t before = rows.Bytes();
                 if (!change(rows, reply)) {
                     return false;
                 }
                 if (rows.Bytes() > static_cast<std::int64_t>(context.config.maxRecordBytes)) {
                     throw RecordTooLarge{};
                 }
+                growth = rows.Bytes() - before;
+                if (growth > 0 && now < context.storageFullUntilMs.load()) {
+                    throw StorageBudgetSpent{};
+                }
                 return true;
             },
-            context.Now());
+            now);
     } catch (const RecordTooLarge&) {
         return ErrorResponse(413, "The record would be larger than " +
                                       std::to_string(context.config.maxRecordBytes) + " bytes");
+    } catch (const StorageBudgetSpent&) {
+        return ServerCapReached(context.storageFullUntilMs.load() - now,
+                                "The server stores no more just now; try again");
     }
+    ChargeGrowth(context, growth);
     return JsonResponse(200, reply);
 }
 

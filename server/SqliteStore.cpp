@@ -1109,8 +1109,8 @@ std::optional<BoardStanding> SqliteStore::FindStanding(std::string_view board,
 }
 
 std::int64_t SqliteStore::TakeRate(std::string_view key, std::int64_t nowMs,
-                                   const RateLimit& limit) {
-    return rates_.Take(key, nowMs, limit);
+                                   const RateStep& step) {
+    return rates_.Take(key, nowMs, step);
 }
 
 void SqliteStore::PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) {

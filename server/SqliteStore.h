@@ -90,7 +90,7 @@ public:
     [[nodiscard]] std::optional<BoardStanding> FindStanding(std::string_view board,
                                                             std::string_view playerId) override;
     [[nodiscard]] std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
-                                        const RateLimit& limit) override;
+                                        const RateStep& step) override;
 
     void PruneExpired(std::int64_t expiredBeforeMs, std::int64_t failuresBeforeMs) override;
 

@@ -283,10 +283,11 @@ public:
     [[nodiscard]] virtual std::optional<BoardStanding> FindStanding(std::string_view board,
                                                                     std::string_view playerId) = 0;
 
-    // Request rates (RateLimit.h), shared by every process on the same database: milliseconds to
-    // wait before a request for `key` would be allowed, 0 when it is allowed and counted now.
+    // Request rates and budgets (RateLimit.h), shared by every process on the same database:
+    // milliseconds to wait before a call of `step` for `key` would be allowed, 0 when it is
+    // allowed and counted now.
     [[nodiscard]] virtual std::int64_t TakeRate(std::string_view key, std::int64_t nowMs,
-                                                const RateLimit& limit) = 0;
+                                                const RateStep& step) = 0;
 
     // Removes sessions and access codes that expired before `expiredBeforeMs` and login
     // failures last seen before `failuresBeforeMs`.

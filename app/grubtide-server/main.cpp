@@ -53,6 +53,12 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_ADDRESS_RATE, default 100; 0: off)\n"
     "  --identity-rate N     requests per second per account, device or player, bursts of 5 s\n"
     "                        (env GRUBTIDE_SERVER_IDENTITY_RATE, default 10; 0: off)\n"
+    "  --server-new-identities-per-hour N  new accounts, devices and players an hour for the\n"
+    "                        whole server, all addresses together (env\n"
+    "                        GRUBTIDE_SERVER_SERVER_NEW_IDENTITIES_PER_HOUR, default 3600; 0: off)\n"
+    "  --server-stored-bytes-per-hour BYTES  bytes by which records may grow an hour for the\n"
+    "                        whole server (env GRUBTIDE_SERVER_SERVER_STORED_BYTES_PER_HOUR,\n"
+    "                        default 268435456; 0: off)\n"
     "  --new-identities-per-hour N  new accounts, devices and players per client address\n"
     "                        (env GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR, default 60; 0: off)\n"
     "  --record-quota BYTES  storage of one account's or device's record\n"
@@ -131,6 +137,8 @@ constexpr SettingSpec kSettings[] = {
     {"address-rate", "GRUBTIDE_SERVER_ADDRESS_RATE", "N"},
     {"identity-rate", "GRUBTIDE_SERVER_IDENTITY_RATE", "N"},
     {"new-identities-per-hour", "GRUBTIDE_SERVER_NEW_IDENTITIES_PER_HOUR", "N"},
+    {"server-new-identities-per-hour", "GRUBTIDE_SERVER_SERVER_NEW_IDENTITIES_PER_HOUR", "N"},
+    {"server-stored-bytes-per-hour", "GRUBTIDE_SERVER_SERVER_STORED_BYTES_PER_HOUR", "BYTES"},
     {"record-quota", "GRUBTIDE_SERVER_RECORD_QUOTA", "BYTES"},
     {"password-workers", "GRUBTIDE_SERVER_PASSWORD_WORKERS", "N"},
     {"request-deadline-ms", "GRUBTIDE_SERVER_REQUEST_DEADLINE_MS", "N"},
@@ -160,6 +168,8 @@ struct Settings {
     unsigned long addressRate = 100;
     unsigned long identityRate = 10;
     unsigned long newIdentitiesPerHour = 60;
+    unsigned long serverNewIdentitiesPerHour = 3600;
+    unsigned long long serverStoredBytesPerHour = 256ULL * 1024 * 1024;
     unsigned long recordQuota = 256 * 1024;
     unsigned long requestDeadlineMs = 2000;
     unsigned long passwordWorkers = 0;  // 0: sized to the machine
@@ -229,6 +239,18 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
         (name == "address-rate"    ? settings.addressRate
          : name == "identity-rate" ? settings.identityRate
                                    : settings.newIdentitiesPerHour) = *rate;
+    } else if (name == "server-new-identities-per-hour") {
+        const auto count = ParseNumber(value, 100000000);
+        if (!count) {
+            return "server-new-identities-per-hour must be a number from 0 to 100000000";
+        }
+        settings.serverNewIdentitiesPerHour = *count;
+    } else if (name == "server-stored-bytes-per-hour") {
+        const auto bytes = ParseNumber(value, 1UL << 50);
+        if (!bytes) {
+            return "server-stored-bytes-per-hour must be a number of bytes from 0 to 2^50";
+        }
+        settings.serverStoredBytesPerHour = *bytes;
     } else if (name == "record-quota") {
         const auto bytes = ParseNumber(value, 1UL << 30);
         if (!bytes || *bytes < 1024) {
@@ -432,6 +454,10 @@ int main(int argc, char** argv) {
         config.newIdentities =
             PerPeriod(static_cast<std::int64_t>(settings.newIdentitiesPerHour), 3600 * 1000);
         config.maxRecordBytes = settings.recordQuota;
+        config.serverNewIdentities =
+            PerPeriod(static_cast<std::int64_t>(settings.serverNewIdentitiesPerHour), 3600 * 1000);
+        config.serverStoredBytes = {static_cast<std::int64_t>(settings.serverStoredBytesPerHour),
+                                    3600 * 1000};
         config.maxConcurrentHashes = settings.passwordWorkers > 0
                                          ? static_cast<unsigned>(settings.passwordWorkers)
                                          : HashWorkersForMachine(config.hashLimits);

@@ -393,6 +393,90 @@ TEST(Limits, AnIPv6ClientCountsAsItsSlash64) {
     EXPECT_EQ(device("2001:db8:1:3::1", 4), 201);  // the next /64 is another client
 }
 
+std::string ReadAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        text += buffer;
+    }
+    return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Every address within its own limits, together past the server's: before, 20 addresses made
+// 1,200 devices with 288 MB of records in 20 s and nothing said so.
+TEST(Limits, TheServerCapsNewIdentitiesAndGrowthPerHourAndSaysSo) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.newIdentities = PerPeriod(2, 3600 * 1000);
+    config.serverNewIdentities = PerPeriod(5, 3600 * 1000);
+    config.serverStoredBytes = {200 * 1000, 3600 * 1000};
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    config.errorLog = log;
+    testing::TestServer server(false, config);
+    Backend& backend = server.Backend();
+    const auto device = [&](int i) {
+        return backend.Handle(Device("d" + std::to_string(i), "10.1.0." + std::to_string(i)));
+    };
+    std::vector<std::string> tokens;
+    for (int i = 1; i <= 5; ++i) {
+        const Response made = device(i);
+        ASSERT_EQ(made.status, 201) << made.body;
+        tokens.push_back(nlohmann::json::parse(made.body)["token"]);
+    }
+    for (int i = 6; i <= 8; ++i) {
+        const Response refused = device(i);
+        EXPECT_EQ(refused.status, 503) << refused.body;
+        ASSERT_EQ(refused.headers.size(), 1u);
+        EXPECT_GT(std::stoi(refused.headers[0].value), 600);  // room comes back within the hour
+    }
+    EXPECT_EQ(backend.Handle(Device("d1", "10.1.0.9")).status, 200);  // signing in is no new one
+
+    // Records of 60 KB each: past the 200 KB, no record grows; replacing and shrinking go on.
+    const auto put = [&](int i, const std::string& path, std::size_t bytes) {
+        const std::string id = "d" + std::to_string(i + 1);
+        return backend.Handle(Make("PUT", "/v1/db/users/" + id + path,
+                                   R"({"value":")" + std::string(bytes, 'x') + "\"}", "10.1.0.1",
+                                   tokens[static_cast<std::size_t>(i)]));
+    };
+    int stored = 0;
+    for (int i = 0; i < 5 && put(i, "/big", 60 * 1000).status == 200; ++i) {
+        ++stored;
+    }
+    // Growth is charged to the store in pieces, so a piece more may pass than the cap says.
+    EXPECT_GE(stored, 4);
+    EXPECT_LE(stored, 5);
+    const Response grow = put(0, "/more", 10);
+    EXPECT_EQ(grow.status, 503) << grow.body;
+    EXPECT_EQ(put(0, "/big", 60 * 1000).status, 200);  // the same size again
+    EXPECT_EQ(put(0, "/big", 10).status, 200);
+
+    const std::string lines = ReadAll(log);
+    EXPECT_EQ(Count(lines,
+                    "warning: the server's cap of 5 new accounts, devices and players an "
+                    "hour is reached"),
+              1u)
+        << lines;
+    EXPECT_EQ(Count(lines,
+                    "warning: the server's cap of 200000 bytes of record growth an hour "
+                    "is reached"),
+              1u)
+        << lines;
+    clock.Advance(3600 * 1000);
+    EXPECT_EQ(device(9).status, 201);
+    EXPECT_EQ(put(1, "/more", 10).status, 200);
+    std::fclose(log);
+}
+
 // X-Forwarded-For names the client only when the peer is a trusted proxy, and then only its
 // last entry that is not a proxy of ours; the access log shows that address and no secrets.
 TEST(Limits, ForwardedAddressesCountOnlyFromTrustedProxies) {

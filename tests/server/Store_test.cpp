@@ -436,7 +436,7 @@ TEST_P(StoreTest, SessionsLoginFailuresSecretsAndRatesRoundTrip) {
     EXPECT_EQ(store.FindPlayer("p1")->displayName, "Pat");
 
     // Three at once, then one per 100 ms: the store's arithmetic matches TakeRateStep's.
-    const RateLimit limit{100, 3};
+    const RateStep limit = StepOf({100, 3});
     std::int64_t tat = 0;
     for (const std::int64_t now : {1000, 1000, 1000, 1000, 1050, 1100, 1100, 1400, 1400}) {
         const std::int64_t expected = TakeRateStep(tat, now, limit);
@@ -445,6 +445,24 @@ TEST_P(StoreTest, SessionsLoginFailuresSecretsAndRatesRoundTrip) {
     EXPECT_EQ(store.TakeRate("other", 1000, limit), 0);
     store.PruneExpired(6000, 30);
     EXPECT_EQ(store.TakeRate("k", 1400, limit), TakeRateStep(tat, 1400, limit));
+
+    // A budget of 1000 units a second, charged after the fact and peeked at before.
+    const Budget budget{1000, 1000};
+    const std::pair<std::int64_t, RateStep> calls[] = {
+        {1000, PeekStep(budget)},        {1000, ChargeStep(budget, 600)},  {1000, PeekStep(budget)},
+        {1000, ChargeStep(budget, 600)}, {1000, PeekStep(budget)},         {1100, PeekStep(budget)},
+        {1200, PeekStep(budget)},        {1200, ChargeStep(budget, 5000)}, {1300, PeekStep(budget)},
+        {7000, PeekStep(budget)},
+    };
+    std::int64_t budgetTat = 0;
+    std::vector<std::int64_t> waits;
+    for (const auto& [now, step] : calls) {
+        const std::int64_t expected = TakeRateStep(budgetTat, now, step);
+        waits.push_back(store.TakeRate("bytes", now, step));
+        EXPECT_EQ(waits.back(), expected) << now;
+    }
+    // Spent past the period, the budget waits until what is over it has run out.
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{0, 0, 0, 0, 200, 100, 0, 0, 4900, 0}));
 }
 
 // Reports racing for one player from many threads (connections, for PostgreSQL) never lower
