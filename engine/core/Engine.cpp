@@ -18,6 +18,7 @@
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/UiSystem.h"
 
@@ -368,6 +369,35 @@ GameObject* Engine::FindById(int id) const {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
                                [](const auto& o, int v) { return o->Id() < v; });
     return (it != objects_.end() && (*it)->Id() == id) ? it->get() : nullptr;
+}
+
+namespace {
+
+// Where a component stands in id order: its object's id, then its place among the object's
+// components.
+std::pair<int, size_t> IdOrder(const Component& c) {
+    const GameObject& o = c.GetGameObject();
+    size_t at = 0;
+    while (at < o.Components().size() && o.Components()[at].get() != &c) {
+        ++at;
+    }
+    return {o.Id(), at};
+}
+
+}  // namespace
+
+void Engine::AddCamera(Camera& camera) {
+    if (std::find(cameras_.begin(), cameras_.end(), &camera) != cameras_.end()) {
+        return;
+    }
+    const auto key = IdOrder(camera);
+    const auto it = std::find_if(cameras_.begin(), cameras_.end(),
+                                 [&](const Camera* c) { return key < IdOrder(*c); });
+    cameras_.insert(it, &camera);
+}
+
+void Engine::RemoveCamera(const Camera& camera) {
+    std::erase(cameras_, &camera);
 }
 
 // ----- scenes -----

@@ -47,6 +47,7 @@
 namespace engine {
 
 class Audio;
+class Camera;
 class ComponentRegistry;
 class Content;
 class Dispatcher;
@@ -152,6 +153,12 @@ public:
         return objects_;
     }
     [[nodiscard]] GameObject* FindById(int id) const;
+    // Every camera from its load hook to its destroy hook, switched on or not, in id order (then
+    // component order): Camera::Main looks among these, not through every object.
+    [[nodiscard]] const std::vector<Camera*>& Cameras() const { return cameras_; }
+    // Camera's load and destroy hooks.
+    void AddCamera(Camera& camera);
+    void RemoveCamera(const Camera& camera);
 
     // ----- scenes -----
     // Requests a single-scene load: every object not kept across loads is destroyed and the new
@@ -347,6 +354,7 @@ private:
     std::unique_ptr<UiSystem> ui_;
     RenderBackend* renderer_ = nullptr;
 
+    std::vector<Camera*> cameras_;                      // see Cameras(); outlives objects_
     std::vector<std::unique_ptr<GameObject>> objects_;  // in id order
     int nextId_ = 1;
     std::shared_ptr<SceneInfo> activeScene_;

@@ -6,25 +6,28 @@
 namespace engine {
 
 Camera* Camera::Main(const Engine& engine) {
+    // Tags and active flags change without telling anyone, so they are read on every call.
     Camera* first = nullptr;
-    for (const auto& o : engine.Objects()) {
-        if (!o->ActiveInHierarchy()) {
+    for (Camera* c : engine.Cameras()) {
+        if (!c->Enabled() || c->IsRemoved() || !c->GetGameObject().ActiveInHierarchy()) {
             continue;
         }
-        for (const auto& component : o->Components()) {
-            auto* c = dynamic_cast<Camera*>(component.get());
-            if (c == nullptr || !c->Enabled() || c->IsRemoved()) {
-                continue;
-            }
-            if (o->CompareTag("MainCamera")) {
-                return c;
-            }
-            if (first == nullptr) {
-                first = c;
-            }
+        if (c->GetGameObject().CompareTag("MainCamera")) {
+            return c;
+        }
+        if (first == nullptr) {
+            first = c;
         }
     }
     return first;
+}
+
+void Camera::OnLoad() {
+    GetEngine().AddCamera(*this);
+}
+
+void Camera::OnDestroy() {
+    GetEngine().RemoveCamera(*this);
 }
 
 Affine Camera::WorldToScreen() const {

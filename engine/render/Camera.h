@@ -23,7 +23,9 @@ public:
     Color backgroundColor{0.11f, 0.12f, 0.16f, 1.0f};  // what shows behind every sprite
 
     // The camera that draws and converts touches: the first active, enabled camera on an object
-    // tagged "MainCamera", else the first active, enabled camera (id order); null if none.
+    // tagged "MainCamera", else the first active, enabled camera (id order); null if none. A
+    // camera counts from its load hook on. Looks among the engine's cameras only (one or two),
+    // so the dropper may ask in every step.
     [[nodiscard]] static Camera* Main(const Engine& engine);
 
     // Screen point (logical, top left) to world; z passes through unchanged.
@@ -33,6 +35,8 @@ public:
     [[nodiscard]] Affine WorldToScreen() const;
 
     void Reflect(Fields& f) override;
+    void OnLoad() override;
+    void OnDestroy() override;
 };
 
 // The same conversions through the main camera, or through the plain field mapping

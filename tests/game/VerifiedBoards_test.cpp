@@ -24,6 +24,7 @@
 #include "base/TempDir.h"
 #include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/LeaderboardScreen.h"
 #include "game/loss/EndPanelView.h"
@@ -595,7 +596,9 @@ TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
                                  "0", "--verify-wall-seconds", "3"}));
     const std::string token = NewPlayer(server.Port(), "long-1", "Long");
     // Two hours of frames of a game that never ends: the finger goes down and never lifts, so
-    // nothing drops; it keeps moving, so every frame steers the dropper.
+    // nothing drops; it keeps moving, so every frame steers the dropper. Every frame is as long
+    // as a frame may be (five physics steps): the costliest replay a record can ask for, far
+    // past a processor second however fast a step gets.
     RunRecord record;
     record.version = grubtide::cli::BuildVersion();
     record.scene = "TestScene";
@@ -603,6 +606,8 @@ TEST(VerifierLimitsTest, AReplayThatWouldRunOnIsCutOffAtTheLimit) {
     record.frames = RunRecord::kMaxFrames;
     record.score = 10;
     record.clock.timeScale = 1.0;
+    record.frameTimes.assign(static_cast<std::size_t>(RunRecord::kMaxFrames),
+                             engine::Time::kMaxFrameTime);
     for (std::int64_t f = 30; f < 200'000; ++f) {
         RunEvent e;
         e.frame = f;
