@@ -20,9 +20,9 @@ constexpr std::string_view kChecksumTag = "fnv1a64 ";
 }  // namespace
 
 std::string SealWithChecksum(std::string body) {
-    const std::string hex = Hex64(Fnv1a64(body));
+    const std::uint64_t sum = Fnv1a64(body);
     body.append(kChecksumTag);
-    body.append(hex);
+    AppendHex64(body, sum);
     body.push_back('\n');
     return body;
 }

@@ -46,8 +46,12 @@ FileOps& SystemFileOps() {
 bool WriteFileAtomic(FileOps& ops, const std::string& dir, const std::string& name,
                      std::string_view bytes, std::string* error) {
     const std::string tmpName = name + ".tmp";
-    const std::string path = dir + "/" + name;
-    const std::string tmp = dir + "/" + tmpName;
+    // Each path in one allocation: a game saves every few seconds.
+    std::string tmp;
+    tmp.reserve(dir.size() + 1 + tmpName.size());
+    tmp.append(dir).append("/").append(name);
+    const std::string path = tmp;
+    tmp.append(".tmp");
     auto fail = [&](const std::string& step, int err) {
         if (error != nullptr) {
             *error = step + " failed: " + std::strerror(err);

@@ -26,12 +26,18 @@ void AppendHexByte(std::string& out, unsigned char byte, HexCase letters) {
 }
 
 std::string Hex64(std::uint64_t value) {
-    std::string out(16, '0');
+    std::string out;
+    AppendHex64(out, value);
+    return out;
+}
+
+void AppendHex64(std::string& out, std::uint64_t value) {
+    char digits[16];
     for (int i = 15; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0x0F];
+        digits[i] = "0123456789abcdef"[value & 0x0F];
         value >>= 4;
     }
-    return out;
+    out.append(digits, sizeof digits);
 }
 
 }  // namespace base

@@ -16,5 +16,7 @@ enum class HexCase { Lower, Upper };
 void AppendHexByte(std::string& out, unsigned char byte, HexCase letters = HexCase::Lower);
 // The 16 lower-case hex digits of `value`, most significant first.
 [[nodiscard]] std::string Hex64(std::uint64_t value);
+// Appends the same 16 digits (no string of their own: 16 is past the short-string room).
+void AppendHex64(std::string& out, std::uint64_t value);
 
 }  // namespace base

@@ -47,11 +47,10 @@ std::string ShortestText(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
-std::string ShortestScientific(double value) {
-    char buffer[40];
+std::size_t ShortestScientific(double value, char (&out)[kShortestScientificSize]) {
     const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
+        std::to_chars(out, out + sizeof out, value, std::chars_format::scientific);
+    return ec == std::errc() ? static_cast<std::size_t>(end - out) : 0;
 }
 
 #else
@@ -123,17 +122,24 @@ std::string ShortestText(double value) {
     return buffer;
 }
 
-std::string ShortestScientific(double value) {
-    char buffer[40];
+std::size_t ShortestScientific(double value, char (&out)[kShortestScientificSize]) {
+    int length = 0;
     for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-        if (std::strtod(buffer, nullptr) == value) {
+        length = std::snprintf(out, sizeof out, "%.*e", digits - 1, value);
+        if (std::strtod(out, nullptr) == value) {
             break;
         }
     }
-    return buffer;
+    return length > 0 && static_cast<std::size_t>(length) < sizeof out
+               ? static_cast<std::size_t>(length)
+               : 0;
 }
 
 #endif
+
+std::string ShortestScientific(double value) {
+    char buffer[kShortestScientificSize];
+    return std::string(buffer, ShortestScientific(value, buffer));
+}
 
 }  // namespace base

@@ -3,6 +3,7 @@
 // has none; there the C library's correctly rounded strtod and printf stand in).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,10 @@ namespace base {
 // The same digits in scientific notation, as std::to_chars(..., chars_format::scientific) writes
 // them: "6e+02", "1.5e-05", "-3.3333333333333331e-01".
 [[nodiscard]] std::string ShortestScientific(double value);
+
+// Room for every text ShortestScientific writes ("-2.2250738585072014e-308" is 24).
+inline constexpr std::size_t kShortestScientificSize = 32;
+// The same text into `out`, without allocating (a save writes hundreds of numbers): its length.
+[[nodiscard]] std::size_t ShortestScientific(double value, char (&out)[kShortestScientificSize]);
 
 }  // namespace base

@@ -64,7 +64,7 @@ bool Animator::GetBool(std::string_view name) const {
 
 void Animator::Play(std::string_view clip) {
     running_.clear();
-    current_ = std::string(clip);
+    current_.assign(clip);
     if (!clip.empty()) {
         for (const auto& c : GetGameObject().Components()) {
             auto* a = dynamic_cast<AnimClip*>(c.get());

@@ -27,6 +27,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
+#include "engine/core/Recycled.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -75,7 +76,9 @@ private:
 
     std::map<std::string, bool, std::less<>> values_;
     std::vector<std::string> warned_;
-    std::vector<Running> running_;
+    // In recycled memory (engine/core/Recycled.h): every food and effect that plays on start
+    // fills one.
+    std::vector<Running, recycled::Allocator<Running>> running_;
     std::string current_;
     AnimLook look_;
     Vec3 restPosition_;

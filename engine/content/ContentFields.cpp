@@ -15,7 +15,9 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 void MethodFinder::Method(std::string_view name, std::function<void()> call) {
-    names.emplace_back(name);
+    if (listNames_) {
+        names.emplace_back(name);
+    }
     if (name == wanted_ && !found) {
         found = std::move(call);
     }

@@ -117,11 +117,14 @@ private:
     std::vector<Cursor> cursors_;
 };
 
-// Ignores fields; collects the methods a component offers to events.
+// Ignores fields; finds the method an event calls, and with listNames also lists every method
+// the component offers (for the message when it has no such method: a scene that loads fine
+// lists nothing, which would cost a copy of each name for every event it binds).
 class MethodFinder final : public Fields {
 public:
     using Fields::Field;
-    explicit MethodFinder(std::string_view wanted) : wanted_(wanted) {}
+    explicit MethodFinder(std::string_view wanted, bool listNames = false)
+        : wanted_(wanted), listNames_(listNames) {}
     void Field(std::string_view, int&) override {}
     void Field(std::string_view, float&) override {}
     void Field(std::string_view, bool&) override {}
@@ -137,10 +140,11 @@ public:
     void Method(std::string_view name, std::function<void()> call) override;
 
     std::function<void()> found;     // empty when the component has no such method
-    std::vector<std::string> names;  // every method it offers, for messages
+    std::vector<std::string> names;  // with listNames: every method it offers
 
 private:
-    std::string wanted_;
+    std::string_view wanted_;  // the caller's text, which outlives the finder
+    bool listNames_ = false;
 };
 
 // "a, b, c"

@@ -26,8 +26,10 @@ constexpr std::string_view kEnabledKey = FieldReader::kEnabledKey;
 struct ObjectSpec {
     const Json* def = nullptr;
     int parent = -1;
-    std::string name;
-    std::string tag = "Untagged";
+    // Views into the content's own JSON (or the template's name), which outlives every build:
+    // the object is the first to need a copy.
+    std::string_view name;
+    std::string_view tag = "Untagged";
     int layer = 0;
     bool active = true;
     Vec3 position;
@@ -171,7 +173,8 @@ private:
 
 std::string Tree::PathOf(int object) const {
     const ObjectSpec& spec = s_.specs[static_cast<size_t>(object)];
-    return spec.parent < 0 ? spec.name : PathOf(spec.parent) + "/" + spec.name;
+    return spec.parent < 0 ? std::string(spec.name)
+                           : PathOf(spec.parent) + "/" + std::string(spec.name);
 }
 
 std::string Tree::Where(int object, std::string_view component) const {
@@ -228,7 +231,7 @@ void Tree::ParseObject(const Json& def, int parent, size_t index) {
         return;
     }
     auto where = [&] {
-        const std::string path = (parent < 0 ? "" : PathOf(parent) + "/") + spec.name;
+        const std::string path = (parent < 0 ? "" : PathOf(parent) + "/") + std::string(spec.name);
         return std::string(file_.file) + ": object " + Quoted(path) + ": ";
     };
     if (std::string key = UnknownKey(def, {"name", "tag", "layer", "active", "position", "rotation",
@@ -245,7 +248,13 @@ void Tree::ParseObject(const Json& def, int parent, size_t index) {
             }
         }
     };
-    read("tag", [&](const Json& j) { return ReadString(j, spec.tag); });
+    read("tag", [&](const Json& j) {
+        if (!j.is_string()) {
+            return "expected a string, got " + Show(j);
+        }
+        spec.tag = j.get_ref<const std::string&>();
+        return std::string();
+    });
     read("layer",
          [&](const Json& j) { return ReadLayer(j, content_.Project().layers, spec.layer); });
     read("active", [&](const Json& j) { return ReadBool(j, spec.active); });
@@ -274,7 +283,7 @@ bool Tree::MakeComponents(Engine* engine) {
     s_.componentsOf.assign(s_.specs.size(), {0, 0});
     if (engine != nullptr) {
         for (const ObjectSpec& spec : s_.specs) {
-            auto o = engine->NewStagedObject(spec.name);
+            auto o = engine->NewStagedObject(std::string(spec.name));
             o->tag = spec.tag;
             o->SetLayer(spec.layer);
             o->SetActive(spec.active);
@@ -358,10 +367,12 @@ bool Tree::FindMethod(const PendingRef& p, std::span<Component* const> targets,
         MethodFinder finder(p.callMethod);
         c->Reflect(finder);
         if (!finder.found) {
+            MethodFinder lister(p.callMethod, true);
+            c->Reflect(lister);
             Fail(p.Where(),
                  "component " + Quoted(p.callComponent) + " has no method " + Quoted(p.callMethod) +
-                     (finder.names.empty() ? " (it offers none)"
-                                           : " (it offers: " + JoinNames(finder.names) + ")"));
+                     (lister.names.empty() ? " (it offers none)"
+                                           : " (it offers: " + JoinNames(lister.names) + ")"));
             return false;
         }
         *call = std::move(finder.found);

@@ -19,10 +19,9 @@ void Input::KeepJournal(bool on) {
     journal_.clear();
 }
 
-std::vector<InputRecord> Input::TakeJournal() {
-    std::vector<InputRecord> out;
+void Input::TakeJournal(std::vector<InputRecord>& out) {
+    out.clear();
     out.swap(journal_);
-    return out;
 }
 
 void Input::Journal(InputRecord::Kind kind, int finger, Vec2 position, int code, float value) {

@@ -118,8 +118,10 @@ public:
     // The journal: off by default; switching it on or off empties it.
     void KeepJournal(bool on);
     [[nodiscard]] bool KeepsJournal() const { return journaling_; }
-    // The entries since the last take, oldest first.
-    [[nodiscard]] std::vector<InputRecord> TakeJournal();
+    // Moves the entries since the last take into `out` (emptied first), oldest first. The two
+    // lists trade their room: a caller that keeps its list leaves the journal room for the next
+    // frame's events, so journaling allocates nothing once both have grown.
+    void TakeJournal(std::vector<InputRecord>& out);
     // Buttons only: a click that fired, unless it came from a touch (the UI system's own taps
     // replay from the touches, a key's from the key). `inFrame`: whether it happened inside a
     // frame.

@@ -103,8 +103,14 @@ void AccountPanel::Refresh() {
     const services::UserPtr user =
         services != nullptr ? services->Accounts()->CurrentUser() : services::UserPtr();
     const bool signedIn = backend != nullptr && user != nullptr && user->IsValid();
-    SetLabel(caption, signedIn ? "Signed in: " + CaptionFor(user->displayName, user->email)
-                               : std::string("Log in / Sign up"));
+    // Every frame: the texts are built in line_, which keeps its room.
+    if (signedIn) {
+        line_.assign("Signed in: ");
+        AppendCaption(line_, user->displayName, user->email);
+        SetLabel(caption, line_);
+    } else {
+        SetLabel(caption, "Log in / Sign up");
+    }
     // The label holds the user name of the last record read; it speaks for this user only when
     // that record was this user's (a sign-up signs in without reading one).
     const bool labelSpeaks = signedIn && backend->UsernameOwner() == user->uid;
@@ -113,27 +119,36 @@ void AccountPanel::Refresh() {
             label->SetEnabled(labelSpeaks);
         }
     }
-    SetLabel(status, !signedIn     ? std::string("Not signed in")
-                     : labelSpeaks ? std::string("Signed in as")
-                                   : "Signed in as " + CaptionFor(user->displayName, user->email));
+    if (!signedIn || labelSpeaks) {
+        SetLabel(status, !signedIn ? "Not signed in" : "Signed in as");
+    } else {
+        line_.assign("Signed in as ");
+        AppendCaption(line_, user->displayName, user->email);
+        SetLabel(status, line_);
+    }
     SetShown(logOutButton, signedIn);
     SetShown(loginTab, !signUpShown_);
     SetShown(signUpTab, signUpShown_);
 }
 
 std::string AccountPanel::CaptionFor(std::string_view name, std::string_view email) {
+    std::string out;
+    AppendCaption(out, name, email);
+    return out;
+}
+
+void AccountPanel::AppendCaption(std::string& out, std::string_view name, std::string_view email) {
     std::string_view shown = !name.empty() ? name : email;
     if (shown.empty()) {
-        return "Player";
+        out += "Player";
+        return;
     }
-    std::string out;
     for (const char c : engine::utf8::Truncate(shown, kCaptionNameCharacters)) {
         out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);  // one line, always
     }
     if (engine::utf8::Length(shown) > kCaptionNameCharacters) {
         out += "\u2026";
     }
-    return out;
 }
 
 Text* AccountPanel::Label(Form form, Spot spot) const {

@@ -77,6 +77,8 @@ public:
     [[nodiscard]] static Message Explain(Form form, const services::Status& failure);
     // The menu button's text for a signed-in user's name and e-mail ("" when signed out).
     [[nodiscard]] static std::string CaptionFor(std::string_view name, std::string_view email);
+    // The same, appended to out.
+    static void AppendCaption(std::string& out, std::string_view name, std::string_view email);
 
 private:
     void ClearMessages(Form form);
@@ -86,6 +88,7 @@ private:
     [[nodiscard]] engine::Text* Label(Form form, Spot spot) const;
 
     bool signUpShown_ = false;
+    std::string line_;  // a label's text as Refresh builds it, its room kept from frame to frame
 };
 
 }  // namespace grubtide

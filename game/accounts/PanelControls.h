@@ -2,7 +2,7 @@
 // them, or a menu that unloaded): shared by the account panel and the leaderboard screen.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -10,10 +10,11 @@
 
 namespace grubtide {
 
-// Sets the label's text, if the label is there.
-inline void SetLabel(const engine::Ref<engine::Text>& label, const std::string& text) {
+// Sets the label's text, if the label is there (into the room it has: panels refresh every
+// frame).
+inline void SetLabel(const engine::Ref<engine::Text>& label, std::string_view text) {
     if (engine::Text* t = label.Get()) {
-        t->text = text;
+        t->text.assign(text);
     }
 }
 

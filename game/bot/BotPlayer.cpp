@@ -397,7 +397,12 @@ float BotPlayer::AimX(engine::Engine& e) {
     if (style_ == Style::Aim && first != nullptr && TierOfTag(first->tag) > 0 && Chance(0.8f)) {
         // The highest resting food of the same tier: the easiest one to land on.
         const engine::GameObject* target = nullptr;
-        for (const engine::GameObject* o : e.FindAllWithTag(first->tag)) {
+        // Every active food of that tag, as FindAllWithTag would list them, without a list.
+        for (const auto& food : e.Objects()) {
+            const engine::GameObject* o = food.get();
+            if (!o->CompareTag(first->tag) || !o->ActiveInHierarchy()) {
+                continue;
+            }
             const engine::Vec3 p = o->GetTransform().Position();
             if (o != first && p.y < box.restingBelowY &&
                 (target == nullptr || p.y > target->GetTransform().Position().y)) {

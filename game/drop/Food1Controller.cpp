@@ -144,7 +144,7 @@ void Food1Controller::OnContact(const engine::Contact& contact) {
     }
     if (GameObject* food = blueprint_ ? e.Instantiate(blueprint_, {p.x, p.y, 0.0f}) : nullptr) {
         const Vec3 s = food->GetTransform().LocalScale();
-        Log::Info("new food scale: " + Decimal(s.x) + Decimal(s.y) + Decimal(s.z));
+        Log::Info("new food scale: ", Decimal(s.x) + Decimal(s.y) + Decimal(s.z));
         food->GetTransform().SetLocalScale({0.1f, 0.1f, 0.1f});
         StartRoutine(WaitForScale(food, s, 0.3f));
         food->GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});

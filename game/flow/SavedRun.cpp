@@ -1,5 +1,6 @@
 #include "game/flow/SavedRun.h"
 
+#include <sys/stat.h>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -211,8 +212,8 @@ private:
     // The shortest digits that read back as the same double, laid out as JSON libraries
     // commonly do: 600.0, 0.5, 0.0001, 1e-05, 1.5e+20.
     void Double(double value) {
-        const std::string scientific = base::ShortestScientific(value);
-        const std::string_view text = scientific;
+        char scientific[base::kShortestScientificSize];
+        const std::string_view text(scientific, base::ShortestScientific(value, scientific));
         const std::size_t e = text.find('e');
         if (e == std::string_view::npos || e + 1 >= text.size()) {
             out_.append("null");
@@ -552,7 +553,7 @@ bool StoreSavedRun(engine::Engine& engine, const SavedRun& run) {
 }
 
 bool StoreSavedRunBytes(engine::Engine& engine, std::string_view bytes) {
-    return StoreSavedRunBytesIn(FolderOf(engine), bytes);
+    return StoreSavedRunBytesIn(engine.GetSettings().Dir(), bytes);
 }
 
 std::string SavedRunFolder(engine::Engine& engine) {
@@ -561,7 +562,12 @@ std::string SavedRunFolder(engine::Engine& engine) {
 
 bool StoreSavedRunBytesIn(const std::string& dir, std::string_view bytes, base::FileOps& ops) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    // The folder is there after the first save; a look at it costs no allocation, where making
+    // a path of it does (every 3 seconds of play).
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        fs::create_directories(dir, ec);
+    }
     std::string why = ec ? "creating the folder failed: " + ec.message() : "";
     if (ec || !base::WriteFileAtomic(ops, dir, SavedRun::kFileName, bytes, &why)) {
         engine::Log::Warning("The game could not be saved to \"" +

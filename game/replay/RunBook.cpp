@@ -125,7 +125,14 @@ void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& sce
     if (daily) {
         (void)engine.GetRandom().SetState(DailyRandomState(dailyDate));
     }
+    // A new run keeps the room of the last one's lists: they grow with every frame.
+    std::vector<double> frameTimes = std::move(current_.frameTimes);
+    std::vector<RunEvent> events = std::move(current_.events);
+    frameTimes.clear();
+    events.clear();
     current_ = RunRecord{};
+    current_.frameTimes = std::move(frameTimes);
+    current_.events = std::move(events);
     current_.version = version_;
     current_.scene = scene.name;
     current_.daily = dailyDate;
@@ -148,7 +155,8 @@ void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& sce
 }
 
 void RunBook::TakeJournal(engine::Engine& engine) {
-    for (const engine::InputRecord& r : engine.GetInput().TakeJournal()) {
+    engine.GetInput().TakeJournal(journal_);
+    for (const engine::InputRecord& r : journal_) {
         const auto frame = static_cast<std::int64_t>(r.frame - startFrame_);
         if (r.frame > startFrame_) {
             current_.events.push_back(ToRunEvent(r, frame));

@@ -107,8 +107,9 @@ private:
     bool replaying_ = false;
     bool dailyChosen_ = false;
     bool inRun_ = false;
-    std::string unverifiable_;  // why the run cannot be verified, or empty
-    RunRecord current_;         // the run so far (recording) or the one replayed
+    std::string unverifiable_;                  // why the run cannot be verified, or empty
+    RunRecord current_;                         // the run so far (recording) or the one replayed
+    std::vector<engine::InputRecord> journal_;  // the input journal's entries, room kept
     std::uint64_t startFrame_ = 0;
     int continues_ = 0;
     int abilities_ = 0;

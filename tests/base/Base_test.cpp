@@ -137,8 +137,13 @@ TEST(TextTest, DecimalsReadAsFromCharsReadsThemAndWriteShortest) {
     EXPECT_EQ(base::ShortestText(0.1), "0.1");
     EXPECT_EQ(base::ShortestText(-2.5), "-2.5");
     const std::pair<double, const char*> scientific[] = {
-        {600.0, "6e+02"},      {0.5, "5e-01"}, {1e-5, "1e-05"},
-        {-1.5e20, "-1.5e+20"}, {0.0, "0e+00"}, {1.0 / 3.0, "3.333333333333333e-01"}};
+        {600.0, "6e+02"},
+        {0.5, "5e-01"},
+        {1e-5, "1e-05"},
+        {-1.5e20, "-1.5e+20"},
+        {0.0, "0e+00"},
+        {1.0 / 3.0, "3.333333333333333e-01"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"}};  // the longest there is
     for (const auto& [value, text] : scientific) {
         EXPECT_EQ(base::ShortestScientific(value), text) << value;
     }
