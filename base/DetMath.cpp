@@ -1,5 +1,6 @@
 #include "base/DetMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -226,7 +227,7 @@ double Exp(double x) {
     return p * PowerOfTwo(n);
 }
 
-void SinCos(float x, float* sine, float* cosine) {
+void SinCosReference(float x, float* sine, float* cosine) {
     double s = 0.0;
     double c = 0.0;
     SinCos(static_cast<double>(x), &s, &c);
@@ -234,12 +235,175 @@ void SinCos(float x, float* sine, float* cosine) {
     *cosine = static_cast<float>(c);
 }
 
+namespace {
+
+// ----- the float sine and cosine, the quick way -----
+// Box2D asks for a rotation some 900 times in a step of 80 awake foods, so SinCosReference's
+// two double-precision series (sixteen terms, about 140 instructions) took a sixth of a play
+// frame. A float result needs far less: short polynomials give sin and cos to about 2^-35, and
+// the double they give rounds to the same float as the reference's unless it lies close to a
+// point halfway between two floats. Those few inputs (one in about five hundred) go the long
+// way, so every result is the reference's, bit for bit; tools/detmath checks all 2^32 inputs.
+
+// Coefficients of sin r = r + r z (s1 + s2 z + s3 z^2 + s4 z^3) and
+// cos r = 1 + z (c1 + c2 z + c3 z^2 + c4 z^3 + c5 z^4), z = r^2, fitted on |r| <= pi/4 (with
+// 200-bit arithmetic, then rounded to doubles): relative errors below 2^-35.6 and 2^-41.5.
+constexpr double kS1 = -0x1.555555545e0a4p-3;
+constexpr double kS2 = 0x1.11110def2cf0bp-7;
+constexpr double kS3 = -0x1.a013a792247bcp-13;
+constexpr double kS4 = 0x1.6dbe07b551a2cp-19;
+constexpr double kC1 = -0x1.fffffffffe697p-2;
+constexpr double kC2 = 0x1.555555514f754p-5;
+constexpr double kC3 = -0x1.6c16bae5ecfcap-10;
+constexpr double kC4 = 0x1.a01298d68dcc1p-16;
+constexpr double kC5 = -0x1.2474e13c14bb8p-22;
+// The float bits of 1.6e6 (kReduceLimit), for a test on the bits alone.
+constexpr std::uint32_t kReduceLimitBits = 0x49C35000U;
+// Adding it rounds a double to a whole number, which then sits in its low bits.
+constexpr double kRoundWhole = 0x1.8p52;
+// How far (in units of the double's last place) the quick double may be from the reference's:
+// 2^-35.5 of the value (the polynomials, the reduction and both roundings), 2^17.5 units.
+constexpr std::uint64_t kMargin = std::uint64_t{1} << 18;
+
+// Whether a double lies within kMargin units of a point halfway between two floats: the 29
+// bits a float drops are then near 1000...0.
+bool NearHalfway(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & 0x1FFFFFFFU) - (0x10000000U - kMargin) < 2 * kMargin;
+}
+
+// sin r and cos r for |r| <= pi/4 (and a little), as doubles; false when either may round to
+// another float than the reference's.
+bool QuickPolynomials(double r, double* s, double* c) {
+    // Estrin's scheme: the terms in pairs, so the chain of dependent steps stays short.
+    const double z = r * r;
+    const double z2 = z * z;
+    const double ps = (kS1 + kS2 * z) + z2 * (kS3 + kS4 * z);
+    const double pc = (kC1 + kC2 * z) + z2 * ((kC3 + kC4 * z) + z2 * kC5);
+    *s = r + r * z * ps;
+    *c = 1.0 + z * pc;
+    return !NearHalfway(*s) && !NearHalfway(*c);
+}
+
+// The quick way; false when it cannot vouch for the rounding (or for the argument: beyond
+// kReduceLimit, and next to a multiple of pi/2 where the reduction cancels).
+bool QuickSinCos(float x, float* sine, float* cosine) {
+    const double d = x;
+    const double ad = std::fabs(d);  // not Abs: a branch on the sign would be a coin toss
+    double s = 0.0;
+    double c = 0.0;
+    if (ad <= 0.78) {
+        // Most rotations of a game: no reduction, no quadrant.
+        if (!QuickPolynomials(d, &s, &c)) {
+            return false;
+        }
+        *sine = static_cast<float>(s);
+        *cosine = static_cast<float>(c);
+        return true;
+    }
+    if (!(ad <= kReduceLimit)) {
+        return false;  // NaN and infinities too
+    }
+    // x = n pi/2 + r, as Reduce does it but without its correction term.
+    const double t = d * kTwoOverPi + kRoundWhole;
+    std::uint64_t quadrant = 0;
+    std::memcpy(&quadrant, &t, sizeof quadrant);
+    const double n = t - kRoundWhole;
+    const double r = ((d - n * kPio2Part1) - n * kPio2Part2) - n * kPio2Part3;
+    if (std::fabs(r) < 0x1p-40 || !QuickPolynomials(r, &s, &c)) {
+        return false;
+    }
+    // The quadrant: swap the two and set their signs, as SinCos(double) does.
+    const float fs = static_cast<float>(s);
+    const float fc = static_cast<float>(c);
+    std::uint32_t bfs = 0;
+    std::uint32_t bfc = 0;
+    std::memcpy(&bfs, &fs, sizeof bfs);
+    std::memcpy(&bfc, &fc, sizeof bfc);
+    // Without a branch: the quadrant comes with the input, and a wrong guess costs more than
+    // these few instructions.
+    const std::uint32_t swap = 0U - static_cast<std::uint32_t>(quadrant & 1U);
+    std::uint32_t bs = (bfs & ~swap) | (bfc & swap);
+    std::uint32_t bc = (bfc & ~swap) | (bfs & swap);
+    bs ^= static_cast<std::uint32_t>(quadrant & 2U) << 30U;
+    bc ^= static_cast<std::uint32_t>((quadrant + 1U) & 2U) << 30U;
+    std::memcpy(sine, &bs, sizeof bs);
+    std::memcpy(cosine, &bc, sizeof bc);
+    return true;
+}
+
+// The last answers, by input: a step asks for the same angle again and again (each contact of
+// a body, each of its solver passes that moved nothing): in an awake pile of 80 foods, seven
+// calls in eight find their answer here, and most of the rest ask for an angle never seen
+// before. An entry holds the exact answer, so what comes back never depends on what came
+// before. 1024 entries by the input's low bits (12 KB), one table per thread.
+struct SinCosMemo {
+    static constexpr int kBits = 10;
+    struct Entry {
+        std::uint32_t key = 0;  // the input's bits, inverted
+        float sine = 0.0f;
+        float cosine = 0.0f;
+    };
+    Entry entries[1U << kBits];
+    static std::uint32_t Slot(std::uint32_t bits) { return bits & ((1U << kBits) - 1); }
+};
+thread_local SinCosMemo memo;
+
+// An answer not kept yet: worked out, and kept in e if given. Out of line, so that the kept
+// answers' path needs no stack frame.
+__attribute__((noinline)) void SinCosAnew(float x, float* sine, float* cosine,
+                                          SinCosMemo::Entry* e) {
+    if (!QuickSinCos(x, sine, cosine)) {
+        SinCosReference(x, sine, cosine);
+    }
+    if (e != nullptr) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        *e = {~bits, *sine, *cosine};
+    }
+}
+
+}  // namespace
+
+void SinCos(float x, float* sine, float* cosine) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    // Far arguments, infinities and NaNs (the inverted key of one of them is an empty entry's
+    // 0) go the long way and stay out of the table.
+    if ((bits & 0x7FFFFFFFU) > kReduceLimitBits) {
+        SinCosAnew(x, sine, cosine, nullptr);
+        return;
+    }
+    SinCosMemo::Entry& e = memo.entries[SinCosMemo::Slot(bits)];
+    if (e.key == ~bits) {
+        *sine = e.sine;
+        *cosine = e.cosine;
+        return;
+    }
+    SinCosAnew(x, sine, cosine, &e);
+}
+
+void SwapKeptSinCos(std::vector<unsigned char>& other) {
+    if (other.size() != sizeof memo) {
+        other.assign(sizeof memo, 0);  // all keys 0: nothing kept
+    }
+    auto* mine = reinterpret_cast<unsigned char*>(&memo);
+    std::swap_ranges(mine, mine + sizeof memo, other.begin());
+}
+
 float Sin(float x) {
-    return static_cast<float>(Sin(static_cast<double>(x)));
+    float s = 0.0f;
+    float c = 0.0f;
+    SinCos(x, &s, &c);
+    return s;
 }
 
 float Cos(float x) {
-    return static_cast<float>(Cos(static_cast<double>(x)));
+    float s = 0.0f;
+    float c = 0.0f;
+    SinCos(x, &s, &c);
+    return c;
 }
 
 float Atan2(float y, float x) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/Checksum.h"
 
@@ -69,6 +70,45 @@ TEST(DetMathTest, FloatResultsAreTheCorrectlyRoundedOnes) {
     });
     EXPECT_GT(samples, 400000);
     EXPECT_LE(inexact, samples / 10000);
+}
+
+TEST(DetMathTest, FloatSineAndCosineGiveTheReferencesBits) {
+    // Every 4093rd bit pattern (about a million, NaNs, infinities and both zeros among them),
+    // each asked twice so the second answer comes from the kept ones; tools/detmath checks all
+    // 2^32. A pattern's bits, not its value, must match: replays compare bits.
+    const auto bitsOf = [](float f) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    // And the edges: both zeros, the smallest subnormals, next to multiples of pi/2, around
+    // the far limit (1.6e6), infinities and NaNs.
+    std::vector<std::uint32_t> inputs = {0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x00800000,
+                                         0x3fc90fdb, 0xbfc90fdb, 0x40490fdb, 0x40c90fdb, 0x49c35000,
+                                         0x49c35001, 0xc9c35001, 0x7f800000, 0xff800000, 0x7fc00000,
+                                         0xffffffff, 0x7f7fffff};
+    for (std::uint64_t i = 0; i < (std::uint64_t{1} << 32); i += 4093) {
+        inputs.push_back(static_cast<std::uint32_t>(i));
+    }
+    int checked = 0;
+    for (const std::uint32_t bits : inputs) {
+        float x = 0.0f;
+        std::memcpy(&x, &bits, sizeof x);
+        float rs = 0.0f;
+        float rc = 0.0f;
+        base::SinCosReference(x, &rs, &rc);
+        for (int twice = 0; twice < 2; ++twice) {
+            float s = 0.0f;
+            float c = 0.0f;
+            base::SinCos(x, &s, &c);
+            ASSERT_EQ(bitsOf(s), bitsOf(rs)) << std::hex << "sin of bits " << bits;
+            ASSERT_EQ(bitsOf(c), bitsOf(rc)) << std::hex << "cos of bits " << bits;
+        }
+        ASSERT_EQ(bitsOf(base::Sin(x)), bitsOf(rs)) << std::hex << bits;
+        ASSERT_EQ(bitsOf(base::Cos(x)), bitsOf(rc)) << std::hex << bits;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000000);
 }
 
 TEST(DetMathTest, DoubleResultsAreWithinTwoUnits) {
