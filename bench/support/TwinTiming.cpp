@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "PhysicsFixture.h"
+#include "base/DetMath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
@@ -41,13 +42,18 @@ Samples Run(benchmark::State& state, engine::Engine& eng, b2World& raw) {
         s.engineAllocs += benchalloc::Stop();
         s.engineUs.push_back(Micros(t0, t1));
     };
+    // Both worlds ask for the same angles: each keeps its own answers of the sine and cosine,
+    // as a game with one world would (else the second of the two finds every angle ready).
+    std::vector<unsigned char> rawKept;
     auto timeRaw = [&] {
+        base::SwapKeptSinCos(rawKept);
         benchalloc::Start();
         const auto t0 = Clock::now();
         TimedRawStep(raw);
         const auto t1 = Clock::now();
         s.rawAllocs += benchalloc::Stop();
         s.rawUs.push_back(Micros(t0, t1));
+        base::SwapKeptSinCos(rawKept);
     };
     bool engineFirst = true;
     for (auto _ : state) {
@@ -82,6 +88,11 @@ void Report(benchmark::State& state, const Samples& s) {
     state.counters["engine_med_us"] = engineMed;
     state.counters["raw_med_us"] = rawMed;
     state.counters["ratio_med"] = engineMed / rawMed;
+    std::vector<double> pairs(s.engineUs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i] = s.engineUs[i] / s.rawUs[i];
+    }
+    state.counters["ratio_pair_med"] = Percentile(pairs, 0.5);
     state.counters["engine_p99_us"] = engineP99;
     state.counters["raw_p99_us"] = rawP99;
     state.counters["ratio_p99"] = engineP99 / rawP99;

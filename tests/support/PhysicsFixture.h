@@ -72,22 +72,4 @@ EnginePile BuildEnginePile(engine::Engine& engine, int count, Sleep sleep = Slee
 [[nodiscard]] std::vector<b2Body*> RawBalls(b2World& world);
 void StepRaw(b2World& world);
 
-// A raw Box2D copy of another world as it stands: every body and fixture in creation order with
-// its pose, velocity, settings, mass, awake and enabled state (contacts are found again in the
-// first step). layerOf gives the copy's fixtures a collision layer (kept in their user data) for
-// LayerFilter. Used to time a game's world against plain Box2D stepping the same bodies.
-[[nodiscard]] std::unique_ptr<b2World> CloneWorld(const b2World& from,
-                                                  int (*layerOf)(const b2Fixture&));
-
-// Plain Box2D's way to express a layer collision matrix: a filter over the layers CloneWorld
-// put in the fixtures' user data.
-class LayerFilter final : public b2ContactFilter {
-public:
-    explicit LayerFilter(const std::array<std::uint32_t, 32>& masks) : masks_(masks) {}
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
-
-private:
-    std::array<std::uint32_t, 32> masks_;
-};
-
 }  // namespace physicsfixture
