@@ -30,9 +30,22 @@ void Animator::OnStart() {
     }
 }
 
-void Animator::SetBool(std::string_view name, bool value) {
+char* Animator::Listed(std::string_view name) {
     const auto it = std::find(parameters.begin(), parameters.end(), name);
     if (it == parameters.end()) {
+        return nullptr;
+    }
+    const auto index = static_cast<size_t>(it - parameters.begin());
+    while (listed_.size() < parameters.size()) {  // parameters added since: their values so far
+        const auto was = values_.find(parameters[listed_.size()]);
+        listed_.push_back(was != values_.end() && was->second ? 1 : 0);
+    }
+    return &listed_[index];
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    char* listed = Listed(name);
+    if (listed == nullptr) {
         if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
             warned_.emplace_back(name);
             Log::Warning("Animator on \"" + GetGameObject().name + "\" has no parameter \"" +
@@ -41,23 +54,25 @@ void Animator::SetBool(std::string_view name, bool value) {
         values_[std::string(name)] = value;
         return;
     }
-    // Callers set their bools every frame: an unchanged one costs a lookup, nothing more.
-    auto value_it = values_.find(name);
-    const bool before = value_it != values_.end() && value_it->second;
-    if (value_it == values_.end()) {
-        values_.emplace(std::string(name), value);
-    } else {
-        value_it->second = value;
-    }
+    // Callers set their bools every frame: an unchanged one costs a look along the list.
+    const bool before = *listed != 0;
+    *listed = value ? 1 : 0;
     if (before == value) {
         return;
     }
-    const auto index = static_cast<size_t>(it - parameters.begin());
+    const auto index = static_cast<size_t>(listed - listed_.data());
     const std::vector<std::string>& clips = value ? whenTrue : whenFalse;
     Play(index < clips.size() ? clips[index] : std::string());
 }
 
 bool Animator::GetBool(std::string_view name) const {
+    if (const auto it = std::find(parameters.begin(), parameters.end(), name);
+        it != parameters.end()) {
+        const auto index = static_cast<size_t>(it - parameters.begin());
+        if (index < listed_.size()) {
+            return listed_[index] != 0;
+        }
+    }
     const auto it = values_.find(name);
     return it != values_.end() && it->second;
 }

@@ -45,7 +45,7 @@ void GameControls::OnDestroy() {
 }
 
 FoodDrop* GameControls::Dropper() const {
-    return FindComponent<FoodDrop>(GetEngine(), Objects::kCapsule);
+    return dropper_.Get(GetEngine());
 }
 
 bool GameControls::InPlay() const {

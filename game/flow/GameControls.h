@@ -29,6 +29,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/ui/UiSystem.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
 
 namespace grubtide {
 
@@ -75,7 +77,8 @@ private:
     bool releaseNext_ = false;  // a tap's finger went down last frame: lift it now
     float aimX_ = 0.0f;
     double idle_ = 0.0;
-    std::array<Repeat, 4> repeats_{};  // up, down, left, right
+    std::array<Repeat, 4> repeats_{};                   // up, down, left, right
+    FoundByName<FoodDrop> dropper_{Objects::kCapsule};  // looked at every frame
 };
 
 }  // namespace grubtide

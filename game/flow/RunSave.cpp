@@ -56,7 +56,7 @@ void RunSave::Reflect(engine::Fields& f) {
 }
 
 bool RunSave::Ended() const {
-    const Bounds* bounds = FindComponent<Bounds>(GetEngine(), Objects::kBounds);
+    const Bounds* bounds = bounds_.Get(GetEngine());
     return bounds != nullptr && bounds->panel && bounds->panel->ActiveSelf();
 }
 

@@ -25,9 +25,13 @@
 #include "base/WorkerQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "game/Lookup.h"
+#include "game/SceneContract.h"
 #include "game/flow/SavedRun.h"
 
 namespace grubtide {
+
+class Bounds;
 
 // A saved run on its way from the menu's Continue to the play scene: an engine service for one
 // scene load.
@@ -78,6 +82,7 @@ private:
     std::unique_ptr<base::WorkerQueue> writer_;  // made on the first background save; last
     bool quitting_ = false;
     bool cleared_ = false;
+    FoundByName<Bounds> bounds_{Objects::kBounds};  // looked at every frame
 };
 
 }  // namespace grubtide
