@@ -39,12 +39,22 @@ void Report(const engine::Engine& engine, std::int64_t score) {
 void Leaderboard::Reflect(engine::Fields& f) {
     f.Field("text", text);
     f.Method("ShowLeaderboardUI", [this] { ShowLeaderboardUI(); });
+    f.Method("OpenLeaderboard", [this] { OpenLeaderboard(); });
     f.Method("ShowEndless", [this] { ShowBoard("endless"); });
     f.Method("ShowPizza", [this] { ShowBoard("pizza"); });
     f.Method("ShowBraai", [this] { ShowBoard("braai"); });
     f.Method("ShowDaily", [this] { ShowBoard("daily"); });
     f.Method("Retry", [this] { Retry(); });
     f.Method("LeaderboardPost", [this] { LeaderboardPost(); });
+}
+
+void Leaderboard::OpenLeaderboard() {
+    const AccountServices* services = AccountServices::Of(GetEngine());
+    if (services != nullptr && services->TakesRuns()) {
+        ShowBoard("endless");
+    } else {
+        ShowLeaderboardUI();
+    }
 }
 
 void Leaderboard::Retry() {
@@ -145,7 +155,7 @@ void Leaderboard::ShowLeaderboardUI() {
                 return;
             }
             if (shown != nullptr) {
-                shown->Show(top.value);
+                shown->ShowUnverified(top.value);
             }
         });
     if (services == nullptr) {

@@ -31,6 +31,9 @@ public:
     // Shows a verified board ("endless", "pizza", "braai", "daily" for today's) the same way,
     // with the player's own best and rank and their run being checked.
     void ShowBoard(const std::string& board);
+    // The menu's button: the Endless verified board when the game has a server that checks
+    // runs, else (offline) the game service's board, the only one there is.
+    void OpenLeaderboard();
     // Shows the board of the tab shown last again (the screen's retry).
     void Retry();
     // Reports 100; logs "Score added to Leaderboard" once it arrives, or "Score failed to add

@@ -61,6 +61,32 @@ std::string LeaderboardScreen::ColumnName(std::string_view name) {
     return std::string(engine::utf8::Truncate(plain, kColumnCharacters - 1)) + kEllipsis;
 }
 
+std::string LeaderboardScreen::ColumnScore(std::int64_t score) {
+    std::string whole = std::to_string(score);
+    if (score < 0 || whole.size() <= kScoreCharacters) {
+        return whole;
+    }
+    // Three figures of the number, with the point after `integer` of them.
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on "literal" + std::string.
+    const auto figures = [&whole](std::size_t integer, const std::string& unit) {
+        std::string out = whole.substr(0, integer);
+        if (integer < 3) {
+            out.append(1, '.').append(whole, integer, 3 - integer);
+        }
+        return out.append(unit);
+    };
+    static constexpr struct {
+        std::size_t digits;  // the most digits a number written with this unit has
+        const char* unit;
+    } kUnits[] = {{9, "M"}, {12, "B"}, {15, "T"}};
+    for (const auto& u : kUnits) {
+        if (whole.size() <= u.digits) {
+            return figures(whole.size() - (u.digits - 3), u.unit);
+        }
+    }
+    return figures(1, std::string(1, 'e').append(std::to_string(whole.size() - 1)));
+}
+
 std::string LeaderboardScreen::OneLine(std::string_view text) {
     std::string out;
     while (!text.empty()) {
@@ -81,8 +107,8 @@ void LeaderboardScreen::SelectTab(std::string_view board) {
     for (std::size_t i = 0; i < tabMarks.size() && i < std::size(kTabs); ++i) {
         SetShown(tabMarks[i], board == kTabs[i]);
     }
-    static constexpr const char* kTitles[] = {"Leaderboard", "Endless", "Pizza", "Braai",
-                                              "Daily challenge"};
+    static constexpr const char* kTitles[] = {"Endless", "Pizza", "Braai", "Daily challenge",
+                                              "Unverified scores"};
     for (std::size_t i = 0; i < std::size(kTabs); ++i) {
         if (board == kTabs[i]) {
             SetLabel(title, kTitles[i]);
@@ -156,13 +182,18 @@ void LeaderboardScreen::Show(const std::vector<services::LeaderboardEntry>& entr
         const services::LeaderboardEntry& e = entries[i];
         SetLabel(ranks[i], std::to_string(e.rank));
         SetLabel(names[i], ColumnName(e.displayName));
-        SetLabel(scores[i], std::to_string(e.score));
+        SetLabel(scores[i], ColumnScore(e.score));
         if (i < highlights.size()) {
             SetShown(highlights[i], e.isSelf);
         }
     }
     SetMessage(entries.empty() ? "No scores yet. Play a game and be the first!" : "", false);
     SetShown(panel, true);
+}
+
+void LeaderboardScreen::ShowUnverified(const std::vector<services::LeaderboardEntry>& entries) {
+    Show(entries);
+    SetLabel(ownLine, "Scores as sent: not checked by replay");
 }
 
 void LeaderboardScreen::ShowUnavailable() {

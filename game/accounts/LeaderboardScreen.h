@@ -1,6 +1,8 @@
 // The leaderboard screen, drawn in the game: a panel above the dimmed menu with tabs for the
-// game service's board of every mode and the verified boards (Endless, Pizza, Braai, today's
-// Daily), the best scores in three columns (rank, name, score), the player's own row
+// verified boards (Endless, Pizza, Braai, today's Daily) and, marked unverified, the game
+// service's board of every mode (scores as the game sent them, checked by nobody), the best
+// scores in three columns (rank, name, score; a score too long for its column is written
+// short, "9.22e18"), the player's own row
 // highlighted, on a verified board the player's own best and rank and the state of their run
 // still being checked (or why their last one was refused), a
 // line that says when the scores are loading, missing or cannot be had (with a retry), the
@@ -12,6 +14,7 @@
 // can be found; `panel` is the part that shows and hides. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +51,9 @@ public:
     // The tabs' marks, in the order of kTabs; the shown board's is on.
     std::vector<engine::Ref<engine::GameObject>> tabMarks;
 
-    // The boards of the tabs: "" is the game service's board of every mode.
-    static constexpr const char* kTabs[] = {"", "endless", "pizza", "braai", "daily"};
+    // The boards of the tabs: "" is the game service's board of every mode, unverified.
+    static constexpr const char* kTabs[] = {"endless", "pizza", "braai", "daily", ""};
+    static constexpr std::size_t kScoreCharacters = 7;  // what the score column shows whole
 
     void Reflect(engine::Fields& f) override;
     void OnFrame() override;
@@ -58,6 +62,8 @@ public:
     void ShowLoading();
     // Writes the entries into the rows (as many as there are rows) and shows the panel.
     void Show(const std::vector<services::LeaderboardEntry>& entries);
+    // The game service's board: its rows, and a line saying that nothing checked its scores.
+    void ShowUnverified(const std::vector<services::LeaderboardEntry>& entries);
     // A verified board: its rows, the player's own place, and what became of their runs of it
     // (`waiting`: scores of runs still queued on the device, not yet sent; `notTaken`: the
     // latest run the server would not take when it was sent, game/replay/RunRefusals.h).
@@ -74,6 +80,9 @@ public:
     [[nodiscard]] static std::string PlainName(std::string_view name);
     // The same, fitted to the name column.
     [[nodiscard]] static std::string ColumnName(std::string_view name);
+    // A score fitted to the score column: whole up to kScoreCharacters digits, else three
+    // figures cut (never rounded up) with M, B or T, and past those as "9.22e18".
+    [[nodiscard]] static std::string ColumnScore(std::int64_t score);
     // The sign-in's text on one line: its lines joined with " - ", empty ones left out.
     [[nodiscard]] static std::string OneLine(std::string_view text);
 

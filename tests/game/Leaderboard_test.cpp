@@ -197,6 +197,28 @@ TEST(LeaderboardScreenNames, NamesAreOneLineOfPlainTextCutToFitTheirColumn) {
     EXPECT_EQ(LeaderboardScreen::OneLine("\nSuccess\nA\n\nB\n\nAnn"), "Success - A - B - Ann");
 }
 
+// A score fits its column whatever its size: whole up to seven digits, then three figures,
+// never more than the score.
+TEST(LeaderboardScreenScores, AnyScoreFitsItsColumn) {
+    using grubtide::LeaderboardScreen;
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {9'999'999, "9999999"},
+        {10'000'000, "10.0M"},
+        {123'456'789, "123M"},
+        {999'999'999, "999M"},
+        {1'000'000'000, "1.00B"},
+        {45'678'901'234, "45.6B"},
+        {999'999'999'999'999, "999T"},
+        {1'000'000'000'000'000, "1.00e15"},
+        {9'223'372'036'854'775'807, "9.22e18"},
+    };
+    for (const auto& [score, shown] : cases) {
+        EXPECT_EQ(LeaderboardScreen::ColumnScore(score), shown) << score;
+        EXPECT_LE(std::string(shown).size(), LeaderboardScreen::kScoreCharacters);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LeaderboardTest,
                          ::testing::Values(Kind::kHttp, Kind::kInProcess), KindName);
 

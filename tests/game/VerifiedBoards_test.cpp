@@ -447,6 +447,28 @@ TEST_F(VerifiedBoardsTest, AContinuedGameRanksItsFirstEndPanelAndTheEndPanelSays
     EXPECT_LT(ranked, std::stoll(labels.at("Lose Score"))) << "the game went on scoring";
 }
 
+// The menu's leaderboard opens on a verified board; the game service's board, where anyone can
+// post any number, says it is unverified and fits even the largest score in its column.
+TEST_F(VerifiedBoardsTest, TheLeaderboardOpensOnAVerifiedBoardAndMarksTheOtherUnverified) {
+    const std::uint16_t port = server_->Port();
+    const std::string token = NewPlayer(port, "huge-1", "Huge");
+    const HttpReply posted =
+        HttpCall(port, "POST", "/v1/games/leaderboards/leaderboard_grubtide_leaderboard/scores",
+                 token, R"({"score": 9223372036854775807})");
+    ASSERT_EQ(posted.status, 200) << posted.body;
+    const std::vector<std::string> labels = {"Leaderboard Title", "Leaderboard Own Line",
+                                             "Leaderboard Row 1 Name", "Leaderboard Row 1 Score"};
+    const fs::path pref = temp_->Path() / "pref-reader";
+    auto shown = PlayAndRead(port, "5 click Leaderboard Button\n", 60, pref, temp_->Path(), labels);
+    EXPECT_EQ(shown.at("Leaderboard Title"), "Endless");
+    shown = PlayAndRead(port, "5 click Leaderboard Button\n30 click Leaderboard Tab Unverified\n",
+                        90, pref, temp_->Path(), labels);
+    EXPECT_EQ(shown.at("Leaderboard Title"), "Unverified scores");
+    EXPECT_EQ(shown.at("Leaderboard Own Line"), "Scores as sent: not checked by replay");
+    EXPECT_EQ(shown.at("Leaderboard Row 1 Name"), "Huge");
+    EXPECT_EQ(shown.at("Leaderboard Row 1 Score"), "9.22e18");
+}
+
 // The player's own run refused by the verifier: the game's leaderboard says so, with why, beside
 // the best that stands.
 TEST_F(VerifiedBoardsTest, ThePlayerSeesTheirRefusedRunAndItsReasonInTheGame) {

@@ -1123,9 +1123,10 @@ def leaderboard_fields():
             "tabMarks": [f"Leaderboard Tab {name} Mark" for name, _ in LEADERBOARD_TABS]}
 
 
-# The tabs: the game service's board of every mode, then the boards of verified runs.
-LEADERBOARD_TABS = [("All", "ShowLeaderboardUI"), ("Endless", "ShowEndless"),
-                    ("Pizza", "ShowPizza"), ("Braai", "ShowBraai"), ("Daily", "ShowDaily")]
+# The tabs: the boards of verified runs, then the game service's board of every mode, which
+# nothing checks (LeaderboardScreen::kTabs has the same order).
+LEADERBOARD_TABS = [("Endless", "ShowEndless"), ("Pizza", "ShowPizza"), ("Braai", "ShowBraai"),
+                    ("Daily", "ShowDaily"), ("Unverified", "ShowLeaderboardUI")]
 
 
 def leaderboard_tab(i, name, method):
@@ -1199,7 +1200,7 @@ def account_menu_objects():
         accounts,
         {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
         account_button("Leaderboard Button", 540, 1235, 820, 110, "Leaderboard", "Leaderboard",
-                       "Leaderboard", "ShowLeaderboardUI", size=46, icon="icon_leaderboard"),
+                       "Leaderboard", "OpenLeaderboard", size=46, icon="icon_leaderboard"),
         screen,
     ]
 
