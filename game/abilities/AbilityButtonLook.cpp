@@ -68,7 +68,7 @@ bool AbilityButtonLook::Ready() const {
 }
 
 void AbilityButtonLook::OnFrame() {
-    const std::string_view queued = QueuedAbility(foodDrop_.Get());
+    const std::string_view queued = queued_.Of(foodDrop_.Get());
     const bool ready = Ready() && queued.empty();
     if (icon) {
         icon->sprite = ready ? readySprite : chargingSprite;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "game/abilities/AbilityCharge.h"
 
 namespace engine {
 class GameObject;
@@ -46,6 +47,7 @@ public:
 private:
     [[nodiscard]] bool Ready() const;
     engine::Ref<FoodDrop> foodDrop_;
+    QueuedAbilityWatch queued_;  // asked every frame
     engine::Routine HideTipLater();
 };
 

@@ -64,6 +64,19 @@ std::string_view QueuedAbility(const FoodDrop* foodDrop) {
     return {};
 }
 
+std::string_view QueuedAbilityWatch::Of(const FoodDrop* foodDrop) {
+    const engine::Template* next =
+        foodDrop != nullptr && foodDrop->foodList.size() >= 2 ? foodDrop->foodList[1].get : nullptr;
+    if (next == nullptr) {
+        return {};
+    }
+    if (next != seen_) {
+        answer_ = QueuedAbility(foodDrop);
+        seen_ = next;
+    }
+    return answer_;
+}
+
 bool PressWaits(const FoodDrop* foodDrop) {
     if (QueuedAbility(foodDrop).empty()) {
         return false;

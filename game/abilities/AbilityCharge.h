@@ -8,6 +8,7 @@ namespace engine {
 class Button;
 class Component;
 class Image;
+struct Template;
 }  // namespace engine
 
 namespace grubtide {
@@ -28,6 +29,18 @@ void ShowFull(const engine::Button* button, bool full);
 // component that the entry's template carries ("Bomb_Controller" for the bomb,
 // "SpecialFoodUpgrade" for the special item), or empty when entry 1 holds a food or nothing.
 [[nodiscard]] std::string_view QueuedAbility(const FoodDrop* foodDrop);
+
+// QueuedAbility for a caller that asks every frame: the answer is kept for the template it was
+// worked out for (entry 1 changes with the drops), so a frame costs a comparison, not a walk
+// through the template's definition.
+class QueuedAbilityWatch {
+public:
+    [[nodiscard]] std::string_view Of(const FoodDrop* foodDrop);
+
+private:
+    const engine::Template* seen_ = nullptr;  // the content's, which outlives the scene
+    std::string_view answer_;
+};
 
 // Whether a press that would fire must wait because an ability item waits in entry 1: firing
 // would overwrite that item (the bomb, the special item) or act before it lands (the clear), so
