@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -265,6 +266,9 @@ struct Connection {
 
     int fd = -1;
     std::uint64_t id = 0;
+    // While waiting for a request (kHead): its place among the waiting, oldest first.
+    std::list<Connection*>::iterator waitingAt;
+    bool listed = false;
     std::string peer;
     std::string peerGroup;  // the peer as limits count it (ClientAddress.h)
     bool trustedPeer = false;
@@ -327,6 +331,7 @@ private:
                 std::vector<Header> headers = {}, bool linger = true);
     void WriteOut(Connection& connection);
     void Drain(Connection& connection);
+    void SetState(Connection& connection, Connection::State state);
     void Watch(Connection& connection, std::uint32_t events);
     void Unwatch(Connection& connection);
     void Close(Connection& connection);
@@ -346,6 +351,9 @@ private:
     std::size_t lingering_ = 0;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    // Connections waiting for a request, the one that has waited longest first: at the limit
+    // it makes room for a new one.
+    std::list<Connection*> waiting_;
     std::unordered_map<std::string, unsigned> perAddress_;
     std::uint64_t nextId_ = 2;
 
@@ -532,17 +540,27 @@ void HttpServer::Loop::AcceptAll() {
         connection->logAddress = connection->peer;
         Connection& added = *connection;
         connections_.emplace(added.id, std::move(connection));
+        added.state = Connection::State::kWriting;  // not yet waiting: see SetState below
         const unsigned fromPeer = ++perAddress_[added.peerGroup];
+        if (options_.perAddressConnections != 0 && !added.trustedPeer &&
+            fromPeer > options_.perAddressConnections) {
+            Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}},
+                   false);
+            continue;
+        }
+        // At the limit the connection that has waited longest for a request makes room: idle
+        // sockets held open (or dripping a request) cannot shut everyone else out, and a
+        // client that came to send a request right away is the last to be shed.
+        if (connections_.size() > options_.maxConnections && !waiting_.empty()) {
+            Close(*waiting_.front());
+        }
         if (connections_.size() > options_.maxConnections) {
             Refuse(added, 503, "The server is at its connection limit; try again later",
                    {{"Retry-After", "1"}}, false);
-        } else if (options_.perAddressConnections != 0 && !added.trustedPeer &&
-                   fromPeer > options_.perAddressConnections) {
-            Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}},
-                   false);
-        } else {
-            Watch(added, EPOLLIN | EPOLLRDHUP);
+            continue;
         }
+        SetState(added, Connection::State::kHead);
+        Watch(added, EPOLLIN | EPOLLRDHUP);
     }
 }
 
@@ -836,7 +854,7 @@ bool HttpServer::Loop::StartRequest(Connection& connection, std::string_view hea
         Dispatch(connection);
         return false;
     }
-    connection.state = Connection::State::kBody;
+    SetState(connection, Connection::State::kBody);
     return true;
 }
 
@@ -967,7 +985,7 @@ std::string HttpServer::Loop::ClientAddress(const Connection& connection) const 
 }
 
 void HttpServer::Loop::Dispatch(Connection& connection) {
-    connection.state = Connection::State::kBackend;
+    SetState(connection, Connection::State::kBackend);
     Unwatch(connection);  // nothing is read while the backend works
     const std::uint64_t dispatched = nextDispatch_++;
     connection.dispatched = dispatched;
@@ -1067,7 +1085,7 @@ void HttpServer::Loop::Answer(Connection& connection, const Response& response, 
     }
     connection.outSent = 0;
     connection.closeAfterWrite = close;
-    connection.state = Connection::State::kWriting;
+    SetState(connection, Connection::State::kWriting);
     LogAccess(connection, response.status, connection.headRequest ? 0 : response.body.size());
     WriteOut(connection);
 }
@@ -1113,7 +1131,7 @@ void HttpServer::Loop::WriteOut(Connection& connection) {
             Close(connection);
             return;
         }
-        connection.state = Connection::State::kLingering;
+        SetState(connection, Connection::State::kLingering);
         connection.lastActivity = SteadyClock::now();
         ++lingering_;
         Watch(connection, EPOLLIN | EPOLLRDHUP);
@@ -1122,7 +1140,7 @@ void HttpServer::Loop::WriteOut(Connection& connection) {
     }
     connection.out.clear();
     connection.outSent = 0;
-    connection.state = Connection::State::kHead;
+    SetState(connection, Connection::State::kHead);
     connection.since = SteadyClock::now();
     connection.logMethod.clear();
     connection.logPath.clear();
@@ -1130,6 +1148,18 @@ void HttpServer::Loop::WriteOut(Connection& connection) {
     connection.headRequest = false;
     Watch(connection, EPOLLIN | EPOLLRDHUP);
     Advance(connection);  // a pipelined request may be waiting
+}
+
+void HttpServer::Loop::SetState(Connection& connection, Connection::State state) {
+    const bool waits = state == Connection::State::kHead;
+    if (waits && !connection.listed) {
+        connection.waitingAt = waiting_.insert(waiting_.end(), &connection);
+        connection.listed = true;
+    } else if (!waits && connection.listed) {
+        waiting_.erase(connection.waitingAt);
+        connection.listed = false;
+    }
+    connection.state = state;
 }
 
 void HttpServer::Loop::Watch(Connection& connection, std::uint32_t events) {
@@ -1156,6 +1186,7 @@ void HttpServer::Loop::Close(Connection& connection) {
     if (connection.state == Connection::State::kLingering) {
         --lingering_;
     }
+    SetState(connection, Connection::State::kWriting);  // off the waiting list
     Unwatch(connection);
     close(connection.fd);
     if (const auto count = perAddress_.find(connection.peerGroup); count != perAddress_.end()) {

@@ -7,7 +7,8 @@
 // their own so logins cannot starve reads and writes. That pool takes turns between client
 // addresses, and within an address between accounts (FairQueue.h); each address may have some
 // sign-ins waiting (429 past them). Limits:
-//   - connections at once (503 past it), connections per client address (429 past it; a
+//   - connections at once (at the limit the connection that has waited longest for a request
+//     is closed to make room; 503 when every one is busy), per client address (429 past it; a
 //     trusted proxy is exempt, it must limit its own clients), an idle timeout per connection;
 //   - a deadline for each answer (answerDeadlineMs): whatever the backend waits for, the client
 //     gets 503 with Retry-After by then, and a request still queued for a worker is dropped;

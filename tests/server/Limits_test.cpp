@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -475,6 +476,54 @@ TEST(Limits, TheServerCapsNewIdentitiesAndGrowthPerHourAndSaysSo) {
     EXPECT_EQ(device(9).status, 201);
     EXPECT_EQ(put(1, "/more", 10).status, 200);
     std::fclose(log);
+}
+
+// Three addresses hold every slot with idle sockets and open a new one whenever the server
+// closes one of theirs. Before, every other client got 503 for as long as they kept it up.
+TEST(Limits, AtTheConnectionLimitTheLongestIdleMakeRoom) {
+    HttpServerOptions options;
+    options.maxConnections = 24;
+    options.perAddressConnections = 8;
+    testing::TestServer server(options);
+    const char* attackers[] = {"127.0.0.21", "127.0.0.22", "127.0.0.23"};
+    std::vector<std::pair<int, const char*>> held;
+    for (const char* from : attackers) {
+        for (int i = 0; i < 8; ++i) {
+            held.emplace_back(testing::OpenIdleConnection(server.Port(), from), from);
+            ASSERT_GE(held.back().first, 0);
+        }
+    }
+    std::atomic<bool> attacking = true;
+    std::atomic<int> shed = 0;
+    std::jthread renew([&] {
+        while (attacking) {
+            for (auto& [fd, from] : held) {
+                char byte = 0;
+                if (recv(fd, &byte, 1, MSG_DONTWAIT) == 0) {  // closed by the server
+                    close(fd);
+                    fd = testing::OpenIdleConnection(server.Port(), from);
+                    ++shed;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::vector<int> statuses;
+    for (int i = 0; i < 20; ++i) {
+        statuses.push_back(
+            testing::HttpCall(server.Port(), "GET", "/v1/none", "", "", "127.0.0.30").status);
+    }
+    attacking = false;
+    renew.join();
+    for (const auto& [fd, from] : held) {
+        char byte = 0;
+        shed += recv(fd, &byte, 1, MSG_DONTWAIT) == 0 ? 1 : 0;  // shed since the last look
+    }
+    EXPECT_EQ(statuses, std::vector<int>(20, 404));
+    EXPECT_GT(shed.load(), 0);  // idle ones made room (before, nothing was ever shed)
+    for (const auto& [fd, from] : held) {
+        close(fd);
+    }
 }
 
 // X-Forwarded-For names the client only when the peer is a trusted proxy, and then only its
