@@ -131,7 +131,8 @@ Response SignIn(ApiContext& context, const Request& request) {
     const std::int64_t now = context.Now();
     const LoginFailures failures = context.store.GetLoginFailures(throttleKey);
     if (const std::int64_t waitMs = RetryAfterMs(failures, now); waitMs > 0) {
-        return TooManyRequests(waitMs, "Too many failed sign-in attempts; try again");
+        return TooManyRequests(waitMs, "Too many failed sign-in attempts; try again",
+                               "sign-in-failures");
     }
     const std::optional<AccountRow> account = context.store.FindAccountByEmail(emailKey);
     bool matches = false;

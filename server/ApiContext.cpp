@@ -12,22 +12,23 @@ ApiContext::ApiContext(Store& storeIn, BackendConfig configIn)
       secrets(config.secretKey),
       passwords(config.hashLimits, config.maxConcurrentHashes, config.secretKey) {}
 
-Response TooManyRequests(std::int64_t waitMs, std::string_view message) {
+Response TooManyRequests(std::int64_t waitMs, std::string_view message, const char* reason) {
     const std::int64_t seconds = std::max<std::int64_t>(1, (waitMs + 999) / 1000);
     Response refusal =
         ErrorResponse(429, std::string(message) + " in " + std::to_string(seconds) + " s");
     refusal.headers.push_back({"Retry-After", std::to_string(seconds)});
+    refusal.refusal = reason;
     return refusal;
 }
 
 std::optional<Response> OverLimit(ApiContext& context, std::string_view key, const RateLimit& limit,
-                                  std::string_view message) {
+                                  std::string_view message, const char* refusal) {
     if (limit.intervalMs <= 0) {
         return std::nullopt;
     }
     if (const std::int64_t waitMs = context.store.TakeRate(key, context.Now(), StepOf(limit));
         waitMs > 0) {
-        return TooManyRequests(waitMs, message);
+        return TooManyRequests(waitMs, message, refusal);
     }
     return std::nullopt;
 }
@@ -36,9 +37,9 @@ std::optional<Response> OverNewIdentityLimit(ApiContext& context, const Request&
     if (request.clientAddress.empty()) {
         return std::nullopt;
     }
-    if (auto refusal = OverLimit(context, "new:" + request.clientAddress,
-                                 context.config.newIdentities,
-                                 "Too many new accounts from your address; try again")) {
+    if (auto refusal =
+            OverLimit(context, "new:" + request.clientAddress, context.config.newIdentities,
+                      "Too many new accounts from your address; try again", "new-identities")) {
         return refusal;
     }
     const RateLimit& cap = context.config.serverNewIdentities;
@@ -50,13 +51,14 @@ std::optional<Response> OverNewIdentityLimit(ApiContext& context, const Request&
                      " new accounts, devices and players an hour is reached; they are refused "
                      "for " +
                      std::to_string((waitMs + 999) / 1000) + " s");
-        return ServerCapReached(waitMs, "The server takes no new accounts just now; try again");
+        return ServerCapReached(waitMs, "The server takes no new accounts just now; try again",
+                                "server-new-identities");
     }
     return std::nullopt;
 }
 
-Response ServerCapReached(std::int64_t waitMs, std::string_view message) {
-    Response refusal = TooManyRequests(waitMs, message);
+Response ServerCapReached(std::int64_t waitMs, std::string_view message, const char* reason) {
+    Response refusal = TooManyRequests(waitMs, message, reason);
     refusal.status = 503;
     return refusal;
 }

@@ -38,8 +38,10 @@ struct ApiContext {
     std::atomic<std::int64_t> identitiesWarnedUntilMs{0};
 };
 
-// 503 with Retry-After: a server-wide cap is reached for `waitMs`; `message` gets " in N s".
-[[nodiscard]] Response ServerCapReached(std::int64_t waitMs, std::string_view message);
+// 503 with Retry-After: a server-wide cap is reached for `waitMs`; `message` gets " in N s";
+// `reason` is the metrics' (Response::refusal).
+[[nodiscard]] Response ServerCapReached(std::int64_t waitMs, std::string_view message,
+                                        const char* reason);
 
 // Writes `line` to the error log unless it was written within the current spell of a cap,
 // which lasts until `untilMs` (kept in `warnedUntilMs`).
@@ -47,12 +49,15 @@ void WarnOnce(ApiContext& context, std::atomic<std::int64_t>& warnedUntilMs, std
               std::string_view line);
 
 // 429 with Retry-After: the whole seconds of `waitMs`, at least 1. `message` gets
-// " in N s" appended.
-[[nodiscard]] Response TooManyRequests(std::int64_t waitMs, std::string_view message);
+// " in N s" appended; `refusal` is the metrics' reason (Response::refusal).
+[[nodiscard]] Response TooManyRequests(std::int64_t waitMs, std::string_view message,
+                                       const char* refusal);
 
-// Counts one request of `key` against `limit`; the 429 to send (with `message`) when it is over.
+// Counts one request of `key` against `limit`; the 429 to send (with `message`, refused for the
+// metrics as `refusal`) when it is over.
 [[nodiscard]] std::optional<Response> OverLimit(ApiContext& context, std::string_view key,
-                                                const RateLimit& limit, std::string_view message);
+                                                const RateLimit& limit, std::string_view message,
+                                                const char* refusal);
 
 // Counts a new account, device or player against the limit of its client address, and then
 // against the server's: the 429 to send when that address has made too many within the hour,

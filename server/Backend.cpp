@@ -112,9 +112,9 @@ Response Backend::Handle(const Request& request) {
             }
         }
         if (!request.clientAddress.empty()) {
-            if (auto refusal = OverLimit(*context_, "addr:" + request.clientAddress,
-                                         context_->config.addressRate,
-                                         "Too many requests from your address; try again")) {
+            if (auto refusal = OverLimit(
+                    *context_, "addr:" + request.clientAddress, context_->config.addressRate,
+                    "Too many requests from your address; try again", "address-rate")) {
                 return *refusal;
             }
         }
@@ -124,7 +124,9 @@ Response Backend::Handle(const Request& request) {
         return Route(request);
     } catch (const StoreError& error) {
         LogError("storage error", request, error.what());
-        return Unavailable("Storage is unavailable; try again");
+        Response unavailable = Unavailable("Storage is unavailable; try again");
+        unavailable.refusal = "store-unavailable";
+        return unavailable;
     } catch (const std::exception& error) {
         LogError("internal error", request, error.what());
         return ErrorResponse(500, "Internal error");

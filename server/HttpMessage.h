@@ -32,6 +32,9 @@ struct Response {
     int status = 200;
     std::string body;             // always a JSON object
     std::vector<Header> headers;  // extra headers such as Retry-After
+    // Why a limit, a deadline or the store refused the request, for the metrics ("address-rate",
+    // "store-unavailable", ...; a static text); never sent. Null for every other answer.
+    const char* refusal = nullptr;
 };
 
 // A response whose body is `body` serialised; invalid UTF-8 in texts is replaced, never thrown.

@@ -542,6 +542,9 @@ void HttpServer::Loop::AcceptAll() {
         connections_.emplace(added.id, std::move(connection));
         added.state = Connection::State::kWriting;  // not yet waiting: see SetState below
         const unsigned fromPeer = ++perAddress_[added.peerGroup];
+        if (options_.metrics != nullptr) {
+            options_.metrics->ConnectionOpened();
+        }
         if (options_.perAddressConnections != 0 && !added.trustedPeer &&
             fromPeer > options_.perAddressConnections) {
             Refuse(added, 429, "Too many connections from your address", {{"Retry-After", "1"}},
@@ -553,6 +556,9 @@ void HttpServer::Loop::AcceptAll() {
         // client that came to send a request right away is the last to be shed.
         if (connections_.size() > options_.maxConnections && !waiting_.empty()) {
             Close(*waiting_.front());
+            if (options_.metrics != nullptr) {
+                options_.metrics->Refused("idle-shed");
+            }
         }
         if (connections_.size() > options_.maxConnections) {
             Refuse(added, 503, "The server is at its connection limit; try again later",
@@ -1031,6 +1037,7 @@ void HttpServer::Loop::Dispatch(Connection& connection) {
         Response refusal =
             ErrorResponse(429, "Too many sign-ins at once from your address; try again in 1 s");
         refusal.headers.push_back({"Retry-After", "1"});
+        refusal.refusal = "sign-ins-waiting";
         Complete(connection.id, dispatched, std::move(refusal));
     }
 }
@@ -1087,6 +1094,14 @@ void HttpServer::Loop::Answer(Connection& connection, const Response& response, 
     connection.closeAfterWrite = close;
     SetState(connection, Connection::State::kWriting);
     LogAccess(connection, response.status, connection.headRequest ? 0 : response.body.size());
+    if (options_.metrics != nullptr) {
+        options_.metrics->Answered(
+            RouteLabel(connection.logPath, options_.staticFiles != nullptr), response.status,
+            std::chrono::duration<double>(SteadyClock::now() - connection.requestStart).count());
+        if (response.refusal != nullptr) {
+            options_.metrics->Refused(response.refusal);
+        }
+    }
     WriteOut(connection);
 }
 
@@ -1103,6 +1118,10 @@ void HttpServer::Loop::Refuse(Connection& connection, int status, std::string_vi
     connection.linger = linger;
     Response response = ErrorResponse(status, message);
     response.headers = std::move(headers);
+    response.refusal = status == 503   ? "connection-limit"
+                       : status == 429 ? "connections-per-address"
+                       : status == 413 ? "too-large"
+                                       : "malformed";
     Answer(connection, response, true);
 }
 
@@ -1189,6 +1208,9 @@ void HttpServer::Loop::Close(Connection& connection) {
     SetState(connection, Connection::State::kWriting);  // off the waiting list
     Unwatch(connection);
     close(connection.fd);
+    if (options_.metrics != nullptr) {
+        options_.metrics->ConnectionClosed();
+    }
     if (const auto count = perAddress_.find(connection.peerGroup); count != perAddress_.end()) {
         if (--count->second == 0) {
             perAddress_.erase(count);
@@ -1232,8 +1254,9 @@ void HttpServer::Loop::Sweep() {
     for (Connection* connection : late) {
         // Whatever the backend waits for (a store that hangs, a queue of password hashes), the
         // client hears in time; the answer still to come is dropped.
-        Answer(*connection, Unavailable("The server could not answer in time; try again"),
-               connection->closeAfterWrite);
+        Response late = Unavailable("The server could not answer in time; try again");
+        late.refusal = "deadline";
+        Answer(*connection, late, connection->closeAfterWrite);
     }
     for (Connection* connection : expired) {
         Close(*connection);

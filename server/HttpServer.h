@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "Metrics.h"
 #include "StaticFiles.h"
 
 namespace grubtide::server {
@@ -76,6 +77,9 @@ struct HttpServerOptions {
     // Serves the files of a folder at "/" beside the API (grubtide-server --web DIR); null:
     // every request is the backend's. Must outlive the server.
     const StaticFiles* staticFiles = nullptr;
+    // Where answers, connections and refusals are counted (Metrics.h); null: nowhere. Called
+    // from the event loop only. Must outlive the server.
+    Metrics* metrics = nullptr;
 };
 
 class HttpServer {

@@ -78,7 +78,7 @@ Response Edit(ApiContext& context, const std::string& ownerId, const Change& cha
                                       std::to_string(context.config.maxRecordBytes) + " bytes");
     } catch (const StorageBudgetSpent&) {
         return ServerCapReached(context.storageFullUntilMs.load() - now,
-                                "The server stores no more just now; try again");
+                                "The server stores no more just now; try again", "server-storage");
     }
     ChargeGrowth(context, growth);
     return JsonResponse(200, reply);

@@ -307,7 +307,8 @@ Response Upload(ApiContext& context, const Request& request) {
     }
     if (!request.clientAddress.empty()) {
         if (auto refusal = OverLimit(context, "runs:addr:" + request.clientAddress, runs.perAddress,
-                                     "Too many runs sent from your address; try again")) {
+                                     "Too many runs sent from your address; try again",
+                                     "run-uploads-address")) {
             return *refusal;
         }
     }
@@ -317,7 +318,7 @@ Response Upload(ApiContext& context, const Request& request) {
     }
     const std::string& playerId = std::get<std::string>(owner);
     if (auto refusal = OverLimit(context, "runs:id:" + playerId, runs.perIdentity,
-                                 "Too many runs sent; try again")) {
+                                 "Too many runs sent; try again", "run-uploads-player")) {
         return *refusal;
     }
     Outcome<Json> body = ParseObjectBody(request);
@@ -361,11 +362,13 @@ Response Upload(ApiContext& context, const Request& request) {
             ErrorResponse(429, "You have " + std::to_string(waiting) +
                                    " runs waiting to be checked; send more once they are checked");
         busy.headers.push_back({"Retry-After", "60"});
+        busy.refusal = "runs-waiting-player";
         return busy;
     }
     if (waiting > 0 && context.store.UnfinishedRuns() >= runs.maxUnfinished) {
         Response busy = ErrorResponse(503, "Too many runs are waiting to be checked; try again");
         busy.headers.push_back({"Retry-After", "60"});
+        busy.refusal = "runs-waiting";
         return busy;
     }
     bool created = false;

@@ -50,7 +50,7 @@ Outcome<Session> Authenticate(ApiContext& context, const Request& request,
         return ErrorResponse(403, "Permission denied");
     }
     if (auto refusal = OverLimit(context, "id:" + row->principalId, context.config.identityRate,
-                                 "Too many requests; try again")) {
+                                 "Too many requests; try again", "identity-rate")) {
         return *refusal;
     }
     return Session{row->principalId, row->kind, digest};

@@ -1108,8 +1108,7 @@ std::optional<BoardStanding> SqliteStore::FindStanding(std::string_view board,
     return BoardStanding{statement.Int(1), statement.Int(0)};
 }
 
-std::int64_t SqliteStore::TakeRate(std::string_view key, std::int64_t nowMs,
-                                   const RateStep& step) {
+std::int64_t SqliteStore::TakeRate(std::string_view key, std::int64_t nowMs, const RateStep& step) {
     return rates_.Take(key, nowMs, step);
 }
 

@@ -435,7 +435,29 @@ std::string VerifierPool::VerifierName() const {
     return std::string(host) + ":" + std::to_string(getpid());
 }
 
+namespace {
+
+// How a check ended, as the metrics count it.
+const char* OutcomeOf(const VerifierResult& result) {
+    switch (result.kind) {
+        case VerifierResult::Kind::kVerdict:
+            return result.accepted ? "accepted" : "refused";
+        case VerifierResult::Kind::kCutOff:
+            return "cut-off";
+        case VerifierResult::Kind::kCrashed:
+            return "crashed";
+        case VerifierResult::Kind::kFailed:
+            return "failed";
+    }
+    return "failed";
+}
+
+}  // namespace
+
 void VerifierPool::Verify(const RunRow& run, const std::string& verifierId) {
+    if (options_.metrics != nullptr) {
+        options_.metrics->RunClaimed(static_cast<double>(options_.clock() - run.uploadedMs) / 1000);
+    }
     try {
         if (run.attempts > options_.maxAttempts) {
             // Claimed again after its verifiers' leases ran out, each time: they died with it.
@@ -455,6 +477,10 @@ void VerifierPool::Verify(const RunRow& run, const std::string& verifierId) {
             result = RunVerifier(options_, run.record, run.frames, scratch);
             std::error_code ignored;
             std::filesystem::remove_all(scratch, ignored);
+        }
+        if (options_.metrics != nullptr) {
+            options_.metrics->RunChecked(OutcomeOf(result),
+                                         static_cast<double>(result.cpuMs) / 1000);
         }
         RunEnding ending;
         ending.accepted = result.kind == VerifierResult::Kind::kVerdict && result.accepted;

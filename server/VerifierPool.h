@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "Metrics.h"
 #include "RunQueue.h"
 #include "Store.h"
 
@@ -65,6 +66,9 @@ struct VerifierOptions {
     std::string name;                  // names this pool's verifiers (default: host and process)
     Clock clock = SystemClock();
     std::FILE* errorLog = stderr;
+    // Where claims' waits and checks' processor time are counted; null: nowhere. Must outlive
+    // the pool.
+    Metrics* metrics = nullptr;
 };
 
 // The queue's policy for these options (limits, budget, quick lane).

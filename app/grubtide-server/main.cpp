@@ -23,6 +23,9 @@
 #include "base/cli/CommandLine.h"
 #include "server/Backend.h"
 #include "server/HttpServer.h"
+#include "server/MeteredStore.h"
+#include "server/Metrics.h"
+#include "server/MetricsServer.h"
 #include "server/PgStore.h"
 #include "server/Secrets.h"
 #include "server/SqliteStore.h"
@@ -34,6 +37,8 @@ namespace {
 using namespace grubtide::server;
 
 constexpr const char* kProgram = "grubtide-server";
+// Beside the other exporters' ports; each process on one machine needs its own.
+constexpr std::uint16_t kDefaultMetricsPort = 9464;
 
 constexpr const char* kUsage =
     "Usage: grubtide-server [--port N] [--bind ADDR] [--db FILE|URL] [--max-connections N] ...\n"
@@ -98,6 +103,12 @@ constexpr const char* kUsage =
     "                        GRUBTIDE_SERVER_VERIFY_CONTENT, default the verifier's own)\n"
     "  --run-uploads-per-hour N  runs one player may send per hour (env\n"
     "                        GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR, default 30; per address 4x)\n"
+    "  --metrics-port N      Prometheus metrics, /healthz and /readyz on this port apart\n"
+    "                        from the API's; 0 picks a free one, off for none (env\n"
+    "                        GRUBTIDE_SERVER_METRICS_PORT, default 9464, skipped with a\n"
+    "                        warning when another process has it)\n"
+    "  --metrics-bind ADDR   address of the metrics port (env GRUBTIDE_SERVER_METRICS_BIND,\n"
+    "                        default 127.0.0.1)\n"
     "  --web DIR             also serve the files of DIR at /, beside the API: the browser\n"
     "                        build of the game, build-web/site (env GRUBTIDE_SERVER_WEB,\n"
     "                        default none)\n"
@@ -157,6 +168,8 @@ constexpr SettingSpec kSettings[] = {
     {"verify-content", "GRUBTIDE_SERVER_VERIFY_CONTENT", "DIR"},
     {"run-uploads-per-hour", "GRUBTIDE_SERVER_RUN_UPLOADS_PER_HOUR", "N"},
     {"web", "GRUBTIDE_SERVER_WEB", "DIR"},
+    {"metrics-port", "GRUBTIDE_SERVER_METRICS_PORT", "N"},
+    {"metrics-bind", "GRUBTIDE_SERVER_METRICS_BIND", "ADDR"},
 };
 
 struct Settings {
@@ -186,7 +199,10 @@ struct Settings {
     std::string verifyScratch;
     std::string verifyContent;
     unsigned long runUploadsPerHour = 30;
-    std::string web;  // empty: no files served
+    std::string web;                                                 // empty: no files served
+    std::optional<std::uint16_t> metricsPort = kDefaultMetricsPort;  // nullopt: off
+    bool metricsPortGiven = false;  // by the operator: a port in use is then an error
+    std::string metricsBind = "127.0.0.1";
 };
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
@@ -303,6 +319,17 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
             return std::string(name) + " must name a file, - or off";
         }
         (name == "access-log" ? settings.accessLog : settings.errorLog) = value;
+    } else if (name == "metrics-port") {
+        const auto port = ParseNumber(value, 65535);
+        if (value != "off" && !port) {
+            return "metrics-port must be a number from 0 to 65535 or off, not \"" +
+                   std::string(value) + "\"";
+        }
+        settings.metricsPort =
+            port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
+        settings.metricsPortGiven = true;
+    } else if (name == "metrics-bind") {
+        settings.metricsBind = value;
     } else if (name == "web") {
         if (value.empty()) {
             return "web must name a folder";
@@ -371,6 +398,35 @@ std::filesystem::path DefaultVerifier() {
         return GRUBTIDE_BUILD_VERIFIER;
     }
     return "off";
+}
+
+// The metrics port, or null when it is off, or when the default port is taken (another process
+// of this machine has it: a warning, not a failure). A port the operator gave must be had.
+std::unique_ptr<MetricsServer> StartMetrics(const Settings& settings, const Metrics& metrics,
+                                            Store& store) {
+    if (!settings.metricsPort) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<MetricsServer>(metrics, settings.metricsBind, *settings.metricsPort,
+                                               [&store] { store.CheckAvailable(); });
+    } catch (const std::runtime_error& error) {
+        if (settings.metricsPortGiven) {
+            throw;
+        }
+        std::fprintf(stderr, "%s: warning: no metrics: %s; give --metrics-port\n", kProgram,
+                     error.what());
+        return nullptr;
+    }
+}
+
+void PrintMetricsLine(const Settings& settings, const MetricsServer* server) {
+    if (server != nullptr) {
+        const bool v6 = settings.metricsBind.find(':') != std::string::npos;
+        std::printf("grubtide-server metrics on http://%s%s%s:%u/metrics\n", v6 ? "[" : "",
+                    settings.metricsBind.c_str(), v6 ? "]" : "",
+                    static_cast<unsigned>(server->Port()));
+    }
 }
 
 // Reports a failure on stderr; bad settings exit with 2, failures at run time with 1.
@@ -474,6 +530,10 @@ int main(int argc, char** argv) {
         } else {
             store = std::make_unique<SqliteStore>(settings.db);
         }
+        // Every store call is timed for the metrics, whoever makes it.
+        Metrics metrics;
+        MeteredStore metered(*store, metrics);
+        Store& shared = metered;
         // The verifier pool: runs are taken only when a working verifier says which build it
         // checks.
         std::unique_ptr<VerifierPool> pool;
@@ -515,7 +575,8 @@ int main(int argc, char** argv) {
                 return Fail("the verifier cannot check runs here: " + problem +
                             " (--verifier off takes no runs)");
             }
-            pool = std::make_unique<VerifierPool>(*store, verify);
+            verify.metrics = &metrics;
+            pool = std::make_unique<VerifierPool>(shared, verify);
             config.runs.acceptedVersion = *version;
             std::fprintf(stderr, "grubtide-server: %lu verifiers of version %s\n",
                          settings.verifiers, version->c_str());
@@ -526,7 +587,7 @@ int main(int argc, char** argv) {
             PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour), 3600 * 1000);
         config.runs.perAddress =
             PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour) * 4, 3600 * 1000);
-        Backend backend(*store, config);
+        Backend backend(shared, config);
         if (pool != nullptr) {
             backend.OnRunUploaded([p = pool.get()] { p->Wake(); });
             pool->Start();
@@ -539,6 +600,17 @@ int main(int argc, char** argv) {
         options.trustedProxies = SplitList(settings.trustedProxies);
         options.accessLog = OpenLog(settings.accessLog, stdout);
         options.passwordWorkerThreads = config.maxConcurrentHashes;
+        options.metrics = &metrics;
+        if (pool != nullptr) {
+            metrics.SetQueueLength([&shared]() -> std::optional<std::int64_t> {
+                try {
+                    return shared.UnfinishedRuns();
+                } catch (const StoreError&) {
+                    return std::nullopt;
+                }
+            });
+        }
+        std::unique_ptr<MetricsServer> metricsServer = StartMetrics(settings, metrics, shared);
         std::unique_ptr<StaticFiles> site;
         if (!settings.web.empty()) {
             site = std::make_unique<StaticFiles>(settings.web);
@@ -553,6 +625,7 @@ int main(int argc, char** argv) {
         if (site != nullptr) {
             std::printf("grubtide-server: serving the files of %s at /\n", site->Root().c_str());
         }
+        PrintMetricsLine(settings, metricsServer.get());
         std::fflush(stdout);
 
         int signalNumber = 0;

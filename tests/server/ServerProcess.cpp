@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -118,11 +119,23 @@ ServerProcess::ServerProcess(const std::string& binary, const std::string& datab
         _exit(127);
     }
     close(out[1]);
-    // "grubtide-server listening on http://127.0.0.1:PORT (...)"
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
-        line += c;
+    const auto readLine = [&] {
+        std::string text;
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n') {
+            text += c;
+        }
+        return text;
+    };
+    // "grubtide-server listening on http://127.0.0.1:PORT (...)", then with a metrics port
+    // "grubtide-server metrics on http://127.0.0.1:PORT/metrics".
+    const std::string line = readLine();
+    if (std::find(arguments.begin(), arguments.end(), "--metrics-port") != arguments.end()) {
+        const std::string metrics = readLine();
+        const std::size_t colon = metrics.rfind(':');
+        if (metrics.find("metrics on") != std::string::npos && colon != std::string::npos) {
+            metricsPort_ = static_cast<std::uint16_t>(std::stoi(metrics.substr(colon + 1)));
+        }
     }
     close(out[0]);
     const std::size_t colon = line.rfind(':');

@@ -39,6 +39,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     [[nodiscard]] std::uint16_t Port() const { return port_; }
+    // The metrics port, when `arguments` turned it on with --metrics-port; else 0.
+    [[nodiscard]] std::uint16_t MetricsPort() const { return metricsPort_; }
     void Kill();
 
     // Every limit off: for loads that all come from loopback.
@@ -47,6 +49,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
+    std::uint16_t metricsPort_ = 0;
 };
 
 }  // namespace grubtide::testing
