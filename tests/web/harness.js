@@ -51,27 +51,37 @@ function tempDir(tag) {
   return fs.mkdtempSync(path.join(os.tmpdir(), "grubtide-web-" + tag + "-"));
 }
 
-// grubtide-server on a free loopback port with a fresh database; resolves to
-// { origin, accessLog(), stop() } once it listens.
-function startServer(serverBinary, args, dir) {
+// grubtide-server on a free loopback port with a fresh database (or `options.db`, with
+// `options.env` added to the environment); resolves to { origin, port, accessLog(), stop(),
+// kill() } once it listens. `options.name` tells apart the logs of servers sharing `dir`.
+function startServer(serverBinary, args, dir, options = {}) {
   return new Promise((resolve, reject) => {
-    const accessLog = path.join(dir, "access.log");
+    const name = options.name || "server";
+    const accessLog = path.join(dir, name + "-access.log");
     const child = childProcess.spawn(serverBinary,
-        ["--port", "0", "--db", path.join(dir, "server.db"), "--access-log", accessLog, ...args],
-        { stdio: ["ignore", "pipe", "pipe"] });
+        ["--port", "0", "--db", options.db || path.join(dir, name + ".db"), "--access-log", accessLog,
+         ...args],
+        { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...(options.env || {}) } });
     let out = "";
     const onData = (chunk) => {
       out += chunk;
       const m = out.match(/listening on (http:\/\/[0-9.]+:[0-9]+)/);
       if (m) {
         child.stdout.off("data", onData);
+        child.removeAllListeners("exit");
+        const exited = new Promise((done) => child.once("exit", done));
+        const end = (signal) => {
+          if (child.exitCode === null && child.signalCode === null) {
+            child.kill(signal);
+          }
+          return exited;
+        };
         resolve({
           origin: m[1],
+          port: Number(m[1].split(":").pop()),
           accessLog: () => (fs.existsSync(accessLog) ? fs.readFileSync(accessLog, "utf8") : ""),
-          stop: () => new Promise((done) => {
-            child.once("exit", done);
-            child.kill("SIGTERM");
-          }),
+          stop: () => end("SIGTERM"),
+          kill: () => end("SIGKILL"),
         });
       }
     };
