@@ -87,6 +87,9 @@ install(FILES ${configured}/man/grubtide-verify.1.gz DESTINATION ${CMAKE_INSTALL
         COMPONENT server)
 install(FILES ${configured}/copyright ${configured}/changelog.gz ${PROJECT_SOURCE_DIR}/server/API.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grubtide-server COMPONENT server)
+# nginx's site configuration for the servers, to copy and edit (README, "Production").
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/nginx/grubtide.conf
+        DESTINATION ${GRUBTIDE_SERVER_DATADIR}/nginx COMPONENT server)
 # systemd wants ExecStart absolute: the unit is written as it is installed, for the prefix it
 # is installed to (a package's /usr, or cmake --install's --prefix).
 install(CODE "
