@@ -334,10 +334,12 @@ bool QuickSinCos(float x, float* sine, float* cosine) {
 }
 
 // The last answers, by input: a step asks for the same angle again and again (each contact of
-// a body, each of its solver passes that moved nothing): in an awake pile of 80 foods, seven
-// calls in eight find their answer here, and most of the rest ask for an angle never seen
-// before. An entry holds the exact answer, so what comes back never depends on what came
-// before. 1024 entries by the input's low bits (12 KB), one table per thread.
+// a body, each of its solver passes that moved nothing): in an awake pile of 80 foods and in a
+// bot's game, nine calls in ten find their answer here, and most of the rest ask for an angle
+// never seen before. An entry holds the exact answer, so what comes back never depends on what
+// came before. 1024 entries (12 KB), one table per thread, placed by the input's bits times
+// 2^32 / golden ratio: a game's resting angles share their low bits too often for those alone
+// (three calls in five found their answer then).
 struct SinCosMemo {
     static constexpr int kBits = 10;
     struct Entry {
@@ -346,7 +348,7 @@ struct SinCosMemo {
         float cosine = 0.0f;
     };
     Entry entries[1U << kBits];
-    static std::uint32_t Slot(std::uint32_t bits) { return bits & ((1U << kBits) - 1); }
+    static std::uint32_t Slot(std::uint32_t bits) { return (bits * 0x9E3779B1U) >> (32 - kBits); }
 };
 thread_local SinCosMemo memo;
 
