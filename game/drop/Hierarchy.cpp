@@ -32,7 +32,11 @@ void Hierarchy::OnFrame() {
         return;
     }
     // Entry n of the strip pictures tier n: the n-th of the five, never past the end.
-    const int tier = TierOfCopyName(secondFood->name);
+    if (secondFood->Id() != tierOf_) {
+        tierOf_ = secondFood->Id();
+        tier_ = TierOfCopyName(secondFood->name);
+    }
+    const int tier = tier_;
     if (tier == 0 || tier > static_cast<int>(foods.size())) {
         return;
     }

@@ -24,6 +24,12 @@ public:
 
     // The droppable tier (1..5) whose template copy has this name, or 0.
     [[nodiscard]] static int TierOfCopyName(std::string_view name);
+
+private:
+    // The second preview's tier, read from its name once per preview (by its id: ids are never
+    // reused), not every frame.
+    int tierOf_ = 0;
+    int tier_ = 0;
 };
 
 }  // namespace grubtide
