@@ -10,6 +10,7 @@
 #include "game/GameComponents.h"
 #include "game/accounts/AccountServices.h"
 #include "game/bot/BotPlayer.h"
+#include "game/flow/DeveloperOnly.h"
 #include "game/flow/RunSave.h"
 #include "game/replay/RunBook.h"
 
@@ -66,6 +67,8 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
         }
         engine.SetService(book);
         book->Attach(engine);
+        engine.SetService(std::make_shared<DeveloperTools>(DeveloperTools{
+            choices.developer || engine::AppEnvironment(GameIdentity(), "DEVELOPER") == "1"}));
         if (!choices.transport) {
             return;  // a run without services: the account components log their failures
         }

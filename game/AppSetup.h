@@ -30,9 +30,10 @@ using TransportMaker =
     std::function<std::shared_ptr<services::Transport>(const std::filesystem::path& prefDir)>;
 
 struct GameRunChoices {
-    TransportMaker transport;             // empty: the run has no services
-    bool sendsRuns = false;               // the transport reaches a server that checks runs
-    bool bot = false;                     // the game plays itself, seeded by the run's seed
+    TransportMaker transport;  // empty: the run has no services
+    bool sendsRuns = false;    // the transport reaches a server that checks runs
+    bool bot = false;          // the game plays itself, seeded by the run's seed
+    bool developer = false;    // the developer tools show (also with GRUBTIDE_DEVELOPER=1)
     std::string version = "unversioned";  // the build, as its run records name it
 };
 

@@ -35,6 +35,7 @@
 #include "game/flow/AwayPause.h"
 #include "game/flow/ContinueRun.h"
 #include "game/flow/DesktopOnly.h"
+#include "game/flow/DeveloperOnly.h"
 #include "game/flow/FPSLimiter.h"
 #include "game/flow/FirstGameHints.h"
 #include "game/flow/GameControls.h"
@@ -97,6 +98,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Register<FirstGameHints>("FirstGameHints");
     r.Register<MuteIcon>("MuteIcon");
     r.Register<DesktopOnly>("DesktopOnly");
+    r.Register<DeveloperOnly>("DeveloperOnly");
     r.Register<PauseMenu>("PauseMenu");
     r.Register<AudioManager>("AudioManager");
     r.Register<MuteManager>("MuteManager");

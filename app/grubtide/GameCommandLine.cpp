@@ -148,6 +148,8 @@ std::string Usage() {
            "                     ~/.local/share/grubtide)\n"
            "  --bot              the game plays itself, seeded by --seed, so a run replays\n"
            "                     exactly (menus, drops, abilities, pauses, accounts, ads)\n"
+           "  --developer        show the developer tools (the test panel behind the\n"
+           "                     credits; also with GRUBTIDE_DEVELOPER=1)\n"
            "  --help             show this help\n"
            "  --version          show the version and the git commit of this build\n"
            "Options take their value as the next argument or after '=' (--frames=600).\n"
@@ -173,6 +175,7 @@ cli::Parsed ParseArgs(std::span<const std::string> args, GameOptions* options) {
     app.add_option("--assets", run.assetsDir)->type_name("DIR");
     app.add_option("--pref-dir", run.prefDir)->type_name("DIR");
     app.add_flag("--bot", o.bot)->disable_flag_override();
+    app.add_flag("--developer", o.developer)->disable_flag_override();
     cli::Parsed parsed = cli::Parse(app, args, kProgram, Usage());
     if (parsed.exitCode) {
         return parsed;
@@ -194,6 +197,7 @@ engine::RunResult RunGame(std::span<const std::string> args,
     choices.transport = GameTransport(options.backendUrl);
     choices.sendsRuns = !options.backendUrl.empty();  // the embedded backend has no verifier
     choices.bot = options.bot;
+    choices.developer = options.developer;
     choices.version = cli::BuildVersion();
     engine::RunnerSetup setup = MakeRunnerSetup(choices);
     setup.windowPlatform = [title = setup.app.title](const engine::RunnerOptions& run,

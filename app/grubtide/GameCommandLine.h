@@ -4,7 +4,7 @@
 //
 //   grubtide [--headless] [--scene NAME] [--frames N] [--seed S] [--script FILE] [--log FILE]
 //            [--dump FILE] [--screenshot FILE] [--backend URL] [--content DIR] [--assets DIR]
-//            [--pref-dir DIR] [--bot] [--help] [--version]
+//            [--pref-dir DIR] [--bot] [--developer] [--help] [--version]
 //
 // The conventions of base/cli/CommandLine.h: options take their value as the next argument or
 // after '=' (--frames=600); each may be given once. Exit codes: 0 the run ended (after --frames
@@ -27,6 +27,7 @@ struct GameOptions {
     engine::RunnerOptions run;
     std::string backendUrl;  // empty: the embedded, offline services
     bool bot = false;        // the game plays itself, seeded by --seed
+    bool developer = false;  // the developer tools show
 };
 
 inline constexpr std::int64_t kMaxFrames = 1'000'000'000'000;

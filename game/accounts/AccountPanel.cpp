@@ -23,11 +23,20 @@ namespace {
 constexpr std::size_t kCaptionNameCharacters = 18;
 
 constexpr std::string_view kLoginPasswordInput = "Password Login Input";
+constexpr const char* kSomethingWrong = "Something went wrong. Please try again.";
 constexpr std::string_view kPasswordInput = "Password Input";
 constexpr std::string_view kCPasswordInput = "CPassword Input";
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A sentence's first letter made small, to follow a colon.
+std::string Lowered(std::string words) {
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') {
+        words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    }
+    return words;
 }
 
 }  // namespace
@@ -38,6 +47,9 @@ void AccountPanel::Reflect(engine::Fields& f) {
     f.Field("status", status);
     f.Field("displayName", displayName);
     f.Field("logOutButton", logOutButton);
+    f.Field("signedInView", signedInView);
+    f.Field("signedOutView", signedOutView);
+    f.Field("signedInNote", signedInNote);
     f.Field("loginForm", loginForm);
     f.Field("signUpForm", signUpForm);
     f.Field("loginTab", loginTab);
@@ -75,6 +87,7 @@ void AccountPanel::OnFrame() {
 }
 
 void AccountPanel::Open() {
+    SetLabel(signedInNote, "");
     SetShown(panel, true);
     Refresh();
 }
@@ -127,6 +140,8 @@ void AccountPanel::Refresh() {
         SetLabel(status, line_);
     }
     SetShown(logOutButton, signedIn);
+    SetShown(signedInView, signedIn);
+    SetShown(signedOutView, !signedIn);
     SetShown(loginTab, !signUpShown_);
     SetShown(signUpTab, signUpShown_);
 }
@@ -204,6 +219,16 @@ AccountPanel::Message AccountPanel::Explain(Form form, const Status& failure) {
     if (failure.IsCancelled()) {
         return {Spot::kButton, "The game closed before the server answered. Try again."};
     }
+    if (signUp && StartsWith(why, BackendInit::kRecordNotSaved)) {
+        // Made and signed in, but without the record that keeps hearts and the best score.
+        const std::string lost = "Account created, but your game record was not saved";
+        const std::string cause = why.substr(std::string_view(BackendInit::kRecordNotSaved).size());
+        const Message words = Explain(Form::kLogin, Status::Failed(cause));
+        if (words.words == kSomethingWrong) {
+            return {Spot::kButton, lost + "."};
+        }
+        return {Spot::kButton, lost + ": " + Lowered(words.words)};
+    }
     if (why == "Password mismatch") {
         return {Spot::kConfirm, "The two passwords are not the same."};
     }
@@ -243,7 +268,7 @@ AccountPanel::Message AccountPanel::Explain(Form form, const Status& failure) {
     if (StartsWith(why, "Network error")) {
         return {Spot::kButton, "Cannot reach the game server. Check your connection."};
     }
-    return {Spot::kButton, "Something went wrong. Please try again."};
+    return {Spot::kButton, kSomethingWrong};
 }
 
 void AccountPanel::Login() {
@@ -283,10 +308,18 @@ void AccountPanel::SignUp() {
     Show(Form::kSignUp, {Spot::kButton, "Creating your account\u2026", false});
     backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(*this, [](AccountPanel& self,
                                                                             const Status& outcome) {
-        if (outcome.IsOk()) {
-            self.Show(Form::kSignUp, {Spot::kButton, "Account created. You are signed in.", false});
+        const Message message =
+            outcome.IsOk() ? Message{Spot::kButton, "Account created. You are signed in.", false}
+                           : Explain(Form::kSignUp, outcome);
+        // Once it has signed in, the forms give way to the signed-in view: it is told there.
+        self.Refresh();
+        if (Text* note = self.signedInNote.Get();
+            note != nullptr && self.signedInView && self.signedInView->ActiveSelf()) {
+            self.ClearMessages(Form::kSignUp);
+            note->text = message.words;
+            note->color = message.isError ? self.errorColor : self.noteColor;
         } else {
-            self.Show(Form::kSignUp, Explain(Form::kSignUp, outcome));
+            self.Show(Form::kSignUp, message);
         }
     }));
     ClearPasswords(Form::kSignUp);
@@ -300,6 +333,7 @@ void AccountPanel::LogOut() {
     }
     ClearMessages(Form::kLogin);
     ClearMessages(Form::kSignUp);
+    SetLabel(signedInNote, "");
     Refresh();
 }
 

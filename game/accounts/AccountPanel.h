@@ -1,6 +1,7 @@
 // The menu's account panel: one menu button that shows who is signed in and opens a panel with
-// the log-in and sign-up forms, "Log out" while someone is signed in, and each account error
-// beside the field or button it belongs to, in a player's words (the log keeps its lines).
+// the log-in and sign-up forms while nobody is, only the name and "Log out" while someone is,
+// and each account error beside the field or button it belongs to, in a player's words (the log
+// keeps its lines).
 //
 // The panel's buttons call this component, which passes each press on to the surviving
 // BackendInit::instance; a reloaded menu's own copy of BackendInit is gone after its first
@@ -43,6 +44,11 @@ public:
     engine::Ref<engine::Text> status;       // "Signed in as" / "Not signed in"
     engine::Ref<engine::Text> displayName;  // the "Display Name" label (BackendInit's)
     engine::Ref<engine::GameObject> logOutButton;
+    // Shown while someone is signed in (the name, "Log out" and signedInNote), and while nobody
+    // is (the tabs and the forms): never both.
+    engine::Ref<engine::GameObject> signedInView;
+    engine::Ref<engine::GameObject> signedOutView;
+    engine::Ref<engine::Text> signedInNote;  // how a sign-up ended, once it has signed in
     engine::Ref<engine::GameObject> loginForm;
     engine::Ref<engine::GameObject> signUpForm;
     engine::Ref<engine::GameObject> loginTab;  // drawn raised while its form shows

@@ -285,14 +285,17 @@ void BackendInit::SignUp(AccountDone done) {
                     Tell(done, failed);
                     return;
                 }
-                Tell(done, created.status);
+                // The player hears once the record is written too: an account without its
+                // record is half made, and the player is told so.
                 users.Child(created.value->uid)
                     .SetValue(Value::MapOf({{"username", name}, {"hearts", 5}, {"score", 0}}),
-                              [](const Status& written) {
+                              [done](const Status& written) {
                                   if (written.IsOk()) {
                                       Log::Info("Default data allocated for new user.");
+                                      Tell(done, written);
                                   } else {
-                                      Log::Error("Error setting default data: " + written.Error());
+                                      Log::Error(kRecordNotSaved + written.Error());
+                                      Tell(done, Status::Failed(kRecordNotSaved + written.Error()));
                                   }
                               });
             }));

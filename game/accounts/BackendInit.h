@@ -66,8 +66,11 @@ public:
     void Login(AccountDone done = {});
     // Creates an account from "Email Input", "Username Input", "Password Input" and
     // "CPassword Input" and writes its default record {"username", "hearts": 5, "score": 0}.
-    // `done` (optional) hears whether the account was created.
+    // `done` (optional) hears how it ended once the record is written: ok; the creation's
+    // failure; or, for an account made whose record was not, a failure whose text starts with
+    // kRecordNotSaved and goes on with the write's error.
     void SignUp(AccountDone done = {});
+    static constexpr const char* kRecordNotSaved = "Error setting default data: ";
     // Signs out of the account service; `user` follows through the state-changed handler.
     void LogOut();
     // Sets "username", "hearts" and "score" of the user's record and keeps its other children.

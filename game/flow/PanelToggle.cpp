@@ -7,6 +7,7 @@ namespace grubtide {
 void PanelToggle::Reflect(engine::Fields& f) {
     f.Method("Show", [this] { Show(); });
     f.Method("Hide", [this] { Hide(); });
+    f.Method("Toggle", [this] { Toggle(); });
 }
 
 void PanelToggle::Show() {
@@ -15,6 +16,10 @@ void PanelToggle::Show() {
 
 void PanelToggle::Hide() {
     GetGameObject().SetActive(false);
+}
+
+void PanelToggle::Toggle() {
+    GetGameObject().SetActive(!GetGameObject().ActiveSelf());
 }
 
 }  // namespace grubtide

@@ -12,6 +12,8 @@ class PanelToggle : public engine::Component {
 public:
     void Show();
     void Hide();
+    // Shows the object when hidden, hides it when shown (a line that folds out and back).
+    void Toggle();
     void Reflect(engine::Fields& f) override;
 };
 

@@ -1,6 +1,6 @@
 // The menu's account panel: errors beside their field in a player's words, password fields
-// cleared after every attempt, "Log out" only while someone is signed in, and the menu button
-// that says who is.
+// cleared after every attempt, the forms while nobody is signed in and only "Log out" while
+// someone is, the menu button that says who is, and the connection details folded away.
 #include "game/accounts/AccountPanel.h"
 
 #include "AccountsFixture.h"
@@ -89,6 +89,7 @@ TEST_P(AccountPanelTest, EachErrorShowsBesideItsFieldAndPasswordsAreClearedAfter
     }
 }
 
+// Signed out the panel offers the tabs and the forms; signed in, only who it is and "Log out".
 TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     const std::string uid = GameSignUp("ann@example.com", "Ann");
     Seed("users/" + uid, Value::MapOf({{"username", "Annie"}, {"hearts", 5}, {"score", 0}}));
@@ -97,6 +98,8 @@ TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     EXPECT_EQ(TextOf("Account Button Text"), "Log in / Sign up");
     OpenAccountPanel(false);
     EXPECT_FALSE(Shown("LogOut Button"));
+    EXPECT_TRUE(Shown("Login Tab Button"));
+    EXPECT_TRUE(Shown("Login Form"));
     EXPECT_EQ(TextOf("Account Status"), "Not signed in");
 
     LoginThroughPanel("ann@example.com", kPassword);
@@ -106,6 +109,10 @@ TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     EXPECT_EQ(TextOf("Account Button Text"), "Signed in: Ann");
     OpenAccountPanel(false);
     EXPECT_TRUE(Shown("LogOut Button"));
+    for (const char* signedOutOnly :
+         {"Login Tab Button", "SignUp Tab Button", "Login Form", "SignUp Form"}) {
+        EXPECT_FALSE(Shown(signedOutOnly)) << signedOutOnly << " under \"Signed in as\"";
+    }
     EXPECT_EQ(TextOf("Account Status"), "Signed in as");
     // The record's user name, on the label the account component writes.
     auto* label = FindAny(grubtide::Objects::kDisplayName)->GetComponent<engine::Text>();
@@ -115,6 +122,7 @@ TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     Click("LogOut Button");
     Frames(1);
     EXPECT_FALSE(Shown("LogOut Button"));
+    EXPECT_TRUE(Shown("Login Form"));
     EXPECT_EQ(TextOf("Account Button Text"), "Log in / Sign up");
     EXPECT_EQ(TextOf("Account Status"), "Not signed in");
 
@@ -123,14 +131,57 @@ TEST_P(AccountPanelTest, TheMenuButtonSaysWhoIsSignedInAndLogOutShowsOnlyThen) {
     SignUpThroughPanel("cy@example.com", "Cy", kPassword, kPassword);
     WaitForLine("Default data allocated for new user.");
     Frames(1);
-    EXPECT_EQ(TextOf("SignUp Error"), "Account created. You are signed in.");
-    EXPECT_EQ(FindAny("SignUp Error")->GetComponent<engine::Text>()->color,
+    EXPECT_FALSE(Shown("SignUp Form")) << "signed in: the forms give way";
+    EXPECT_EQ(TextOf("Signed In Note"), "Account created. You are signed in.");
+    EXPECT_EQ(FindAny("Signed In Note")->GetComponent<engine::Text>()->color,
               FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>()->noteColor)
         << "good news is not drawn as an error";
     EXPECT_EQ(TextOf("Account Button Text"), "Signed in: Cy");
     EXPECT_EQ(TextOf("Account Status"), "Signed in as Cy");
     EXPECT_FALSE(label->Enabled()) << "the label still holds Annie's name";
     EXPECT_TRUE(Shown("LogOut Button"));
+}
+
+// Regression: a sign-up whose default record was not written said "Account created. You are
+// signed in." all the same; the next login then found no record. It says what failed now.
+TEST_P(AccountPanelTest, ASignUpWhoseRecordIsNotWrittenSaysSo) {
+    LoadMenu();
+    transport_->Hold("/v1/db/");
+    SignUpThroughPanel("di@example.com", "Di", kPassword, kPassword);
+    FramesUntil([&] { return transport_->Waiting() == 1; }, "the record's write");
+    transport_->SetDown(true);
+    transport_->Release();
+    WaitForLine("Error setting default data: Network error: Couldn't connect to server");
+    Frames(2);
+    EXPECT_EQ(TextOf("Signed In Note"),
+              "Account created, but your game record was not saved: cannot reach the game "
+              "server. Check your connection.");
+    EXPECT_EQ(FindAny("Signed In Note")->GetComponent<engine::Text>()->color,
+              FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>()->errorColor);
+    EXPECT_FALSE(log.Contains("Default data allocated for new user."));
+}
+
+// The game service's sign-in steps are no player's reading: they stay off the leaderboard and
+// fold out of the account panel's "Connection details" line, and fold away again.
+TEST_P(AccountPanelTest, TheConnectionDetailsFoldOutOfTheAccountPanelOnly) {
+    LoadMenu();
+    Click("Leaderboard Button");
+    FramesUntil([&] { return TextOf("Game Service Line").find("FULLY") != std::string::npos; },
+                "the game-service sign-in");
+    for (const engine::GameObject* o = FindAny("Game Service Line"); o != nullptr;
+         o = o->GetTransform().Parent()) {
+        EXPECT_NE(o->name, "Leaderboard Panel") << "not on the board";
+    }
+    EXPECT_FALSE(Shown("Game Service Line"));
+    Click("Close Leaderboard Button");
+    OpenAccountPanel(false);
+    EXPECT_FALSE(Shown("Connection Details")) << "folded away at first";
+    Click("Connection Details Button");
+    EXPECT_TRUE(Shown("Game Service Line"));
+    EXPECT_NE(TextOf("Game Service Line").find("Success - RequestServerSideAccess"),
+              std::string::npos);
+    Click("Connection Details Button");
+    EXPECT_FALSE(Shown("Connection Details"));
 }
 
 TEST(AccountPanelExplain, FailuresTheFormsCannotProvokeStillReadAsWords) {

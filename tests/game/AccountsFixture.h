@@ -291,12 +291,26 @@ protected:
         if (!panel->ActiveSelf()) {
             Click("Account Button");
         }
-        Click(signUp ? "SignUp Tab Button" : "Login Tab Button");
+        // The tabs are there while nobody is signed in.
+        if (Get<engine::Button>(signUp ? "SignUp Tab Button" : "Login Tab Button") != nullptr) {
+            Click(signUp ? "SignUp Tab Button" : "Login Tab Button");
+        }
+    }
+    // The panel on a form. A player meets the forms only while nobody is signed in;
+    // BackendInit's own handling of a login or sign-up over a signed-in user is reached by
+    // showing the form anyway, as it was before the panel hid it (its next frame hides it).
+    void ShowForm(bool signUp) {
+        OpenAccountPanel(signUp);
+        if (engine::GameObject* view = FindAny("Signed Out View"); !view->ActiveSelf()) {
+            view->SetActive(true);
+            Click(signUp ? "SignUp Tab Button" : "Login Tab Button");  // its refresh hides it...
+            view->SetActive(true);
+        }
     }
     // The two forms of the account panel, filled in and sent.
     void SignUpThroughPanel(const std::string& email, const std::string& name,
                             const std::string& password, const std::string& confirm) {
-        OpenAccountPanel(true);
+        ShowForm(true);
         Type("Email Input", email);
         Type("Username Input", name);
         Type("Password Input", password);
@@ -304,7 +318,7 @@ protected:
         Click("SignUp Button");
     }
     void LoginThroughPanel(const std::string& email, const std::string& password) {
-        OpenAccountPanel(false);
+        ShowForm(false);
         Type("Email Login Input", email);
         Type("Password Login Input", password);
         Click("Login Button");

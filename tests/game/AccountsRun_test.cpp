@@ -33,7 +33,8 @@ protected:
     // Runs the game headless for `frames` frames with `script` (on the embedded services, or on
     // `backend`); returns the log's lines.
     std::vector<std::string> Play(const std::string& script, int frames,
-                                  const std::string& backend = {}) {
+                                  const std::string& backend = {},
+                                  const std::vector<std::string>& extra = {}) {
         { std::ofstream(dir_ / "script.txt") << script; }
         fs::remove(dir_ / "log.txt");
         std::vector<std::string> args = {"--headless",
@@ -48,6 +49,7 @@ protected:
         if (!backend.empty()) {
             args.insert(args.end(), {"--backend", backend});
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
             setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
         });
@@ -98,19 +100,23 @@ std::vector<std::string> SignedInIds(const std::vector<std::string>& log) {
 }
 
 // A game, back to the menu through the pause panel, then a sign-up and a login in the account
-// panel, all from frame `at`.
-std::string GameThenAccount(int at, const std::string& email, const std::string& name) {
+// panel, all from frame `at`. The forms are there only while nobody is signed in: whoever is
+// (`signedIn`, and the new account after its sign-up) logs out first.
+std::string GameThenAccount(int at, const std::string& email, const std::string& name,
+                            bool signedIn) {
     const auto line = [&](int offset, const std::string& event) {
         return std::to_string(at + offset) + " " + event + "\n";
     };
     return line(0, "click Play Button") + line(5, "click Endless Button") +
            line(35, "click PauseBtn") + line(55, "click Pause Menu Button") +
-           line(95, "click Account Button") + line(96, "click SignUp Tab Button") +
-           line(97, "text Email Input = " + email) + line(97, "text Username Input = " + name) +
+           line(95, "click Account Button") + (signedIn ? line(96, "click LogOut Button") : "") +
+           line(96, "click SignUp Tab Button") + line(97, "text Email Input = " + email) +
+           line(97, "text Username Input = " + name) +
            line(97, "text Password Input = correct horse") +
            line(97, "text CPassword Input = correct horse") + line(98, "click SignUp Button") +
-           line(100, "click Login Tab Button") + line(101, "text Email Login Input = " + email) +
-           line(101, "text Password Login Input = correct horse") + line(102, "click Login Button");
+           line(100, "click LogOut Button") + line(101, "click Login Tab Button") +
+           line(102, "text Email Login Input = " + email) +
+           line(102, "text Password Login Input = correct horse") + line(103, "click Login Button");
 }
 
 // Regression: after one game the menu's controls were bound to the reloaded menu's own copy of
@@ -118,9 +124,10 @@ std::string GameThenAccount(int at, const std::string& email, const std::string&
 // The run lasts a few hundred frames only: the headless run waits for the services between
 // frames, so each step completes before the next one's frame however slow the hashing is.
 TEST_F(AccountsRunTest, SignUpAndLoginWorkAfterEveryGame) {
-    const std::vector<std::string> log = Play(
-        GameThenAccount(5, "ann@example.com", "Ann") + GameThenAccount(150, "bo@example.com", "Bo"),
-        300);
+    const std::vector<std::string> log =
+        Play(GameThenAccount(5, "ann@example.com", "Ann", false) +
+                 GameThenAccount(150, "bo@example.com", "Bo", true),
+             300);
     const std::vector<std::string> ids = SignedInIds(log);
     ASSERT_EQ(ids.size(), 2u) << "both players signed in";
     const std::string& ann = ids[0];
@@ -134,10 +141,13 @@ TEST_F(AccountsRunTest, SignUpAndLoginWorkAfterEveryGame) {
         "info: username: Ann",
         "info: score: 0",
         "info: hearts: 5",
-        // After the second: the sign-up signs Bo in, which the subscribed handler reports.
+        // After the second: Ann logs out, the sign-up signs Bo in and Bo logs out again,
+        // which the subscribed handler reports.
+        "info: Signed out " + ann,
         "info: True",
         "info: Signed in " + bo,
         "info: Default data allocated for new user.",
+        "info: Signed out " + bo,
         "info: True",
         "info: Signed in " + bo,
         "info: User signed in successfully: Bo (" + bo + ")",
@@ -160,7 +170,8 @@ std::vector<std::string> PostLines(const std::vector<std::string>& log) {
     return out;
 }
 
-// The menu's test button that posts 100, in the test panel behind the credits.
+// The menu's test button that posts 100, in the test panel behind the credits (developer
+// tools only).
 constexpr const char* kPost100 =
     "5 click Credits Button\n6 click Test Tools Button\n7 click Post Score Button\n";
 
@@ -172,7 +183,7 @@ TEST_F(AccountsRunTest, APostWhileTheServerIsDownArrivesOnceAtTheNextStart) {
         grubtide::testing::TestServer gone(true);  // a port nobody listens on any more
         down = gone.BaseUrl();
     }
-    const std::vector<std::string> first = PostLines(Play(kPost100, 400, down));
+    const std::vector<std::string> first = PostLines(Play(kPost100, 400, down, {"--developer"}));
     ASSERT_EQ(first.size(), 4u) << "a try at once, then after 1 s, 2 s and 4 s";
     EXPECT_EQ(first[0], "info: Score failed to add Leaderboard");
     for (std::size_t i = 1; i < first.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "game/ads/RewardedAdsButton.h"
 #include "game/ads/TestAdView.h"
 #include "game/ads/WatchAdButton.h"
+#include "game/flow/DeveloperOnly.h"
 #include "game/flow/GameManager.h"
 #include "game/loss/Bounds.h"
 
@@ -53,9 +54,11 @@ protected:
         ASSERT_TRUE(bounds != nullptr && bounds->panel);
         bounds->panel->SetActive(shown);
     }
-    // The banner lives in the menu, its buttons on the test panel behind the credits.
+    // The banner lives in the menu, its buttons on the test panel behind the credits, which
+    // the developer tools show.
     void LoadMenuWith(AdFaults faults) {
         Provider().SetFaults(faults);
+        eng->SetService(std::make_shared<grubtide::DeveloperTools>(grubtide::DeveloperTools{true}));
         Load("MenuScene");
         ASSERT_TRUE(Click("Credits Button"));
         ASSERT_TRUE(Click("Test Tools Button"));

@@ -15,6 +15,7 @@
 #include "game/drop/Score.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/DesktopOnly.h"
+#include "game/flow/DeveloperOnly.h"
 #include "game/flow/FPSLimiter.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
@@ -293,6 +294,24 @@ TEST_F(FlowTest, MenuPanelsOpenAndCloseAndQuitAsksToClose) {
 
 // Where the browser build hides Quit, Credits takes its place: a tap on either spot opens the
 // credits, and no gap is left.
+// The test panel ("Post 100", the banner buttons) is for developers: behind the credits only
+// with the developer tools on, never for a player's tap.
+TEST_F(FlowTest, TheTestPanelOpensOnlyWithTheDeveloperTools) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer tools" : "a player's game");
+        eng->SetService(
+            std::make_shared<grubtide::DeveloperTools>(grubtide::DeveloperTools{developer}));
+        Load("MenuScene");
+        Frames(1);
+        Click("Credits Button");
+        EXPECT_EQ(eng->Find("Test Tools Button") != nullptr, developer);
+        if (developer) {
+            Click("Test Tools Button");
+            EXPECT_NE(eng->Find("Post Score Button"), nullptr);
+        }
+    }
+}
+
 TEST_F(FlowTest, AHiddenDesktopOnlyControlLeavesItsPlaceToItsNeighbour) {
     Load("MenuScene");
     const auto buttonAt = [&](float x, float y) -> std::string {

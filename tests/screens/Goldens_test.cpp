@@ -90,13 +90,13 @@ std::vector<GoldenMoment> Moments() {
          {State("ended", true), Active("Lose Panel")}},
         {{"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
          {State("isPaused", true), Active("Pause Panel")}},
-        // Two scores posted from the test tools, then the board.
+        // Two scores posted from the test tools (developers' only), then the board.
         {{"leaderboard",
           "",
           "2 click Credits Button\n4 click Test Tools Button\n6 click Post Score Button\n"
           "8 click Post Score Button\n10 click Close Test Button\n12 click Leaderboard Button\n",
           70,
-          {}},
+          {"--developer"}},
          {Active("Leaderboard Panel")}},
         {{"settings", "", "2 click Settings Button\n", 30, {}}, {Active("Settings Panel")}},
     };

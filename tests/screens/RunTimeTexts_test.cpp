@@ -21,15 +21,16 @@ namespace {
 constexpr const char* kLongName = "Wolfeschlegelsteinhausenbergerdorff WWXX";
 constexpr const char* kLongEmail = "wolfeschlegelsteinhausenbergerdorff@example.com";
 
-// Signs up and logs in from the menu's account panel (the login closes the panel).
+// Signs up, logs out (the forms are there only then) and logs in from the menu's account
+// panel (the login closes the panel), by frame 10.
 std::string SignedIn(const std::string& email, const std::string& name) {
     return "2 click Account Button\n3 click SignUp Tab Button\n"
            "4 text Email Input = " +
            email + "\n4 text Username Input = " + name +
            "\n4 text Password Input = correct horse\n4 text CPassword Input = correct horse\n"
-           "5 click SignUp Button\n6 click Login Tab Button\n"
-           "7 text Email Login Input = " +
-           email + "\n7 text Password Login Input = correct horse\n8 click Login Button\n";
+           "5 click SignUp Button\n7 click LogOut Button\n8 click Login Tab Button\n"
+           "9 text Email Login Input = " +
+           email + "\n9 text Password Login Input = correct horse\n10 click Login Button\n";
 }
 
 // A rectangle of the 540 x 960 picture, in pixels, ends included.
@@ -54,20 +55,20 @@ int Differing(const Picture& a, const Picture& b, const Area& area) {
 TEST(RunTimeTextsTest, LongNamesAndMessagesStayInTheirPlaces) {
     const base::TempDir temp("texts");
     const std::string work = temp.Path().string();
-    // The panels' card spans x 58..482 and y 156..804; what lies outside it is the dimmed menu.
-    const Area leftOfCard{"left of the card", 0, 160, 55, 800};
-    const Area rightOfCard{"right of the card", 485, 160, 539, 800};
-    const std::string open = "10 click Account Button\n";
+    // The panels' cards are 860 wide (x 55..485); what lies beside them is the dimmed menu.
+    const Area leftOfCard{"left of the card", 0, 160, 52, 800};
+    const Area rightOfCard{"right of the card", 488, 160, 539, 800};
+    const std::string open = "12 click Account Button\n";
     const std::string board =
-        "10 click Credits Button\n11 click Test Tools Button\n"
-        "12 click Post Score Button\n13 click Close Test Button\n"
-        "14 click Leaderboard Button\n";
+        "12 click Credits Button\n13 click Test Tools Button\n"
+        "14 click Post Score Button\n15 click Close Test Button\n"
+        "16 click Leaderboard Button\n";
     const std::string dup = SignedIn("ann@example.com", "Ann") +
-                            "10 click Account Button\n11 click LogOut Button\n"
-                            "12 click SignUp Tab Button\n13 text Email Input = ann@example.com\n"
-                            "13 text Username Input = Ann\n"
-                            "13 text Password Input = correct horse\n"
-                            "13 text CPassword Input = correct horse\n";
+                            "12 click Account Button\n13 click LogOut Button\n"
+                            "14 click SignUp Tab Button\n15 text Email Input = ann@example.com\n"
+                            "15 text Username Input = Ann\n"
+                            "15 text Password Input = correct horse\n"
+                            "15 text CPassword Input = correct horse\n";
     const struct Case {
         const char* what;
         std::string shortScript;  // the same screen with a short text
@@ -78,34 +79,37 @@ TEST(RunTimeTextsTest, LongNamesAndMessagesStayInTheirPlaces) {
         {"the account panel with a long name",
          SignedIn("ann@example.com", "Ann") + open,
          SignedIn(kLongEmail, kLongName) + open,
-         14,
-         {{"Log out", 326, 236, 464, 282}, leftOfCard, rightOfCard}},
+         16,
+         {{"Log out", 170, 210, 370, 260}, leftOfCard, rightOfCard}},
         {"the leaderboard with a long name",
          SignedIn("ann@example.com", "Ann") + board,
          SignedIn(kLongEmail, kLongName) + board,
-         30,
+         32,
          {{"the score column", 400, 288, 472, 322}, leftOfCard, rightOfCard}},
         {"the menu's account button with a long name",
          SignedIn("ann@example.com", "Ann"),
          SignedIn(kLongEmail, kLongName),
-         12,
+         14,
          {{"the button's left rim", 66, 396, 76, 434},
           {"the button's right rim", 464, 396, 474, 434}}},
         {"a long error under the e-mail field",
          dup,
-         dup + "14 click SignUp Button\n",
-         18,
-         {{"between the field and the card's edge", 442, 414, 478, 436}}},
+         dup + "16 click SignUp Button\n",
+         20,
+         {{"between the field and the card's edge", 472, 252, 482, 296}}},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
         const std::string id = std::to_string(n++);
+        // The leaderboard's scores are posted from the developer tools.
+        const std::vector<std::string> tools = {"--developer"};
         const Picture shortText =
-            Shoot({"short" + id, "", c.shortScript, c.frames, {}}, work, &error);
+            Shoot({"short" + id, "", c.shortScript, c.frames, tools}, work, &error);
         ASSERT_EQ(error, "");
-        const Picture longText = Shoot({"long" + id, "", c.longScript, c.frames, {}}, work, &error);
+        const Picture longText =
+            Shoot({"long" + id, "", c.longScript, c.frames, tools}, work, &error);
         ASSERT_EQ(error, "");
         ASSERT_GT(Compare(shortText, longText, 16).differing, 0) << "the long text shows";
         for (const Area& area : c.unchanged) {

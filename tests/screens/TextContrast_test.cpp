@@ -155,7 +155,7 @@ TEST(TextContrastTest, EveryReadableLabelStandsOutFromTheArtBehindIt) {
         {"menu", "", "", 30, {}},
         {"modes", "", "2 click Play Button\n", 30, {}},
         {"credits", "", "2 click Credits Button\n", 30, {}},
-        {"tools", "", "2 click Credits Button\n4 click Test Tools Button\n", 30, {}},
+        {"tools", "", "2 click Credits Button\n4 click Test Tools Button\n", 30, {"--developer"}},
         {"settings", "", "2 click Settings Button\n", 30, {}},
         {"login", "", "2 click Account Button\n", 30, {}},
         {"signup", "", SignUpTab(), 30, {}},

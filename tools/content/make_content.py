@@ -74,6 +74,12 @@ DROP_HINT_Y = 1120
 HINT_SIZE = 40
 CHAIN_Y = 1290
 
+# What a finger and an eye need on a phone: every control a player can tap at least 44 CSS
+# pixels square at 390 pixels wide (122 field units), every text at least 12 CSS pixels there and
+# 11 on a 320-wide phone (38 units covers both). A test checks every screen.
+MIN_TAP = 122
+MIN_TEXT = 38
+
 # Game mode of the shipped content (see the top of this file) and the hearts a run starts with.
 HEARTS_MODE = False
 START_HEARTS = 3
@@ -984,9 +990,11 @@ def menu_scene():
                                                                "HidePlayPanel")], w=360)]),
         modal("Credits Panel", 11, (1000, 40), active=False, children=[
             ui("Credits Text", 0, 160, text(credits, 720, 640, size=44, bold=False, wrap=True)),
+            # Only with the developer tools on (--developer): never a player's.
             button("Test Tools Button", 0, -230, "Test tools",
                    [call(menu, "MainMenu", "CloseCredits"),
-                    call("Test Panel", "PanelToggle", "Show")], w=360, h=100, size=38),
+                    call("Test Panel", "PanelToggle", "Show")], w=360, h=MIN_TAP, size=MIN_TEXT,
+                   components_after=[{"type": "DeveloperOnly"}]),
             button("Close Credits Button", 0, -370, "Close",
                    [call(menu, "MainMenu", "CloseCredits")], w=360)]),
         test_panel(),
@@ -1014,7 +1022,7 @@ def with_components(obj, *components):
     return obj
 
 
-def input_field(name, x, y, placeholder, password=False, w=440, h=84, size=36):
+def input_field(name, x, y, placeholder, password=False, w=440, h=MIN_TAP, size=42):
     return {"name": name, "position": [x, y], "components": [
         {"type": "InputField", "size": [w, h], "fontSize": size, "placeholder": placeholder,
          "password": password, "characterLimit": 128, "sprite": "", "color": "#fffaf0",
@@ -1023,71 +1031,111 @@ def input_field(name, x, y, placeholder, password=False, w=440, h=84, size=36):
 
 ERROR_RED = "#b3261e"
 NOTE_GREEN = "#1f6b32"
-FORM_W = 680
+FORM_W = 800
+NOTE_H = 96  # two lines of a note
 
 
 def field_note(name, y):
-    """The line under a field where its error shows: one line between two fields, so a long
-    message draws smaller rather than over the next field or the card's edge."""
-    return ui(name, 0, y, text("", FORM_W, 44, size=30, color=ERROR_RED, bold=False,
-                               align="MiddleLeft", **fits(24)))
+    """The lines under a field where its error shows: room for two, between two fields."""
+    return ui(name, 0, y, text("", FORM_W, NOTE_H, size=MIN_TEXT, color=ERROR_RED, bold=False,
+                               align="UpperLeft", wrap=True))
 
 
 def button_note(name, top):
     """The lines under a form's button where its outcome shows (progress, success, an error that
     is not a field's): room for two lines below the button, from `top` down."""
-    return ui(name, 0, top - 44, text("", FORM_W, 88, size=30, color=ERROR_RED, bold=False,
-                                      align="UpperLeft", wrap=True))
+    return ui(name, 0, top - NOTE_H / 2, text("", FORM_W, NOTE_H, size=MIN_TEXT, color=ERROR_RED,
+                                              bold=False, align="UpperLeft", wrap=True))
+
+
+def form(name, fields, button, active=True):
+    """A column of input fields, each with its note below, then the form's button and its note:
+    fields are (object, note, placeholder, password) from the top at y 525."""
+    y = 525
+    children = []
+    for field, note, placeholder, password in fields:
+        children.append(input_field(field, 0, y, placeholder, password=password, w=FORM_W))
+        children.append(field_note(note, y - MIN_TAP / 2 - NOTE_H / 2 - 4))
+        y -= MIN_TAP + NOTE_H + 12
+    button_obj, note, caption, method = button
+    children.append(account_button(button_obj, 0, y, 480, MIN_TAP, caption,
+                                   "Login And SignUp Panel", "AccountPanel", method,
+                                   face=BUTTON_MAIN))
+    children.append(button_note(note, y - MIN_TAP / 2 - 6))
+    return ui(name, 0, 0, children=children, active=active)
+
+
+def connection_details():
+    """The connection's own words (the game-service sign-in's steps), folded away behind a line
+    of the account panel: for whoever wants to know, never in a player's way. Opened, a card
+    over the forms; the line folds it again."""
+    details = "Connection Details"
+    return [
+        account_button("Connection Details Button", 0, -625, FORM_W, MIN_TAP,
+                       "Connection details", details, "PanelToggle", "Toggle", size=MIN_TEXT),
+        ui(details, 0, 0, {"type": "Canvas", "sortingOrder": 14},
+           {"type": "Image", "sprite": "panel", "size": [800, 1120], "color": "#fff6e0",
+            "sliceBorder": 24},
+           {"type": "PanelToggle"}, tag="Button", active=False, children=[
+            ui("Connection Details Title", 0, 480, text("Connection details", 720, 80, size=52)),
+            ui("Game Service Caption", 0, 390, text("Game service", 720, 56, size=MIN_TEXT,
+                                                    color=MUTED, align="MiddleLeft")),
+            # The leaderboard's sign-in writes its steps here, as one run of text.
+            ui("Game Service Line", 0, 180, text("", 720, 340, size=MIN_TEXT, bold=False,
+                                                 align="UpperLeft", wrap=True)),
+            ui("Connection Details Note", 0, -380,
+               text("The game service signs in when the leaderboard opens.", 720, 110,
+                    size=MIN_TEXT, bold=False, color=MUTED, wrap=True)),
+        ]),
+    ]
 
 
 def account_panel():
-    """The account panel the menu's account button opens: who is signed in with "Log out",
-    then a tab each for the log-in and the sign-up form, every field with its error line."""
+    """The account panel the menu's account button opens: while nobody is signed in, a tab each
+    for the log-in and the sign-up form, every field with its error lines; while someone is,
+    only who it is with "Log out". The connection details fold out at the bottom."""
     owner = "Login And SignUp Panel"
 
-    def press(name, x, y, w, caption, method, h=96, face=BUTTON_PLAIN):
+    def press(name, x, y, w, caption, method, h=MIN_TAP, face=BUTTON_PLAIN):
         return account_button(name, x, y, w, h, caption, owner, "AccountPanel", method,
                               face=face)
 
-    login = ui("Login Form", 0, 0, children=[
-        input_field("Email Login Input", 0, 170, "E-mail", w=FORM_W),
-        field_note("Email Login Error", 108),
-        input_field("Password Login Input", 0, 40, "Password", password=True, w=FORM_W),
-        field_note("Password Login Error", -22),
-        press("Login Button", 0, -110, 440, "Log in", "Login", face=BUTTON_MAIN),
-        button_note("Login Error", -164),
-    ])
-    signup = ui("SignUp Form", 0, 0, active=False, children=[
-        input_field("Email Input", 0, 170, "E-mail", w=FORM_W),
-        field_note("Email Error", 110),
-        input_field("Username Input", 0, 50, "Player name", w=FORM_W),
-        field_note("Username Error", -10),
-        input_field("Password Input", 0, -70, "Password (8 or more characters)", password=True,
-                    w=FORM_W),
-        field_note("Password Error", -130),
-        input_field("CPassword Input", 0, -190, "Confirm password", password=True, w=FORM_W),
-        field_note("CPassword Error", -250),
-        press("SignUp Button", 0, -340, 440, "Sign up", "SignUp", face=BUTTON_MAIN),
-        button_note("SignUp Error", -392),
-    ])
-    tab_mark = {"type": "Image", "sprite": "white", "size": [300, 10], "color": TEXT_GOLD,
+    login = form("Login Form", [
+        ("Email Login Input", "Email Login Error", "E-mail", False),
+        ("Password Login Input", "Password Login Error", "Password", True),
+    ], ("Login Button", "Login Error", "Log in", "Login"))
+    signup = form("SignUp Form", [
+        ("Email Input", "Email Error", "E-mail", False),
+        ("Username Input", "Username Error", "Player name", False),
+        ("Password Input", "Password Error", "Password (8 or more characters)", True),
+        ("CPassword Input", "CPassword Error", "Confirm password", True),
+    ], ("SignUp Button", "SignUp Error", "Sign up", "SignUp"), active=False)
+    tab_mark = {"type": "Image", "sprite": "white", "size": [360, 10], "color": TEXT_GOLD,
                 "raycastTarget": False}
-    return modal("Account Panel", 12, (1300, 0), active=False, children=[
-        ui("Account Title", 0, 570, text("Account", 760, 100, size=72,
-                                         outlineWidth=2, outlineColor="#ffffff")),
-        # Both end short of "Log out" beside them; a long name draws smaller, then is cut.
-        ui("Account Status", -140, 470, text("Not signed in", 460, 50, size=34, bold=False,
-                                             align="MiddleLeft", **fits(26))),
-        with_fit(label("Display Name", -140, 410, 460, 70, "", size=48, align="MiddleLeft"),
-                 32),
-        press("LogOut Button", 250, 440, 280, "Log out", "LogOut", h=90),
-        press("Login Tab Button", -165, 300, 320, "Log in", "ShowLogin", h=90),
-        press("SignUp Tab Button", 165, 300, 320, "Sign up", "ShowSignUp", h=90),
-        ui("Login Tab Mark", -165, 245, tab_mark),
-        ui("SignUp Tab Mark", 165, 245, tab_mark, active=False),
+    signed_in = ui("Signed In View", 0, 0, active=False, children=[
+        # A long name draws smaller, then is cut.
+        with_fit(label("Display Name", 0, 650, 760, 90, "", size=56), MIN_TEXT),
+        press("LogOut Button", 0, 490, 440, "Log out", "LogOut"),
+        ui("Signed In Note", 0, 340, text("", FORM_W, NOTE_H, size=MIN_TEXT, color=NOTE_GREEN,
+                                          bold=False, wrap=True)),
+    ])
+    signed_out = ui("Signed Out View", 0, 0, children=[
+        press("Login Tab Button", -200, 675, 390, "Log in", "ShowLogin"),
+        press("SignUp Tab Button", 200, 675, 390, "Sign up", "ShowSignUp"),
+        ui("Login Tab Mark", -200, 622, tab_mark),
+        ui("SignUp Tab Mark", 200, 622, tab_mark, active=False),
         login,
         signup,
-        press("Close Account Button", 0, -560, 360, "Close", "Close"),
+    ])
+    return modal("Account Panel", 12, (1860, 0), active=False, children=[
+        ui("Account Title", 0, 850, text("Account", 760, 100, size=72,
+                                         outlineWidth=2, outlineColor="#ffffff")),
+        ui("Account Status", 0, 770, text("Not signed in", 760, 56, size=40, bold=False,
+                                          **fits(MIN_TEXT))),
+        signed_in,
+        signed_out,
+        *connection_details(),
+        press("Close Account Button", 0, -800, 400, "Close", "Close"),
     ])
 
 
@@ -1143,7 +1191,8 @@ def leaderboard_panel():
     """The leaderboard screen: a card above the dimmed menu with the title, the game-service
     sign-in on a small line of its own, the column heads and rows, a message line with a retry
     while the scores cannot be had, and a close button."""
-    # The sign-in writes its steps here (several lines); the screen shows them on one line.
+    # The sign-in writes its steps here (several lines, never drawn); the account panel's
+    # connection details show them on one line.
     sign_in = ui("Game Service Status", 0, 0, text("", 10, 10, size=20, enabled=False),
                  {"type": "Auth", "textBox": "Game Service Status"})
     heads = [ui("Leaderboard Rank Head", -345, 380, text("#", 70, 44, size=28, bold=False,
@@ -1155,8 +1204,6 @@ def leaderboard_panel():
     return modal("Leaderboard Panel", 13, (1300, 0), active=False, children=[
         ui("Leaderboard Title", 0, 570, text("Leaderboard", 760, 100, size=72,
                                              outlineWidth=2, outlineColor="#ffffff")),
-        ui("Game Service Line", 0, 495, text("", 780, 40, size=20, bold=False, color=MUTED,
-                                             **fits(16))),
         sign_in,
         *[leaderboard_tab(i, name, method) for i, (name, method) in enumerate(LEADERBOARD_TABS)],
         *heads,
@@ -1181,7 +1228,9 @@ def account_menu_objects():
     panel_fields = {
         "type": "AccountPanel", "panel": "Account Panel", "caption": "Account Button Text",
         "status": "Account Status", "displayName": "Display Name",
-        "logOutButton": "LogOut Button", "loginForm": "Login Form", "signUpForm": "SignUp Form",
+        "logOutButton": "LogOut Button", "signedInView": "Signed In View",
+        "signedOutView": "Signed Out View", "signedInNote": "Signed In Note",
+        "loginForm": "Login Form", "signUpForm": "SignUp Form",
         "loginTab": "Login Tab Mark", "signUpTab": "SignUp Tab Mark",
         "loginEmailError": "Email Login Error", "loginPasswordError": "Password Login Error",
         "loginError": "Login Error", "signUpEmailError": "Email Error",
