@@ -16,6 +16,11 @@ namespace grubtide {
 
 namespace {
 
+// What a finger and an eye need on a phone 390 CSS pixels wide (320 for texts): 44 pixels for a
+// control, 11 to 12 for a text, in field units.
+constexpr float kLeastTap = 122.0f;
+constexpr float kLeastText = 38.0f;
+
 using services::ads::AdFormat;
 using services::ads::BannerPosition;
 
@@ -101,9 +106,10 @@ void TestAdView::BuildBanner() {
 
     engine::GameObject& badge = Child(banner, "Test Banner Badge", {-kBannerWidth / 2 + 90, 0});
     Rect(badge, {150.0f, 70.0f}, kBadge, 1);
-    Label(badge, {150.0f, 70.0f}, "TEST AD", 30.0f, kInk);
+    Label(badge, {150.0f, 70.0f}, "TEST AD", kLeastText, kInk);
     engine::GameObject& text = Child(banner, "Test Banner Text", {80.0f, 0.0f});
-    bannerText_ = &Label(text, {kBannerWidth - 220.0f, kBannerHeight}, "", 34.0f, kWhite, false);
+    bannerText_ =
+        &Label(text, {kBannerWidth - 220.0f, kBannerHeight}, "", kLeastText, kWhite, false);
     banner_ = &banner;
 }
 
@@ -128,7 +134,7 @@ void TestAdView::BuildFullScreen() {
     engine::GameObject& unit = Child(ad, "Test Ad Unit", {0.0f, 130.0f});
     unit_ = &Label(unit, {800.0f, 80.0f}, "", 38.0f, {0.35f, 0.35f, 0.4f, 1.0f}, false, 3);
     engine::GameObject& note = Child(ad, "Test Ad Note", {0.0f, 20.0f});
-    Label(note, {800.0f, 120.0f}, "No real advertiser. Nothing is bought or tracked.", 34.0f,
+    Label(note, {800.0f, 120.0f}, "No real advertiser. Nothing is bought or tracked.", kLeastText,
           {0.35f, 0.35f, 0.4f, 1.0f}, false, 3);
 
     engine::GameObject& track = Child(ad, "Test Ad Progress Track", {0.0f, -130.0f});
@@ -144,15 +150,15 @@ void TestAdView::BuildFullScreen() {
     services::ads::TestAdProvider* provider = provider_;
     engine::GameObject& more = Child(ad, kLearnMore, {0.0f, -380.0f});
     more.tag = std::string(Tags::kButton);
-    Rect(more, {460.0f, 110.0f}, {0.2f, 0.45f, 0.85f, 1.0f}, 3);
+    Rect(more, {460.0f, kLeastTap}, {0.2f, 0.45f, 0.85f, 1.0f}, 3);
     more.AddComponent<engine::Button>()->onClick.AddListener(
         [provider] { provider->ClickFullScreen(); });
     engine::GameObject& moreLabel = Child(more, "Test Ad Learn More Label", {0.0f, 0.0f});
-    Label(moreLabel, {460.0f, 110.0f}, "Learn more (test)", 40.0f, kWhite, true, 4);
+    Label(moreLabel, {460.0f, kLeastTap}, "Learn more (test)", 40.0f, kWhite, true, 4);
 
     engine::GameObject& close = Child(ad, kClose, {360.0f, 540.0f});
     close.tag = std::string(Tags::kButton);
-    Rect(close, {150.0f, 110.0f}, kInk, 4);
+    Rect(close, {150.0f, kLeastTap}, kInk, 4);
     auto* closeButton = close.AddComponent<engine::Button>();
     // Closing may end the hold at once: the next frame is the game's again.
     TestAdView* self = this;
@@ -163,7 +169,7 @@ void TestAdView::BuildFullScreen() {
     });
     close_ = closeButton;
     engine::GameObject& closeLabel = Child(close, "Test Ad Close Label", {0.0f, 0.0f});
-    closeLabel_ = &Label(closeLabel, {150.0f, 110.0f}, "", 36.0f, kWhite, true, 5);
+    closeLabel_ = &Label(closeLabel, {150.0f, kLeastTap}, "", kLeastText, kWhite, true, 5);
     fullScreen_ = &ad;
 }
 

@@ -402,7 +402,7 @@ TEST_F(FlowTest, AScriptedClickPressesOnlyWhatAFingerCouldPress) {
     EXPECT_EQ(eng->Find("Play Panel"), nullptr) << "Play lies under the settings panel";
     EXPECT_TRUE(
         log.Contains("Script line 2 (frame 194): click \"Play Button\": refused, a finger "
-                     "could not press it: a tap at its centre (540, 380) lands on "
+                     "could not press it: a tap at its centre (540, 400) lands on "
                      "\"Settings Panel\""))
         << ::testing::PrintToString(log.Texts());
 }

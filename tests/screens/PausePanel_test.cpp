@@ -31,10 +31,10 @@ TEST(PausePanelTest, TheAttributionAndTheChartCaptionKeepApart) {
     const Picture paused =
         Shoot({"paused", "TestScene", "3 click PauseBtn\n", 40, {}}, temp.Path().string(), &error);
     ASSERT_EQ(error, "");
-    // Below the speech bubble (its rim ends at y 238) and above the chart's first row (y 290):
-    // "- Tannie" ends right of the caption's last letter; the caption starts at the left.
-    const auto tannie = InkRows(paused, 412, 448, 242, 285);
-    const auto caption = InkRows(paused, 125, 300, 242, 285);
+    // "- Tannie" signs the line inside the speech bubble's lower right (its rim ends at y 240);
+    // the caption runs below the bubble, above the chart's first row (y 292).
+    const auto tannie = InkRows(paused, 360, 432, 196, 238);
+    const auto caption = InkRows(paused, 125, 300, 242, 290);
     ASSERT_GE(tannie.first, 0) << "\"- Tannie\" is drawn";
     ASSERT_GE(caption.first, 0) << "the caption is drawn";
     EXPECT_GE(caption.first - tannie.second, 6) << "rows between the two lines";

@@ -85,7 +85,7 @@ TEST(RunTimeTextsTest, LongNamesAndMessagesStayInTheirPlaces) {
          SignedIn("ann@example.com", "Ann") + board,
          SignedIn(kLongEmail, kLongName) + board,
          32,
-         {{"the score column", 400, 288, 472, 322}, leftOfCard, rightOfCard}},
+         {{"the score column", 400, 262, 462, 298}, leftOfCard, rightOfCard}},
         {"the menu's account button with a long name",
          SignedIn("ann@example.com", "Ann"),
          SignedIn(kLongEmail, kLongName),

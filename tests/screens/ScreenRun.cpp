@@ -37,6 +37,70 @@ std::string DropScript(int count) {
     return script;
 }
 
+std::vector<PlayerScreen> PlayerScreens() {
+    const std::string signUp = "2 click Account Button\n3 click SignUp Tab Button\n";
+    const std::string signedIn = signUp +
+                                 "4 text Email Input = ann@example.com\n"
+                                 "4 text Username Input = Ann\n"
+                                 "4 text Password Input = correct horse\n"
+                                 "4 text CPassword Input = correct horse\n"
+                                 "5 click SignUp Button\n";
+    const std::vector<Moment> moments = {
+        {"menu", "", "", 30, {}},
+        {"modes", "", "2 click Play Button\n", 30, {}},
+        {"credits", "", "2 click Credits Button\n", 30, {}},
+        {"settings", "", "2 click Settings Button\n", 30, {}},
+        {"login", "", "2 click Account Button\n", 30, {}},
+        // The errors of an empty sign-up, every field's at once.
+        {"signup", "", signUp + "4 click SignUp Button\n", 30, {}},
+        {"signed in", "", signedIn, 30, {}},
+        {"connection details",
+         "",
+         "2 click Account Button\n3 click Connection Details Button\n",
+         30,
+         {}},
+        {"leaderboard", "", "2 click Leaderboard Button\n", 60, {}},
+        {"endless", "TestScene", "", 30, {}},
+        {"pizza", "TestScene 1", "", 30, {}},
+        {"braai", "TestScene 2", "", 30, {}},
+        {"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
+        {"restart question",
+         "TestScene",
+         "3 click PauseBtn\n40 click Pause Restart Button\n",
+         50,
+         {}},
+        {"end", "TestScene", DropScript(280), 30000, {}},
+        {"pause settings",
+         "TestScene",
+         "3 click PauseBtn\n40 click Pause Settings Button\n",
+         70,
+         {}},
+    };
+    std::vector<PlayerScreen> screens;
+    for (const Moment& m : moments) {
+        screens.push_back({m, std::nullopt});
+    }
+    screens.push_back({{"saved game", "", "", 30, {}},
+                       Moment{"saved game", "TestScene", DropScript(3), 400, {}}});
+    // The board with a row: a score posted first from the developer tools.
+    screens.push_back({{"scores", "", "2 click Leaderboard Button\n", 60, {}},
+                       Moment{"scores",
+                              "",
+                              "2 click Credits Button\n4 click Test Tools Button\n"
+                              "6 click Post Score Button\n",
+                              30,
+                              {"--developer"}}});
+    return screens;
+}
+
+Picture ShootScreen(const PlayerScreen& screen, const std::string& workDir, std::string* error,
+                    const std::function<void(engine::Engine&)>& lastFrame) {
+    if (screen.before && Shoot(*screen.before, workDir, error).width == 0) {
+        return {};
+    }
+    return Shoot(screen.moment, workDir, error, nullptr, lastFrame);
+}
+
 Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error,
               std::string* dump, const std::function<void(engine::Engine&)>& lastFrame) {
     const fs::path dir = fs::path(workDir) / moment.name;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,25 @@ struct Moment {
     std::vector<std::string> extraArgs;
 };
 
+// A screen a player meets: the moment that shows it, after `before` when there is one, played
+// first in the same preference folder (a game left at its last frame is saved: what the menu's
+// Continue needs).
+struct PlayerScreen {
+    Moment moment;
+    std::optional<Moment> before;
+};
+
 // A script that taps on the dropper's row, a food every 100 frames (past the 1.5 s cooldown)
 // from frame 5, at five places near the middle, so that the pile grows and merges: 30 drops
 // make a mid-game pile, about 145 fill the container to the lid.
 [[nodiscard]] std::string DropScript(int count);
+
+// Every screen a player meets, at a moment where its controls and texts have settled: the
+// menu and each of its panels, the account panel signed out (both forms), signed in and with
+// its connection details open, the leaderboard empty and with a score, the settings, each play
+// scene, the pause panel, the restart question, the end panel, and the menu offering a saved game.
+// What the readability tests (text contrast, sizes of controls and texts) look at.
+[[nodiscard]] std::vector<PlayerScreen> PlayerScreens();
 
 // Plays the moment in a fresh preference folder under `workDir` and returns the full-size
 // picture (540 x 960); on failure an empty picture and *error. The folder starts with a fixed
@@ -35,5 +51,9 @@ struct Moment {
 [[nodiscard]] Picture Shoot(const Moment& moment, const std::string& workDir, std::string* error,
                             std::string* dump = nullptr,
                             const std::function<void(engine::Engine&)>& lastFrame = {});
+// The same for a player's screen: its `before`, then its moment.
+[[nodiscard]] Picture ShootScreen(const PlayerScreen& screen, const std::string& workDir,
+                                  std::string* error,
+                                  const std::function<void(engine::Engine&)>& lastFrame = {});
 
 }  // namespace screens

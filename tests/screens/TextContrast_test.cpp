@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Readable.h"
 #include "ScreenRun.h"
 #include "base/TempDir.h"
 #include "engine/core/Engine.h"
@@ -38,55 +39,6 @@ double Luminance(double r, double g, double b) {
 
 double Contrast(double a, double b) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-struct Label {
-    std::string object;
-    std::string text;
-    engine::Color colour;
-    engine::UiRect rect;  // field units, y up
-};
-
-bool IsAncestorOrSelf(const engine::GameObject* maybe, const engine::GameObject* of) {
-    for (const engine::GameObject* o = of; o != nullptr; o = o->GetTransform().Parent()) {
-        if (o == maybe) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether nothing covers a control: the front-most control at its centre, if any, is the
-// control's own object, button, card or panel.
-bool Uncovered(engine::Engine& e, const engine::UiControl& c) {
-    const engine::UiRect r = c.Rect();
-    const auto hits = e.GetUi().HitTest({r.centre.x, engine::kFieldHeight - r.centre.y});
-    return hits.empty() || IsAncestorOrSelf(hits.front().object, &c.GetGameObject());
-}
-
-bool Blank(const std::string& text) {
-    return text.find_first_not_of(" \n") == std::string::npos;
-}
-
-// The labels drawn in the last frame that nothing covers; an input field counts as a label
-// with its text, or its placeholder while empty (which names the field).
-std::vector<Label> ReadableLabels(engine::Engine& e) {
-    std::vector<Label> out;
-    for (engine::Text* t : e.FindObjectsOfType<engine::Text>()) {
-        if (t->Enabled() && t->CanvasVisible() && t->color.a > 0.0f && !Blank(t->text) &&
-            Uncovered(e, *t)) {
-            out.push_back({t->GetGameObject().name, t->text, t->color, t->Rect()});
-        }
-    }
-    for (engine::InputField* f : e.FindObjectsOfType<engine::InputField>()) {
-        const bool empty = f->text.empty();
-        const std::string& shown = empty ? f->placeholder : f->text;
-        if (f->Enabled() && f->CanvasVisible() && !Blank(shown) && Uncovered(e, *f)) {
-            out.push_back({f->GetGameObject().name, shown,
-                           empty ? f->placeholderColor : f->textColor, f->Rect()});
-        }
-    }
-    return out;
 }
 
 struct Seen {
@@ -146,39 +98,20 @@ Seen Measure(const Picture& p, const Label& label) {
     return seen;
 }
 
-std::string SignUpTab() {
-    return "2 click Account Button\n3 click SignUp Tab Button\n";
-}
-
 TEST(TextContrastTest, EveryReadableLabelStandsOutFromTheArtBehindIt) {
-    const std::vector<Moment> screens = {
-        {"menu", "", "", 30, {}},
-        {"modes", "", "2 click Play Button\n", 30, {}},
-        {"credits", "", "2 click Credits Button\n", 30, {}},
-        {"tools", "", "2 click Credits Button\n4 click Test Tools Button\n", 30, {"--developer"}},
-        {"settings", "", "2 click Settings Button\n", 30, {}},
-        {"login", "", "2 click Account Button\n", 30, {}},
-        {"signup", "", SignUpTab(), 30, {}},
-        {"leaderboard", "", "2 click Leaderboard Button\n", 60, {}},
-        {"endless", "TestScene", "", 30, {}},
-        {"pizza", "TestScene 1", "", 30, {}},
-        {"braai", "TestScene 2", "", 30, {}},
-        {"pause", "TestScene", "3 click PauseBtn\n", 40, {}},
-        {"end", "TestScene", DropScript(280), 30000, {}},
-        {"pause settings",
-         "TestScene",
-         "3 click PauseBtn\n40 click Pause Settings Button\n",
-         70,
-         {}},
-    };
+    std::vector<PlayerScreen> screens = PlayerScreens();
+    screens.push_back(
+        {{"tools", "", "2 click Credits Button\n4 click Test Tools Button\n", 30, {"--developer"}},
+         std::nullopt});
     const base::TempDir temp("contrast");
     int checked = 0;
-    for (const Moment& screen : screens) {
-        SCOPED_TRACE(screen.name);
+    for (const PlayerScreen& screen : screens) {
+        SCOPED_TRACE(screen.moment.name);
         std::vector<Label> labels;
         std::string error;
-        const Picture picture = Shoot(screen, temp.Path().string(), &error, nullptr,
-                                      [&labels](engine::Engine& e) { labels = ReadableLabels(e); });
+        const Picture picture =
+            ShootScreen(screen, temp.Path().string(), &error,
+                        [&labels](engine::Engine& e) { labels = ReadableLabels(e); });
         ASSERT_EQ(error, "");
         ASSERT_FALSE(labels.empty()) << "no label found in the last frame";
         for (const Label& label : labels) {

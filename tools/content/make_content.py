@@ -318,9 +318,10 @@ def ad_panel_buttons(y, xs, w):
     return [
         button("Watch Ad Button", watch_x, y, "Short ad", [
             {"object": "Watch Ad Button", "component": "WatchAdButton", "method": "WatchAd"}],
-               w=w, h=110, icon="icon_ad", size=36, components_after=[{"type": "WatchAdButton"}]),
-        button("Rewarded Ad Button", rewarded_x, y, "Video", [], w=w, h=110, icon="icon_video",
-               size=36, interactable=False,
+               w=w, h=MIN_TAP, icon="icon_ad", size=MIN_TEXT,
+               components_after=[{"type": "WatchAdButton"}]),
+        button("Rewarded Ad Button", rewarded_x, y, "Video", [], w=w, h=MIN_TAP,
+               icon="icon_video", size=MIN_TEXT, interactable=False,
                components_after=[{"type": "RewardedAdsButton",
                                   "_showAdButton": "Rewarded Ad Button",
                                   "_androidAdUnitId": "Rewarded_Android",
@@ -493,7 +494,7 @@ def play_scene(scene, suffix):
              "sortingOrder": 28}]},
         {"name": "Next Preview", "position": [NEXT_X, NEXT_Y], "components": [
             {"type": "SpriteRenderer", "sprite": "", "size": [86, 86], "sortingOrder": 30}]},
-        label("Next Caption", NEXT_X, NEXT_Y + 84, 160, 44, "Next", size=32),
+        label("Next Caption", NEXT_X, NEXT_Y + 86, 160, 50, "Next", size=MIN_TEXT),
         {"name": "Aim Line", "components": [
             {"type": "LineRenderer", "width": 6, "color": "#ffffff99", "dashLength": 24,
              "gapLength": 16, "sortingOrder": 5},
@@ -524,7 +525,7 @@ def play_scene(scene, suffix):
         *ability_objects(suffix),
         *hint_objects(),
         {"name": "PauseBtn", "tag": "Button", "position": [1000, TOP_BAR_Y], "components": [
-            {"type": "Image", "sprite": "icon_pause", "size": [100, 100]},
+            {"type": "Image", "sprite": "icon_pause", "size": [MIN_TAP, MIN_TAP]},
             {"type": "Button", "onClick": [call("PauseBtn", "PauseMenu", "PauseGame")]},
             {"type": "PauseMenu", "panel": "Pause Panel", "bounds": "Bounds",
              "foodDrop": "Capsule", "animator": "Pause Panel", "speech": "Tannie Speech"},
@@ -622,13 +623,13 @@ def mute_icon(button_name, follows):
     return {"type": "MuteIcon", "icon": f"{button_name} Icon", "follows": follows}
 
 
-def round_button(name, x, y, icon, on_click, caption=None, size=120, components=()):
+def round_button(name, x, y, icon, on_click, caption=None, size=MIN_TAP, components=()):
     children = [ui(f"{name} Icon", 0, 0, {"type": "Image", "sprite": icon,
                                           "size": [size * 0.6, size * 0.6],
                                           "raycastTarget": False})]
     if caption:
         children.append(ui(f"{name} Caption", 0, -size / 2 - 30,
-                           text(caption, 240, 50, size=30, bold=False)))
+                           text(caption, 260, 50, size=MIN_TEXT, bold=False)))
     return ui(name, x, y,
               {"type": "Image", "sprite": "button_round", "size": [size, size]},
               {"type": "Button", "onClick": on_click}, *components,
@@ -707,7 +708,7 @@ def end_panel():
         card("Lose Card", top, free_bottom, active=not hearts),
         card("Lose Card Hearts", top, hearts_bottom, active=hearts),
         # The daily challenge's date; DailyLabel hides it in other runs.
-        ui("Lose Daily Date", 0, 585, text("", 700, 36, size=28, bold=False),
+        ui("Lose Daily Date", 0, 585, text("", 700, 46, size=MIN_TEXT, bold=False),
            {"type": "DailyLabel"}),
         ui("Lose Title", 0, 520, text("Out of room!", 760, 110, size=84,
                                       outlineWidth=2, outlineColor="#ffffff")),
@@ -743,7 +744,7 @@ def end_panel():
                    text(str(START_HEARTS), 80, 80, size=56, align="MiddleLeft"),
                    {"type": "HeartsLabel"})]),
             ui("Heart Choices Caption", 82, 78,
-               text("Watch for +1 \u2665", 640, 50, size=34, bold=False)),
+               text("Watch for +1 \u2665", 640, 50, size=MIN_TEXT, bold=False)),
             *ad_panel_buttons(0, (-75, 240), 300)]),
         *[ui(name, 0, y, text("", 820, 80, size=30, bold=False, wrap=True, color="#fff6e0"),
              active=(name == notes[1][0]) == hearts) for name, y in notes],
@@ -787,10 +788,11 @@ def pause_panel(suffix):
            {"type": "Image", "sprite": "panel", "size": [700, 180], "color": "#fff6e0",
             "sliceBorder": 24, "raycastTarget": False}, children=[
                ui("Tannie Speech", 0, 0,
-                  text("", 640, 160, size=36, bold=False, wrap=True),
+                  text("", 640, 160, size=MIN_TEXT, bold=False, wrap=True),
                   {"type": "TannieSpeech", "tannieSpeech": "Tannie Speech",
                    "speeches": SPEECHES})]),
-        ui("Tannie Name", 200, 455, text("- Tannie", 300, 44, size=30, bold=False,
+        # Signs the line in the bubble's lower right, clear of the chart's caption below it.
+        ui("Tannie Name", 180, 512, text("- Tannie", 300, 50, size=MIN_TEXT, bold=False,
                                          align="MiddleRight")),
         tier_chart(suffix, 300),
         button("Pause Resume Button", 0, 40, "Resume",
@@ -839,7 +841,8 @@ def tier_chart(suffix, y, prefix=""):
     gap = 14
     # The caption's line sits clear of "- Tannie" above it, whose right end it would touch.
     children = [ui(f"{prefix}Tier Chart Caption", 0, 110,
-                   text("Two the same make the next one up", 760, 44, size=30, bold=False))]
+                   text("Two the same make the next one up", 760, 50, size=MIN_TEXT,
+                        bold=False))]
     for row_index, tiers in enumerate(rows):
         width = sum(size(t) for t in tiers) + gap * (len(tiers) - 1)
         x = -width / 2
@@ -883,10 +886,10 @@ def loss_objects(suffix):
         # Foods not yet settled below the lid flash the height limit while they stay here.
         box("Height Warning", mid, lid_y, inner, lid_h, layer="Ignore Raycast", trigger=True,
             tag="HeightWarning"),
-        ui("Ingame Best Caption", 70, 1760, text("BEST", 100, 44, size=30, bold=False)),
-        ui("Daily Label", 540, 1770, text("", 520, 44, size=30, bold=False),
+        ui("Ingame Best Caption", 75, 1760, text("BEST", 110, 50, size=MIN_TEXT, bold=False)),
+        ui("Daily Label", 540, 1770, text("", 520, 50, size=MIN_TEXT, bold=False),
            {"type": "DailyLabel"}),
-        ui("Ingame High Score", 200, 1760, text("0", 160, 50, size=38, align="MiddleLeft")),
+        ui("Ingame High Score", 215, 1760, text("0", 160, 50, size=MIN_TEXT, align="MiddleLeft")),
         # Under the best, clear of the held food (its reach starts at x 180).
         hearts_row("Play Hearts", 60, 1688),
         pause_panel(suffix),
@@ -941,7 +944,8 @@ def locked_mode_button(name, x, y, caption, on_click, w):
     caption_obj["components"][0]["color"] = LOCKED_TEXT
     caption_obj["components"][0]["size"][1] = 60
     b["children"].append(ui(f"{name} Soon", caption_obj["position"][0], -28,
-                            text("Coming soon", 300, 40, size=28, bold=False, color=LOCKED_TEXT)))
+                            text("Coming soon", 300, 44, size=MIN_TEXT, bold=False,
+                                 color=LOCKED_TEXT)))
     return b
 
 
@@ -966,15 +970,16 @@ def menu_scene():
         *backdrop_objects(),
         {"name": menu, "components": [
             {"type": "MainMenu", "panel": "Play Panel", "creditsMenu": "Credits Panel"}]},
-        ui("Title", 540, 1790, text("Grubtide", 700, 160, size=120, color=TEXT_GOLD,
+        # No taller than its letters: Continue, when shown, sits just below.
+        ui("Title", 540, 1790, text("Grubtide", 700, 120, size=120, color=TEXT_GOLD,
                                     outlineWidth=6, outlineColor="#ffd45a")),
         ui("Subtitle", 540, 1690, text("drop, merge, feast", 900, 70, size=44, bold=False)),
-        button("Play Button", 540, 1540, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
+        button("Play Button", 540, 1520, "Play", [call(menu, "MainMenu", "PlayGame")], w=560,
                h=140, icon="icon_play", face=BUTTON_MAIN, size=56),
-        button("Credits Button", 330, 1390, "Credits", [call(menu, "MainMenu", "ShowCredits")],
+        button("Credits Button", 330, 1375, "Credits", [call(menu, "MainMenu", "ShowCredits")],
                w=400),
         # Quitting is the desktop's; a browser tab has no app to close, and Credits spans both.
-        button("Quit Button", 750, 1390, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400,
+        button("Quit Button", 750, 1375, "Quit", [call(menu, "MainMenu", "QuitGame")], w=400,
                components_after=[{"type": "DesktopOnly", "widen": "Credits Button"}]),
         *account_menu_objects(),
         round_button("Menu Volume Button", 980, 1820, "icon_sound", [],
@@ -1079,13 +1084,13 @@ def connection_details():
            {"type": "PanelToggle"}, tag="Button", active=False, children=[
             ui("Connection Details Title", 0, 480, text("Connection details", 720, 80, size=52)),
             ui("Game Service Caption", 0, 390, text("Game service", 720, 56, size=MIN_TEXT,
-                                                    color=MUTED, align="MiddleLeft")),
+                                                    align="MiddleLeft")),
             # The leaderboard's sign-in writes its steps here, as one run of text.
             ui("Game Service Line", 0, 180, text("", 720, 340, size=MIN_TEXT, bold=False,
                                                  align="UpperLeft", wrap=True)),
             ui("Connection Details Note", 0, -380,
                text("The game service signs in when the leaderboard opens.", 720, 110,
-                    size=MIN_TEXT, bold=False, color=MUTED, wrap=True)),
+                    size=MIN_TEXT, bold=False, wrap=True)),
         ]),
     ]
 
@@ -1143,17 +1148,21 @@ LEADERBOARD_ROWS = 10
 MUTED = "#8a6a50"
 
 
+ROW_STEP = 78
+FIRST_ROW_Y = 400
+
+
 def leaderboard_row(i):
     """Row i (1 is the best): rank, name and score in columns over the highlight that marks the
     player's own row."""
     name = f"Leaderboard Row {i}"
-    return ui(name, 0, 320 - (i - 1) * 72, children=[
-        ui(f"{name} Mark", 0, 0, {"type": "Image", "sprite": "white", "size": [820, 70],
+    return ui(name, 0, FIRST_ROW_Y - (i - 1) * ROW_STEP, children=[
+        ui(f"{name} Mark", 0, 0, {"type": "Image", "sprite": "white", "size": [820, 74],
                                   "color": "#f6c24a88", "raycastTarget": False}, active=False),
-        ui(f"{name} Rank", -345, 0, text("", 70, 60, size=34, align="MiddleRight")),
-        ui(f"{name} Name", -45, 0, text("", 500, 60, size=34, bold=False, align="MiddleLeft",
-                                        **fits(26))),
-        ui(f"{name} Score", 300, 0, text("", 180, 60, size=34, align="MiddleRight")),
+        ui(f"{name} Rank", -345, 0, text("", 70, 66, size=MIN_TEXT, align="MiddleRight")),
+        ui(f"{name} Name", -45, 0, text("", 500, 66, size=MIN_TEXT, bold=False,
+                                        align="MiddleLeft", **fits(MIN_TEXT))),
+        ui(f"{name} Score", 300, 0, text("", 180, 66, size=MIN_TEXT, align="MiddleRight")),
     ])
 
 
@@ -1178,44 +1187,50 @@ LEADERBOARD_TABS = [("Endless", "ShowEndless"), ("Pizza", "ShowPizza"), ("Braai"
 
 
 def leaderboard_tab(i, name, method):
-    x = -320 + i * 160
-    tab = account_button(f"Leaderboard Tab {name}", x, 440, 148, 70, name, "Leaderboard",
-                         "Leaderboard", method, size=28)
-    tab["children"].insert(0, ui(f"Leaderboard Tab {name} Mark", 0, -40,
-                                 {"type": "Image", "sprite": "white", "size": [128, 8],
+    """Tab i: the first three in a row, the other two under them, each a finger's size."""
+    x, y = (-270 + i * 270, 720) if i < 3 else (-135 + (i - 3) * 270, 585)
+    tab = account_button(f"Leaderboard Tab {name}", x, y, 250, MIN_TAP, name, "Leaderboard",
+                         "Leaderboard", method, size=MIN_TEXT)
+    tab["children"].insert(0, ui(f"Leaderboard Tab {name} Mark", 0, -48,
+                                 {"type": "Image", "sprite": "white", "size": [200, 10],
                                   "color": "#c8871e", "raycastTarget": False}, active=False))
     return tab
 
 
 def leaderboard_panel():
-    """The leaderboard screen: a card above the dimmed menu with the title, the game-service
-    sign-in on a small line of its own, the column heads and rows, a message line with a retry
-    while the scores cannot be had, and a close button."""
+    """The leaderboard screen: a card above the dimmed menu with the title, the tabs, the column
+    heads and rows, a message line with a retry while the scores cannot be had, the player's own
+    best and their latest run, and a close button."""
     # The sign-in writes its steps here (several lines, never drawn); the account panel's
     # connection details show them on one line.
     sign_in = ui("Game Service Status", 0, 0, text("", 10, 10, size=20, enabled=False),
                  {"type": "Auth", "textBox": "Game Service Status"})
-    heads = [ui("Leaderboard Rank Head", -345, 380, text("#", 70, 44, size=28, bold=False,
-                                                         color=MUTED, align="MiddleRight")),
-             ui("Leaderboard Name Head", -45, 380, text("Player", 500, 44, size=28, bold=False,
-                                                        color=MUTED, align="MiddleLeft")),
-             ui("Leaderboard Score Head", 300, 380, text("Score", 180, 44, size=28, bold=False,
-                                                         color=MUTED, align="MiddleRight"))]
-    return modal("Leaderboard Panel", 13, (1300, 0), active=False, children=[
-        ui("Leaderboard Title", 0, 570, text("Leaderboard", 760, 100, size=72,
+    heads_y = 480
+    heads = [ui("Leaderboard Rank Head", -345, heads_y, text("#", 70, 50, size=MIN_TEXT,
+                                                             bold=False, color=MUTED,
+                                                             align="MiddleRight")),
+             ui("Leaderboard Name Head", -45, heads_y, text("Player", 500, 50, size=MIN_TEXT,
+                                                            bold=False, color=MUTED,
+                                                            align="MiddleLeft")),
+             ui("Leaderboard Score Head", 300, heads_y, text("Score", 180, 50, size=MIN_TEXT,
+                                                             bold=False, color=MUTED,
+                                                             align="MiddleRight"))]
+    return modal("Leaderboard Panel", 13, (1860, 0), active=False, children=[
+        ui("Leaderboard Title", 0, 850, text("Leaderboard", 760, 100, size=72,
                                              outlineWidth=2, outlineColor="#ffffff")),
         sign_in,
         *[leaderboard_tab(i, name, method) for i, (name, method) in enumerate(LEADERBOARD_TABS)],
         *heads,
         *[leaderboard_row(i) for i in range(1, LEADERBOARD_ROWS + 1)],
-        ui("Leaderboard Message", 0, 0, text("", 800, 120, size=36, bold=False, wrap=True)),
-        account_button("Leaderboard Retry Button", 0, -110, 300, 96, "Retry", "Leaderboard",
+        ui("Leaderboard Message", 0, 150, text("", 800, 150, size=MIN_TEXT, bold=False,
+                                               wrap=True)),
+        account_button("Leaderboard Retry Button", 0, -30, 300, MIN_TAP, "Retry", "Leaderboard",
                        "Leaderboard", "Retry"),
-        ui("Leaderboard Own Line", 0, -392, text("", 800, 44, size=32)),
+        ui("Leaderboard Own Line", 0, -410, text("", 800, 56, size=MIN_TEXT)),
         # Three lines of the run's state (a refusal's reason can be long), clear of the button.
-        ui("Leaderboard Run Line", 0, -462, text("", 800, 96, size=24, bold=False, wrap=True,
-                                                 color=MUTED)),
-        account_button("Close Leaderboard Button", 0, -570, 360, 96, "Close",
+        ui("Leaderboard Run Line", 0, -545, text("", 800, 150, size=MIN_TEXT, bold=False,
+                                                 wrap=True, color=MUTED)),
+        account_button("Close Leaderboard Button", 0, -800, 400, MIN_TAP, "Close",
                        "Leaderboard Screen", "LeaderboardScreen", "Close"),
     ])
 
@@ -1239,8 +1254,9 @@ def account_menu_objects():
         "errorColor": ERROR_RED, "noteColor": NOTE_GREEN}
     # The game manager hides this whole object in hearts mode.
     accounts = ui("Login And SignUp Panel", 0, 0, panel_fields, children=[
-        account_button("Account Button", 540, 1090, 820, 110, "Log in / Sign up",
-                       "Login And SignUp Panel", "AccountPanel", "Open", size=46, fit_size=34),
+        account_button("Account Button", 540, 1080, 820, MIN_TAP, "Log in / Sign up",
+                       "Login And SignUp Panel", "AccountPanel", "Open", size=46,
+                       fit_size=MIN_TEXT),
         account_panel(),
     ])
     screen = ui("Leaderboard Screen", 0, 0, leaderboard_fields(), children=[leaderboard_panel()])
@@ -1248,7 +1264,7 @@ def account_menu_objects():
         {"name": "Backend", "components": [{"type": "BackendInit"}]},
         accounts,
         {"name": "Leaderboard", "components": [{"type": "Leaderboard"}]},
-        account_button("Leaderboard Button", 540, 1235, 820, 110, "Leaderboard", "Leaderboard",
+        account_button("Leaderboard Button", 540, 1225, 820, MIN_TAP, "Leaderboard", "Leaderboard",
                        "Leaderboard", "OpenLeaderboard", size=46, icon="icon_leaderboard"),
         screen,
     ]
@@ -1286,7 +1302,7 @@ def volume_slider(name, y, caption):
            {"type": "Image", "sprite": "bar_bg", "size": [w, 44], "raycastTarget": False},
            # Taller than the track, easy to catch with a finger; as wide as the track, so the
            # handle travels from one end of the fill to the other.
-           {"type": "Slider", "size": [w, 100], "step": 0.1, "fill": f"{name} Fill",
+           {"type": "Slider", "size": [w, MIN_TAP], "step": 0.1, "fill": f"{name} Fill",
             "handle": f"{name} Handle"},
            children=[
                ui(f"{name} Fill", 0, 0,
@@ -1316,8 +1332,8 @@ def settings_panel():
                text("Reduce motion", 400, 60, size=44, align="MiddleLeft")),
             button("Settings Motion Button", 250, -140, "Off",
                    [call("Settings Panel", "SettingsPanel", "ToggleReduceMotion")], w=200,
-                   h=100, size=44),
-            ui("Settings Mute State", 0, -270, text("", 760, 60, size=36, bold=False)),
+                   h=MIN_TAP, size=44),
+            ui("Settings Mute State", 0, -270, text("", 760, 60, size=MIN_TEXT, bold=False)),
             button("Settings Close Button", 0, -400, "Close",
                    [call("Settings Panel", "SettingsPanel", "Hide")], w=360),
         ])
@@ -1345,9 +1361,9 @@ def comfort_objects(in_play):
     else:
         # Shown only with a saved game, in the tagline's place just above Play.
         objects.append(button(
-            "Continue Button", 540, 1668, "Continue", [call("Continue Button", "ContinueRun",
+            "Continue Button", 540, 1665, "Continue", [call("Continue Button", "ContinueRun",
                                                             "Continue")],
-            w=460, h=92, icon="icon_play", face=BUTTON_MAIN, size=44, icon_size=56,
+            w=460, h=MIN_TAP, icon="icon_play", face=BUTTON_MAIN, size=44, icon_size=64,
             components_after=[{"type": "ContinueRun", "hides": "Subtitle"}]))
         objects.append(settings_button("Settings Button", 100, 1820))
     return objects
