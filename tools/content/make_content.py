@@ -507,13 +507,14 @@ def play_scene(scene, suffix):
         # One tap on the strip shows the whole chain, to tier 11; its "...11" says there is more.
         {"name": "Tier Strip", "tag": "Button", "position": [strip_x0 + 200, TOP_BAR_Y],
          "components": [
-            {"type": "Image", "sprite": "panel", "size": [500, 96], "color": "#ffffffcc",
+            {"type": "Image", "sprite": "panel", "size": [500, MIN_TAP], "color": "#ffffffcc",
              "sliceBorder": 24},
             {"type": "Button", "onClick": [call("Chain Card", "TierChain", "Toggle")]},
             {"type": "Hierarchy", "foods": [f"Tier {t}" for t in range(1, 6)],
              "foodDrop": "Capsule", "circle": "Ring"}]},
         *strip,
-        label("Tier Strip More", strip_x0 + 5 * 80 - 8, TOP_BAR_Y, 84, 60, "\u202611", size=34),
+        label("Tier Strip More", strip_x0 + 5 * 80 - 8, TOP_BAR_Y, 84, 60, "\u202611",
+              size=MIN_TEXT),
         chain_card(suffix),
         {"name": "Ring", "position": [strip_x0, TOP_BAR_Y], "components": [
             {"type": "Image", "sprite": "ring", "size": [84, 84], "sortingOrder": 1,
@@ -746,7 +747,8 @@ def end_panel():
             ui("Heart Choices Caption", 82, 78,
                text("Watch for +1 \u2665", 640, 50, size=MIN_TEXT, bold=False)),
             *ad_panel_buttons(0, (-75, 240), 300)]),
-        *[ui(name, 0, y, text("", 820, 80, size=30, bold=False, wrap=True, color="#fff6e0"),
+        *[ui(name, 0, y, text("", 820, 96, size=MIN_TEXT, bold=False, wrap=True,
+                              color="#fff6e0"),
              active=(name == notes[1][0]) == hearts) for name, y in notes],
     ])
     return ui("Lose Panel", 540, 960,
