@@ -7,24 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/AccountRules.h"
+
 namespace grubtide::server {
 
-inline constexpr std::size_t kMinPasswordCharacters = 8;
-inline constexpr std::size_t kMaxPasswordCharacters = 128;
+// The e-mail and password rules live in base/, where the game checks them too.
+using base::CheckEmail;
+using base::CheckPassword;
+using base::kMaxPasswordCharacters;
+using base::kMinPasswordCharacters;
 inline constexpr std::size_t kMaxDisplayNameCharacters = 40;
 inline constexpr std::size_t kMinSecretBytes = 32;
 inline constexpr std::size_t kMaxSecretBytes = 256;
 
-// An address of the usual form local@domain.tld in ASCII: at most 254 bytes, a local part of at
-// most 64 bytes without leading, trailing or doubled dots, a domain of letter/digit/hyphen labels
-// and an alphabetic top-level label.
-[[nodiscard]] std::string CheckEmail(std::string_view email);
-
 // E-mail addresses compare without regard to ASCII case; this is the form stored and looked up.
 [[nodiscard]] std::string NormalizeEmail(std::string_view email);
-
-// Well-formed UTF-8 of kMinPasswordCharacters to kMaxPasswordCharacters code points.
-[[nodiscard]] std::string CheckPassword(std::string_view password);
 
 // A display name as a player typed it, made fit to stand beside everyone else's on a board: the
 // Unicode NFC form, without the spaces and invisible characters at either end. Nullopt, with

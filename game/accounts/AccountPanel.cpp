@@ -1,5 +1,8 @@
 #include "game/accounts/AccountPanel.h"
 
+#include <vector>
+
+#include "base/AccountRules.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -24,6 +27,7 @@ constexpr std::size_t kCaptionNameCharacters = 18;
 
 constexpr std::string_view kLoginPasswordInput = "Password Login Input";
 constexpr const char* kSomethingWrong = "Something went wrong. Please try again.";
+constexpr std::string_view kEmailInput = "Email Input";
 constexpr std::string_view kPasswordInput = "Password Input";
 constexpr std::string_view kCPasswordInput = "CPassword Input";
 
@@ -194,10 +198,33 @@ void AccountPanel::ClearMessages(Form form) {
 
 void AccountPanel::Show(Form form, const Message& message) {
     ClearMessages(form);
+    Place(form, message);
+}
+
+void AccountPanel::Place(Form form, const Message& message) {
     if (Text* label = Label(form, message.spot)) {
         label->text = message.words;
         label->color = message.isError ? errorColor : noteColor;
     }
+}
+
+std::vector<AccountPanel::Message> AccountPanel::SignUpFaults() const {
+    const auto textOf = [this](std::string_view name) {
+        const auto* field = FindComponent<InputField>(GetEngine(), name);
+        return field != nullptr ? field->text : std::string();
+    };
+    const std::string password = textOf(kPasswordInput);
+    std::vector<Message> faults;
+    for (const std::string& problem :
+         {base::CheckEmail(textOf(kEmailInput)), base::CheckPassword(password)}) {
+        if (!problem.empty()) {
+            faults.push_back(Explain(Form::kSignUp, Status::Failed(problem)));
+        }
+    }
+    if (password != textOf(kCPasswordInput)) {
+        faults.push_back(Explain(Form::kSignUp, Status::Failed("Password mismatch")));
+    }
+    return faults;
 }
 
 void AccountPanel::ClearPasswords(Form form) {
@@ -305,7 +332,15 @@ void AccountPanel::SignUp() {
         ClearPasswords(Form::kSignUp);
         return;
     }
-    Show(Form::kSignUp, {Spot::kButton, "Creating your account\u2026", false});
+    // Every field's fault at once, as far as the form can tell before the server answers; the
+    // press still goes to the account component, which logs and stops at a mismatch.
+    const std::vector<Message> faults = SignUpFaults();
+    for (const Message& fault : faults) {
+        Place(Form::kSignUp, fault);
+    }
+    if (faults.empty()) {
+        Show(Form::kSignUp, {Spot::kButton, "Creating your account\u2026", false});
+    }
     backend->SignUp(AccountServices::OnMain<AccountPanel, Status>(*this, [](AccountPanel& self,
                                                                             const Status& outcome) {
         const Message message =
@@ -319,7 +354,9 @@ void AccountPanel::SignUp() {
             note->text = message.words;
             note->color = message.isError ? self.errorColor : self.noteColor;
         } else {
-            self.Show(Form::kSignUp, message);
+            // Beside the faults the form found itself: the button's progress line gives way.
+            SetLabel(self.signUpError, "");
+            self.Place(Form::kSignUp, message);
         }
     }));
     ClearPasswords(Form::kSignUp);

@@ -1,7 +1,8 @@
 // The menu's account panel: one menu button that shows who is signed in and opens a panel with
 // the log-in and sign-up forms while nobody is, only the name and "Log out" while someone is,
 // and each account error beside the field or button it belongs to, in a player's words (the log
-// keeps its lines).
+// keeps its lines). A sign-up shows every field's fault the form can find at once, beside what
+// the server answers.
 //
 // The panel's buttons call this component, which passes each press on to the surviving
 // BackendInit::instance; a reloaded menu's own copy of BackendInit is gone after its first
@@ -13,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
@@ -88,7 +90,12 @@ public:
 
 private:
     void ClearMessages(Form form);
+    // Shows the message alone on its form (Show), or beside those already there (Place).
     void Show(Form form, const Message& message);
+    void Place(Form form, const Message& message);
+    // What the sign-up form's fields break of the account rules (base/AccountRules.h) and the
+    // confirmation, one message per field.
+    [[nodiscard]] std::vector<Message> SignUpFaults() const;
     void Refresh();
     void ClearPasswords(Form form);
     [[nodiscard]] engine::Text* Label(Form form, Spot spot) const;

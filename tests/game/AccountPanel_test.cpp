@@ -36,8 +36,8 @@ struct ErrorCase {
     const char* name;
     bool signUp;
     std::string email, password, confirm;
-    std::string messageAt;  // the label that shows the message
-    std::string words;
+    // The labels that show a message, and the words; every other label stays empty.
+    std::vector<std::pair<std::string, std::string>> messages;
     std::string logLine;  // the Part's line, still logged
 };
 
@@ -45,20 +45,51 @@ TEST_P(AccountPanelTest, EachErrorShowsBesideItsFieldAndPasswordsAreClearedAfter
     OwnAccount("taken@example.com");
     LoadMenu();
     const std::vector<ErrorCase> cases = {
-        {"passwords differ", true, "new@example.com", kPassword, "correct horsE", "CPassword Error",
-         "The two passwords are not the same.", "error: Password mismatch"},
-        {"bad e-mail", true, "new@example", kPassword, kPassword, "Email Error",
-         "Enter an e-mail address like name@example.com.",
+        {"passwords differ",
+         true,
+         "new@example.com",
+         kPassword,
+         "correct horsE",
+         {{"CPassword Error", "The two passwords are not the same."}},
+         "error: Password mismatch"},
+        {"bad e-mail",
+         true,
+         "new@example",
+         kPassword,
+         kPassword,
+         {{"Email Error", "Enter an e-mail address like name@example.com."}},
          "error: Account creation encountered an error: Invalid e-mail address"},
-        {"short password", true, "new@example.com", "short", "short", "Password Error",
-         "Use at least 8 characters.",
+        {"short password",
+         true,
+         "new@example.com",
+         "short",
+         "short",
+         {{"Password Error", "Use at least 8 characters."}},
          "error: Account creation encountered an error: Password must be at least 8 characters"},
-        {"taken e-mail", true, "Taken@example.com", kPassword, kPassword, "Email Error",
-         "This e-mail already has an account. Log in instead.",
+        // Regression: only the mismatch showed, the e-mail and the short password passed.
+        {"every field wrong at once",
+         true,
+         "ada@",
+         "abc",
+         "abd",
+         {{"Email Error", "Enter an e-mail address like name@example.com."},
+          {"Password Error", "Use at least 8 characters."},
+          {"CPassword Error", "The two passwords are not the same."}},
+         "error: Password mismatch"},
+        {"taken e-mail",
+         true,
+         "Taken@example.com",
+         kPassword,
+         kPassword,
+         {{"Email Error", "This e-mail already has an account. Log in instead."}},
          "error: Account creation encountered an error: An account with this e-mail address "
          "already exists"},
-        {"wrong password", false, "taken@example.com", "wrong horse", "", "Login Error",
-         "Wrong e-mail or password.",
+        {"wrong password",
+         false,
+         "taken@example.com",
+         "wrong horse",
+         "",
+         {{"Login Error", "Wrong e-mail or password."}},
          "error: Email sign-in encountered an error: Wrong e-mail or password"},
     };
     for (const ErrorCase& c : cases) {
@@ -76,13 +107,19 @@ TEST_P(AccountPanelTest, EachErrorShowsBesideItsFieldAndPasswordsAreClearedAfter
         WaitForLine(c.logLine.substr(c.logLine.find(": ") + 2));
         Settle();
         EXPECT_EQ(Lines(), std::vector<std::string>{c.logLine});
+        auto* panel = FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>();
         for (const char* name :
              {"Email Login Error", "Password Login Error", "Login Error", "Email Error",
               "Username Error", "Password Error", "CPassword Error", "SignUp Error"}) {
-            EXPECT_EQ(TextOf(name), name == c.messageAt ? c.words : "") << name;
+            std::string wanted;
+            for (const auto& [at, words] : c.messages) {
+                wanted = at == name ? words : wanted;
+            }
+            EXPECT_EQ(TextOf(name), wanted) << name;
+            if (!wanted.empty()) {
+                EXPECT_EQ(FindAny(name)->GetComponent<engine::Text>()->color, panel->errorColor);
+            }
         }
-        auto* panel = FindAny("Login And SignUp Panel")->GetComponent<AccountPanel>();
-        EXPECT_EQ(FindAny(c.messageAt)->GetComponent<engine::Text>()->color, panel->errorColor);
         EXPECT_EQ(TextOf(c.signUp ? "Email Input" : "Email Login Input"), c.email)
             << "the e-mail stays for the next try";
         EXPECT_TRUE(Shown("Account Panel"));
