@@ -1189,12 +1189,13 @@ LEADERBOARD_TABS = [("Endless", "ShowEndless"), ("Pizza", "ShowPizza"), ("Braai"
 
 
 def leaderboard_tab(i, name, method):
-    """Tab i: the first three in a row, the other two under them, each a finger's size."""
-    x, y = (-270 + i * 270, 720) if i < 3 else (-135 + (i - 3) * 270, 585)
-    tab = account_button(f"Leaderboard Tab {name}", x, y, 250, MIN_TAP, name, "Leaderboard",
+    """Tab i: the first three in a row, the other two (wider, for "Unverified") under them,
+    each a finger's size."""
+    x, y, w = (-270 + i * 270, 720, 250) if i < 3 else (-200 + (i - 3) * 400, 585, 380)
+    tab = account_button(f"Leaderboard Tab {name}", x, y, w, MIN_TAP, name, "Leaderboard",
                          "Leaderboard", method, size=MIN_TEXT)
     tab["children"].insert(0, ui(f"Leaderboard Tab {name} Mark", 0, -48,
-                                 {"type": "Image", "sprite": "white", "size": [200, 10],
+                                 {"type": "Image", "sprite": "white", "size": [w - 50, 10],
                                   "color": "#c8871e", "raycastTarget": False}, active=False))
     return tab
 
