@@ -1,23 +1,27 @@
 // What the sine and cosine cost in a play frame. Box2D asks for them throughout a step (a
 // rotation per body, per contact and solver pass, per time-of-impact probe). In this program
-// Box2D's sinf, cosf and sincosf are the ones below, which answer one of four ways:
+// Box2D's sinf, cosf and sincosf are the ones below, which answer one of five ways:
 //   exact      base::SinCos, as the game has it,
-//   replay     this very frame's answers, written down before it by a fifth engine (which
-//              takes the long way, so the exact engine's kept answers are its own), handed back
-//              in order: what the frame costs when the trigonometry costs no more than reading
-//              a list,
+//   lookup     this very frame's answers, written down before it by a sixth engine (which takes
+//              the long way, so the exact engine's kept answers are its own), handed back in
+//              order once the angle asked for is read: what the frame costs when the
+//              trigonometry costs no more than a function that returns as soon as it has its
+//              argument (the floor the shares are taken against),
+//   list       the same answers handed back in order without waiting for the angle: no real
+//              function can answer before it is asked, so this floor is lower still,
 //   reference  base::SinCosReference, the long way to the same bits (what the game had before),
 //   library    the C library's sincosf (it rounds a result differently now and then, so its
 //              world drifts from the others').
 // Each way runs in an engine of its own, every engine in the real play scene with the same
-// game, frame for frame: the writing engine first, the four timed ones in turn after it. The game's
-// single instances (the game manager, the mute manager, the account component) are set to each
-// engine's own before its frame. Two games: "pile", 80 foods kept awake in the container
+// game, frame for frame: the writing engine first, the five timed ones in turn after it. The
+// game's single instances (the game manager, the mute manager, the account component) are set
+// to each engine's own before its frame. Two games: "pile", 80 foods kept awake in the container
 // (PlayPile's awake pile), and "bot", a game with a drop whenever dropping is open (PlayScene's
-// bot). Counters: each way's median frame in microseconds, the sine and cosine's share of a frame
-// (1 - the median over frames of replay frame / that way's frame; the list read the replay costs is
-// left in the floor), and the calls per frame. A replay that is not asked for exactly what the
-// exact engine was asked stops the benchmark with an error.
+// bot). Counters: each way's median frame in microseconds; the sine and cosine's share of a
+// frame, 1 - the median over frames of (floor frame / that way's frame), against the lookup
+// floor (<way>_share) and the list floor (<way>_share_of_list); and the calls per frame. A
+// replay that is not asked for exactly what the writing engine was asked stops the benchmark
+// with an error.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -45,9 +49,10 @@
 
 namespace {
 
-enum class Way { Record, Exact, Replay, Reference, Library };
-constexpr std::array<const char*, 5> kWayNames = {"record", "exact", "replay", "reference",
-                                                  "library"};
+enum class Way { Record, Exact, Lookup, List, Reference, Library };
+constexpr int kWays = 6;
+constexpr std::array<const char*, kWays> kWayNames = {"record", "exact",     "lookup",
+                                                      "list",   "reference", "library"};
 
 struct Answer {
     std::uint32_t input = 0;
@@ -62,6 +67,7 @@ struct Trig {
     bool parted = false;       // the replay was asked for something else
     std::uint64_t calls = 0;   // over the timed frames
     void (*library)(float, float*, float*) = nullptr;
+    std::uint32_t zero = 0;  // set at run time, so the lookup's wait is not optimised away
 };
 Trig trig;
 
@@ -80,11 +86,22 @@ void Answered(float x, float* sine, float* cosine) {
         case Way::Exact:
             base::SinCos(x, sine, cosine);
             return;
-        case Way::Replay:
+        case Way::Lookup:
+        case Way::List:
             if (trig.next < trig.tape.size() && trig.tape[trig.next].input == Bits(x)) {
                 const auto& a = trig.tape[trig.next++];
-                *sine = a.sine;
-                *cosine = a.cosine;
+                if (trig.way == Way::List) {
+                    *sine = a.sine;
+                    *cosine = a.cosine;
+                    return;
+                }
+                // The answer waits for the angle: mixed with its bits and'ed with a zero the
+                // compiler cannot see through.
+                const std::uint32_t wait = Bits(x) & trig.zero;
+                const std::uint32_t s = Bits(a.sine) ^ wait;
+                const std::uint32_t c = Bits(a.cosine) ^ wait;
+                std::memcpy(sine, &s, sizeof s);
+                std::memcpy(cosine, &c, sizeof c);
                 return;
             }
             trig.parted = true;
@@ -142,7 +159,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One engine of the five, with its own preference folder and single instances.
+// One engine of the six, with its own preference folder and single instances.
 struct Twin {
     Way way = Way::Exact;
     std::unique_ptr<engine::Engine> eng;
@@ -235,14 +252,15 @@ double Median(std::vector<double> v) {
 void BM_TrigShareOfAPlayFrame(benchmark::State& state) {
     const Game game = state.range(0) == 0 ? Game::Pile : Game::Bot;
     engine::Log::SetStderr(false);
+    trig.zero = static_cast<std::uint32_t>(state.range(0)) & 0U;
     trig.library = reinterpret_cast<void (*)(float, float*, float*)>(dlsym(RTLD_NEXT, "sincosf"));
     if (trig.library == nullptr) {
         state.SkipWithError("the C library's sincosf was not found");
         return;
     }
     // The writing engine first; the others take turns after it.
-    std::array<Twin, 5> twins;
-    for (int w = 0; w < 5; ++w) {
+    std::array<Twin, kWays> twins;
+    for (int w = 0; w < kWays; ++w) {
         if (const std::string error =
                 SetUp(twins[static_cast<size_t>(w)], static_cast<Way>(w), game);
             !error.empty()) {
@@ -251,7 +269,7 @@ void BM_TrigShareOfAPlayFrame(benchmark::State& state) {
         }
     }
     const int frames = game == Game::Pile ? kPileFrames : kBotFrames;
-    std::array<bool, 5> down{};
+    std::array<bool, kWays> down{};
     trig.calls = 0;
     trig.parted = false;
     trig.tape.reserve(1 << 16);
@@ -259,8 +277,10 @@ void BM_TrigShareOfAPlayFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         for (int f = 0; f < frames; ++f, ++round) {
-            const std::array<int, 5> order = {0, 1 + round % 4, 1 + (round + 1) % 4,
-                                              1 + (round + 2) % 4, 1 + (round + 3) % 4};
+            std::array<int, kWays> order{};  // the writer, then the others in turn
+            for (int k = 1; k < kWays; ++k) {
+                order[static_cast<size_t>(k)] = 1 + (round + k - 1) % (kWays - 1);
+            }
             trig.tape.clear();
             for (const int w : order) {
                 Twin& t = twins[static_cast<size_t>(w)];
@@ -277,7 +297,7 @@ void BM_TrigShareOfAPlayFrame(benchmark::State& state) {
                 if (t.way == Way::Record) {
                     trig.calls += trig.tape.size();
                 }
-                if (t.way == Way::Replay && trig.next != trig.tape.size()) {
+                if ((t.way == Way::Lookup || t.way == Way::List) && trig.next != trig.tape.size()) {
                     trig.parted = true;
                 }
                 t.Leave();
@@ -289,23 +309,28 @@ void BM_TrigShareOfAPlayFrame(benchmark::State& state) {
         state.SkipWithError("the replay engine was asked for other angles than the exact one");
         return;
     }
-    const std::vector<double>& floor = twins[static_cast<size_t>(Way::Replay)].frameUs;
+    const auto shareOver = [&](const Twin& t, Way floorWay) {
+        const std::vector<double>& floor = twins[static_cast<size_t>(floorWay)].frameUs;
+        std::vector<double> ratios(t.frameUs.size());
+        for (size_t i = 0; i < ratios.size(); ++i) {
+            ratios[i] = floor[i] / t.frameUs[i];
+        }
+        return 1.0 - Median(ratios);
+    };
     for (const Twin& t : twins) {
         if (t.way == Way::Record) {
             continue;
         }
         const std::string name = kWayNames[static_cast<int>(t.way)];
         state.counters[name + "_us"] = Median(t.frameUs);
-        if (t.way == Way::Replay) {
+        if (t.way == Way::Lookup || t.way == Way::List) {
             continue;
         }
-        std::vector<double> ratios(t.frameUs.size());
-        for (size_t i = 0; i < ratios.size(); ++i) {
-            ratios[i] = floor[i] / t.frameUs[i];
-        }
-        state.counters[name + "_share"] = 1.0 - Median(ratios);
+        state.counters[name + "_share"] = shareOver(t, Way::Lookup);
+        state.counters[name + "_share_of_list"] = shareOver(t, Way::List);
     }
-    const double timedFrames = static_cast<double>(floor.size());
+    const double timedFrames =
+        static_cast<double>(twins[static_cast<size_t>(Way::Lookup)].frameUs.size());
     state.counters["calls_per_frame"] = static_cast<double>(trig.calls) / timedFrames;
 }
 
