@@ -28,6 +28,15 @@ std::string AsciiLower(std::string_view text) {
     return out;
 }
 
+std::string WithThousands(std::int64_t count) {
+    std::string digits = std::to_string(count);
+    const int first = digits.starts_with('-') ? 1 : 0;
+    for (int at = static_cast<int>(digits.size()) - 3; at > first; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
 #if defined(__cpp_lib_to_chars)
 
 bool ParseDouble(std::string_view text, double* out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace base {
 
 // `text` with A-Z turned into a-z; other bytes, UTF-8 included, unchanged.
 [[nodiscard]] std::string AsciiLower(std::string_view text);
+
+// A count for people to read: 1204 -> "1,204".
+[[nodiscard]] std::string WithThousands(std::int64_t count);
 
 // A decimal number spelled as std::from_chars reads one: an optional '-', digits with an
 // optional fraction, an optional exponent; nothing before or after. False when `text` is not

@@ -99,6 +99,20 @@ install(CODE "
   configure_file(\"${packaging}/grubtide-server.service.in\" \"\${unit}\" @ONLY)
 " COMPONENT server)
 
+# The logrotate rule for the server's log files: in /etc for the prefix /usr (a package), else
+# in the prefix's own etc (file(INSTALL) puts DESTDIR in front); a package marks it a conffile,
+# so an operator's edits are kept.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(etc \"/etc\")
+  else()
+    set(etc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}\")
+  endif()
+  file(INSTALL \"${packaging}/grubtide-server.logrotate\"
+       DESTINATION \"\${etc}/logrotate.d\" RENAME grubtide-server)
+" COMPONENT server)
+file(WRITE ${configured}/conffiles "/etc/logrotate.d/grubtide-server\n")
+
 # The Debian packages (cpack -G DEB in the build folder), one per component, under /usr. Their
 # library dependencies come from dpkg-shlibdeps; the game's font from fonts-dejavu-core.
 set(CPACK_PACKAGE_NAME grubtide)
@@ -125,6 +139,7 @@ ends when the foods pile over the top. Accounts, records and the leaderboard
 work offline, or against a grubtide-server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME grubtide-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${configured}/conffiles)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "backend server of the Grubtide game
 Keeps the game's accounts, player records and leaderboards in SQLite or
 PostgreSQL and serves them over HTTP and JSON, behind a reverse proxy with

@@ -68,7 +68,7 @@ void WarnOnce(ApiContext& context, std::atomic<std::int64_t>& warnedUntilMs, std
     std::int64_t warned = warnedUntilMs.load();
     while (context.Now() >= warned) {
         if (warnedUntilMs.compare_exchange_weak(warned, untilMs)) {
-            WriteErrorLog(context.config.errorLog, line);
+            context.config.errorLog.Write(line);
             return;
         }
     }

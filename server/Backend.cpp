@@ -142,15 +142,13 @@ Response Backend::Ready(const Request& request) {
 }
 
 void Backend::LogError(std::string_view kind, const Request& request, std::string_view what) const {
-    if (context_->config.errorLog == nullptr) {
-        return;
-    }
     // The path only: a query may hold values a client did not mean to be kept.
     const std::string_view path =
         std::string_view(request.target).substr(0, request.target.find('?'));
     std::string line(kind);
     line.append(" on ").append(request.method).append(" ").append(path).append(": ").append(what);
-    WriteErrorLog(context_->config.errorLog, line);
+    // Alike when the failure is: the same one on every path is one outage.
+    context_->config.errorLog.Write(std::string(kind) + ": " + std::string(what), line);
 }
 
 void Backend::PruneNow() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ErrorLog.h"
 #include "PasswordHasher.h"
 #include "RateLimit.h"
 
@@ -70,8 +71,8 @@ struct BackendConfig {
     Clock clock = SystemClock();
 
     // Where failures of the store and unexpected errors are written, one timestamped line
-    // each; never a token, a password or a body. Not closed by the backend.
-    std::FILE* errorLog = stderr;
+    // each, repeats summed (ErrorLog.h); never a token, a password or a body.
+    ErrorLog errorLog = ErrorLog(stderr);
 };
 
 }  // namespace grubtide::server

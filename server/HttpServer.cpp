@@ -47,6 +47,9 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kMaxLingerBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxLingering = 64;  // beyond this many at once, close at once
 constexpr std::string_view kHealthPath = "/healthz";
+// Refusals written to the access log per client address and window; the rest are summed.
+constexpr auto kSampleWindow = std::chrono::seconds(1);
+constexpr std::int64_t kRefusalsWrittenPerWindow = 5;
 
 const char* ReasonPhrase(int status) {
     switch (status) {
@@ -338,6 +341,8 @@ private:
     void Sweep();
     [[nodiscard]] std::string ClientAddress(const Connection& connection) const;
     void LogAccess(const Connection& connection, int status, std::size_t bytes);
+    // Writes the sums of refusals not written, of the windows that are over (or all).
+    void EndSamples(bool all);
 
     Backend& backend_;
     HttpServerOptions options_;
@@ -354,6 +359,13 @@ private:
     // Connections waiting for a request, the one that has waited longest first: at the limit
     // it makes room for a new one.
     std::list<Connection*> waiting_;
+    // Refusals logged per client address in the current window (LogAccess).
+    struct Sample {
+        SteadyClock::time_point start;
+        std::int64_t written = 0;
+        std::int64_t skipped = 0;
+    };
+    std::unordered_map<std::string, Sample> refusals_;
     std::unordered_map<std::string, unsigned> perAddress_;
     std::uint64_t nextId_ = 2;
 
@@ -490,6 +502,7 @@ void HttpServer::Loop::Run() {
                 Close(*connection);
             }
             if (connections_.empty()) {
+                EndSamples(true);
                 return;
             }
         }
@@ -1220,6 +1233,7 @@ void HttpServer::Loop::Close(Connection& connection) {
 }
 
 void HttpServer::Loop::Sweep() {
+    EndSamples(false);
     if (acceptPaused_ && listening_) {
         epoll_event listen{};
         listen.events = EPOLLIN;
@@ -1268,6 +1282,21 @@ void HttpServer::Loop::LogAccess(const Connection& connection, int status, std::
     if (options_.accessLog == nullptr) {
         return;
     }
+    // Refusals (429, 503) come in floods, thousands a second from one client: of each
+    // address's, the first few of each second are written and the rest summed (EndSamples).
+    if (status == 429 || status == 503) {
+        const auto now = SteadyClock::now();
+        auto [sample, added] = refusals_.try_emplace(connection.logAddress, Sample{now, 0, 0});
+        if (!added && now - sample->second.start >= kSampleWindow) {
+            EndSamples(false);
+            std::tie(sample, added) =
+                refusals_.try_emplace(connection.logAddress, Sample{now, 0, 0});
+        }
+        if (++sample->second.written > kRefusalsWrittenPerWindow) {
+            ++sample->second.skipped;
+            return;
+        }
+    }
     const double ms =
         std::chrono::duration<double, std::milli>(SteadyClock::now() - connection.requestStart)
             .count();
@@ -1275,6 +1304,23 @@ void HttpServer::Loop::LogAccess(const Connection& connection, int status, std::
                  connection.logAddress.c_str(), connection.logMethod.c_str(),
                  connection.logPath.c_str(), status, ms, bytes);
     std::fflush(options_.accessLog);
+}
+
+void HttpServer::Loop::EndSamples(bool all) {
+    const auto now = SteadyClock::now();
+    for (auto sample = refusals_.begin(); sample != refusals_.end();) {
+        if (!all && now - sample->second.start < kSampleWindow) {
+            ++sample;
+            continue;
+        }
+        if (sample->second.skipped > 0 && options_.accessLog != nullptr) {
+            std::fprintf(options_.accessLog, "%s %s … %s more refused in 1 s\n", UtcNow().c_str(),
+                         sample->first.c_str(),
+                         base::WithThousands(sample->second.skipped).c_str());
+            std::fflush(options_.accessLog);
+        }
+        sample = refusals_.erase(sample);
+    }
 }
 
 HttpServer::HttpServer(Backend& backend, HttpServerOptions options)

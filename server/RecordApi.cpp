@@ -39,11 +39,10 @@ void ChargeGrowth(ApiContext& context, std::int64_t growth) {
     const std::int64_t waitMs = context.store.TakeRate("bytes:server", now, PeekStep(budget));
     if (waitMs > 0) {
         context.storageFullUntilMs = now + waitMs;
-        WriteErrorLog(context.config.errorLog,
-                      "warning: the server's cap of " + std::to_string(budget.amount) +
-                          " bytes of record growth an hour is reached; writes that grow a record "
-                          "are refused for " +
-                          std::to_string((waitMs + 999) / 1000) + " s");
+        const std::string what = "warning: the server's cap of " + std::to_string(budget.amount) +
+                                 " bytes of record growth an hour is reached";
+        context.config.errorLog.Write(what, what + "; writes that grow a record are refused for " +
+                                                std::to_string((waitMs + 999) / 1000) + " s");
     }
 }
 

@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "                        (env GRUBTIDE_SERVER_IDENTITY_RATE, default 10; 0: off)\n"
     "  --server-new-identities-per-hour N  new accounts, devices and players an hour for the\n"
     "                        whole server, all addresses together (env\n"
-    "                        GRUBTIDE_SERVER_SERVER_NEW_IDENTITIES_PER_HOUR, default 3600; 0: off)\n"
+    "                        GRUBTIDE_SERVER_SERVER_NEW_IDENTITIES_PER_HOUR, default 3600;\n"
+    "                        0: off)\n"
     "  --server-stored-bytes-per-hour BYTES  bytes by which records may grow an hour for the\n"
     "                        whole server (env GRUBTIDE_SERVER_SERVER_STORED_BYTES_PER_HOUR,\n"
     "                        default 268435456; 0: off)\n"
@@ -126,6 +127,8 @@ constexpr const char* kUsage =
     "                               every process\n"
     "  GRUBTIDE_SERVER_LEADERBOARDS comma-separated leaderboard ids (default "
     "leaderboard_grubtide_leaderboard)\n"
+    "\n"
+    "SIGHUP reopens the log files (after logrotate has moved them).\n"
     "\n"
     "Exit status: 0 after a stop signal (SIGINT, SIGTERM), 1 when the server fails (database,\n"
     "secret, address in use), 2 for bad arguments or settings.\n"
@@ -359,8 +362,12 @@ std::vector<std::string> SplitList(std::string_view text) {
     return items;
 }
 
-// A log file opened for appending, readable by its owner only (lines name client addresses);
-// "-" is `standard`, "off" none.
+// Opens a log file for appending, readable by its owner only (lines name client addresses).
+int OpenLogFile(const std::string& name) {
+    return open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// A log file opened for appending; "-" is `standard`, "off" none.
 std::FILE* OpenLog(const std::string& name, std::FILE* standard) {
     if (name == "-") {
         return standard;
@@ -368,12 +375,34 @@ std::FILE* OpenLog(const std::string& name, std::FILE* standard) {
     if (name == "off") {
         return nullptr;
     }
-    const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenLogFile(name);
     std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
         throw std::runtime_error("Cannot open the log file " + name + ": " + std::strerror(errno));
     }
     return file;
+}
+
+// Opens each log file by its name again, into the same stream (SIGHUP: logrotate has moved it
+// away). The stream is locked meanwhile, so no thread writes half a line to either file. A log
+// that cannot be opened keeps writing where it did; the error is said in the log.
+void ReopenLogs(const std::vector<std::pair<std::string, std::FILE*>>& logs,
+                const ErrorLog& errorLog) {
+    for (const auto& [name, file] : logs) {
+        if (file == nullptr || file == stdout || file == stderr) {
+            continue;
+        }
+        const int fd = OpenLogFile(name);
+        if (fd < 0) {
+            errorLog.Write("cannot reopen the log file " + name + ": " + std::strerror(errno));
+            continue;
+        }
+        flockfile(file);
+        std::fflush(file);
+        dup3(fd, fileno(file), O_CLOEXEC);
+        funlockfile(file);
+        close(fd);
+    }
 }
 
 // The folder of this program, from /proc/self/exe; empty when unknown.
@@ -469,13 +498,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Signals are taken by sigwait below; block them before any thread starts so none of the
-    // server's threads is interrupted by them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Signals are taken by sigtimedwait below; block them before any thread starts so none of
+    // the server's threads is interrupted by them. SIGHUP reopens the log files.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     // A PostgreSQL connection URI selects the shared store; anything else is a SQLite file.
@@ -518,7 +548,8 @@ int main(int argc, char** argv) {
                                          ? static_cast<unsigned>(settings.passwordWorkers)
                                          : HashWorkersForMachine(config.hashLimits);
         HttpServerOptions options;
-        config.errorLog = OpenLog(settings.errorLog, stderr);
+        std::FILE* errorFile = OpenLog(settings.errorLog, stderr);
+        config.errorLog = ErrorLog(errorFile);
         std::unique_ptr<Store> store;
         if (postgres) {
             PgStoreOptions pg;
@@ -570,7 +601,7 @@ int main(int argc, char** argv) {
                 verify.extraArgs = {"--content", settings.verifyContent};
             }
             verify.maxFrames = config.runs.maxFrames;
-            verify.errorLog = config.errorLog;
+            verify.errorLog = errorFile;
             if (const std::string problem = VerifierProblem(verify); !problem.empty()) {
                 return Fail("the verifier cannot check runs here: " + problem +
                             " (--verifier off takes no runs)");
@@ -628,8 +659,19 @@ int main(int argc, char** argv) {
         PrintMetricsLine(settings, metricsServer.get());
         std::fflush(stdout);
 
+        const std::vector<std::pair<std::string, std::FILE*>> logs = {
+            {settings.accessLog, options.accessLog}, {settings.errorLog, errorFile}};
         int signalNumber = 0;
-        sigwait(&stopSignals, &signalNumber);
+        while (signalNumber != SIGINT && signalNumber != SIGTERM) {
+            // Each second, the sums of repeated error lines whose window has ended.
+            const timespec second{1, 0};
+            signalNumber = sigtimedwait(&signals, nullptr, &second);
+            if (signalNumber == SIGHUP) {
+                ReopenLogs(logs, config.errorLog);
+                config.errorLog.Write("logs reopened (SIGHUP)");
+            }
+            config.errorLog.Flush();
+        }
         std::fprintf(stderr, "grubtide-server: stopping (signal %d)\n", signalNumber);
         server.Stop();
         if (pool != nullptr) {

@@ -124,7 +124,7 @@ void BM_NormalUseDuringFloods(benchmark::State& state) {
     server::BackendConfig config;  // the default limits, on the real clock
     config.secretKey = server::DeriveSecretKey(server::RandomToken());
     config.hashLimits = server::MinimumHashLimits();
-    config.errorLog = nullptr;
+    config.errorLog = server::ErrorLog();
     testing::TestServer server(config, server::HttpServerOptions{});
     const std::uint16_t port = server.Port();
 

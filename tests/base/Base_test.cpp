@@ -149,6 +149,15 @@ TEST(TextTest, DecimalsReadAsFromCharsReadsThemAndWriteShortest) {
     }
     EXPECT_EQ(base::TrimBlanks(" \t a b \t"), "a b");
     EXPECT_EQ(base::AsciiLower("GZip-Ä"), "gzip-Ä");
+    for (const auto& [count, text] :
+         std::initializer_list<std::pair<std::int64_t, const char*>>{{0, "0"},
+                                                                     {999, "999"},
+                                                                     {1000, "1,000"},
+                                                                     {776526, "776,526"},
+                                                                     {-1204, "-1,204"},
+                                                                     {-100, "-100"}}) {
+        EXPECT_EQ(base::WithThousands(count), text) << count;
+    }
 }
 
 TEST(TempDirTest, LiveFoldersNeverCollideAndGoWithTheirOwner) {

@@ -22,7 +22,8 @@ for f in "$gamebindir/grubtide" "$bindir/grubtide-server" "$bindir/grubtide-veri
          "$datadir/metainfo/org.grubtide.Grubtide.metainfo.xml" \
          "$mandir/man6/grubtide.6.gz" "$mandir/man8/grubtide-server.8.gz" \
          "$mandir/man1/grubtide-verify.1.gz" "$unitdir/grubtide-server.service" \
-         "$datadir/doc/grubtide/copyright" "$datadir/doc/grubtide-server/copyright"; do
+         "$datadir/doc/grubtide/copyright" "$datadir/doc/grubtide-server/copyright" \
+         etc/logrotate.d/grubtide-server; do
   [ -f "$p/$f" ] || fail "missing $f"
 done
 for size in 16 24 32 48 64 128 256 512; do

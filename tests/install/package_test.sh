@@ -42,9 +42,13 @@ holds "$game" /usr/games/grubtide /usr/share/games/grubtide/content/project.json
 holds "$server" /usr/bin/grubtide-server /usr/bin/grubtide-verify \
   /usr/share/grubtide-server/content/project.json /usr/share/man/man8/grubtide-server.8.gz \
   /usr/share/man/man1/grubtide-verify.1.gz /usr/lib/systemd/system/grubtide-server.service \
+  /etc/logrotate.d/grubtide-server \
   /usr/share/doc/grubtide-server/copyright /usr/share/doc/grubtide-server/changelog.gz
 dpkg-deb --fsys-tarfile "$server" | tar -xO ./usr/lib/systemd/system/grubtide-server.service |
   grep -qxF "ExecStart=/usr/bin/grubtide-server" || fail "the unit's ExecStart is not /usr/bin/grubtide-server"
+
+dpkg-deb --ctrl-tarfile "$server" | tar -xO ./conffiles | grep -qxF /etc/logrotate.d/grubtide-server ||
+  fail "the logrotate rule is not a conffile"
 
 game_depends=$(dpkg-deb -f "$game" Depends)
 for lib in libsdl2-2.0-0 libbox2d2 libcurl4 fonts-dejavu-core; do

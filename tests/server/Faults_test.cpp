@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -49,8 +51,11 @@ int StatusSoon(int status, const std::function<int()>& call, int tries = 100) {
 // until the client gave up, and slots piled up until new connections got 429.
 TEST(StoreFaults, APostgresThatHangsGets503sAndReadinessFollowsIt) {
     auto postgres = testing::TempPostgres::Private();
+    const testing::TempFolder folder;
+    const std::filesystem::path errorLog = folder.Path() / "error.log";
     std::vector<std::string> arguments = testing::ServerProcess::kNoLimits;
-    arguments.insert(arguments.end(), {"--request-deadline-ms", "1000"});
+    arguments.insert(arguments.end(),
+                     {"--request-deadline-ms", "1000", "--error-log", errorLog.string()});
     testing::ServerProcess server(GRUBTIDE_SERVER_BINARY, postgres->FreshSchemaUri(), arguments);
     const auto call = [&](const std::string& method, const std::string& target,
                           const std::string& token, const std::string& body) {
@@ -85,6 +90,19 @@ TEST(StoreFaults, APostgresThatHangsGets503sAndReadinessFollowsIt) {
     EXPECT_EQ(StatusSoon(200, [&] { return call("GET", "/readyz", "", "").status; }), 200);
     EXPECT_EQ(call("PUT", record + "/c", token, R"({"value":3})").status, 200);
     EXPECT_EQ(call("GET", record + "/a", token, "").body, R"({"exists":true,"value":1})");
+
+    // Some fifty failures, alike but for their paths: summed, not a line each.
+    EXPECT_EQ(server.Stop(), 0);
+    std::ifstream file(errorLog);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    const auto summed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("more like this in") != std::string::npos;
+    });
+    EXPECT_GT(summed, 0);
+    EXPECT_LT(lines.size(), 20u) << lines.size() << " lines";
 }
 
 // Another process holds SQLite's write lock: writes queue up behind the one that waits for it.

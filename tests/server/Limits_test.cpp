@@ -422,7 +422,7 @@ TEST(Limits, TheServerCapsNewIdentitiesAndGrowthPerHourAndSaysSo) {
     config.serverStoredBytes = {200 * 1000, 3600 * 1000};
     std::FILE* log = std::tmpfile();
     ASSERT_NE(log, nullptr);
-    config.errorLog = log;
+    config.errorLog = ErrorLog(log);
     testing::TestServer server(false, config);
     Backend& backend = server.Backend();
     const auto device = [&](int i) {
@@ -523,6 +523,59 @@ TEST(Limits, AtTheConnectionLimitTheLongestIdleMakeRoom) {
     EXPECT_GT(shed.load(), 0);  // idle ones made room (before, nothing was ever shed)
     for (const auto& [fd, from] : held) {
         close(fd);
+    }
+}
+
+// A refused flood wrote one access line per refusal, 19,000 a second from one address: now
+// the first few of each second are written and the rest summed, per address, none lost count.
+TEST(Limits, RefusedFloodsAreSampledInTheAccessLogAndSummed) {
+    testing::ManualClock clock;
+    BackendConfig config = testing::TestConfig(clock);
+    config.addressRate = PerPeriod(1, 3600 * 1000);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    HttpServerOptions options;
+    options.accessLog = log;
+    struct Flood {
+        const char* from;
+        int requests;
+        int refused = 0;
+    };
+    Flood floods[] = {{"127.0.0.40", 300}, {"127.0.0.41", 10}};
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t windows = 0;  // how many one-second windows the floods can have spanned
+    {
+        testing::TestServer server(config, options);
+        for (Flood& flood : floods) {
+            for (int i = 0; i < flood.requests; ++i) {
+                flood.refused +=
+                    testing::HttpCall(server.Port(), "GET", "/v1/none", "", "", flood.from)
+                                .status == 429
+                        ? 1
+                        : 0;
+            }
+        }
+        windows = 1 + std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    }  // stopping writes the sums still open
+    const std::string lines = ReadAll(log);
+    std::fclose(log);
+    for (const Flood& flood : floods) {
+        ASSERT_EQ(flood.refused, flood.requests - 1) << flood.from;
+        const std::string address = std::string(" ") + flood.from + " ";
+        const std::size_t written = Count(lines, address + "GET /v1/none 429 ");
+        std::int64_t summed = 0;
+        for (std::size_t at = lines.find(address + "… "); at != std::string::npos;
+             at = lines.find(address + "… ", at + 1)) {
+            std::string number = lines.substr(at + address.size() + 4);
+            number = number.substr(0, number.find(' '));
+            std::erase(number, ',');
+            summed += std::stoll(number);
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(written) + summed, flood.refused) << lines;
+        EXPECT_LE(static_cast<std::int64_t>(written), 5 * windows) << lines;  // 5 a second
+        EXPECT_GT(summed, 0) << lines;
     }
 }
 

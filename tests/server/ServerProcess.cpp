@@ -150,6 +150,22 @@ ServerProcess::~ServerProcess() {
     Kill();
 }
 
+void ServerProcess::Signal(int signal) const {
+    if (pid_ > 0) {
+        kill(pid_, signal);
+    }
+}
+
+int ServerProcess::Stop() {
+    int status = -1;
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    return status;
+}
+
 void ServerProcess::Kill() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);

@@ -42,6 +42,10 @@ public:
     // The metrics port, when `arguments` turned it on with --metrics-port; else 0.
     [[nodiscard]] std::uint16_t MetricsPort() const { return metricsPort_; }
     void Kill();
+    // Sends `signal` (SIGHUP: reopen the logs) and returns.
+    void Signal(int signal) const;
+    // SIGTERM, as an operator stops it, and waits for it to end; its exit status.
+    int Stop();
 
     // Every limit off: for loads that all come from loopback.
     static const std::vector<std::string> kNoLimits;
