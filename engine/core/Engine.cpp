@@ -558,22 +558,26 @@ void Engine::WalkHook(HookList& list, Component::Hook hook, F&& f) {
 }
 
 void Engine::RunPendingStarts() {
-    if (!pendingStarts_) {
-        return;
-    }
-    pendingStarts_ = false;
-    bool started = false;
-    ForEachActiveComponent(0, [&started](Component& c) {
-        if (c.started_) {
-            return false;
+    // Objects that an OnStart makes (a saved game put back) start in a round of their own right
+    // after, before the step or frame that follows: a contact they make in that step must find
+    // them started, or it is lost (a contact begins once). A few rounds at most, so starts that
+    // keep making objects cannot hold the frame; what is left starts at the next point.
+    constexpr int kRounds = 4;
+    for (int round = 0; pendingStarts_ && round < kRounds; ++round) {
+        pendingStarts_ = false;
+        bool started = false;
+        ForEachActiveComponent(0, [&started](Component& c) {
+            if (c.started_) {
+                return false;
+            }
+            c.started_ = true;
+            started = true;
+            c.OnStart();
+            return true;
+        });
+        if (started) {
+            ++structureVersion_;
         }
-        c.started_ = true;
-        started = true;
-        c.OnStart();
-        return true;
-    });
-    if (started) {
-        ++structureVersion_;
     }
 }
 

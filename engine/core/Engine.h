@@ -19,7 +19,9 @@
 // the player is away (see SetAway) each frame first delivers a change of that to OnAway, then
 // runs only steps 1 (real time only), 2, 3 and 9.
 // Objects and components are walked in id order (creation order), never in pointer order.
-// Objects created during a walk are found at once but are first walked in the next phase.
+// Objects created during a walk are found at once but are first walked in the next phase; those
+// an OnStart creates start in a round of pending starts of their own right after it, so they
+// are started before the step or frame that follows.
 // Main thread only, except Dispatch().
 #pragma once
 

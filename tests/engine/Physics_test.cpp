@@ -185,6 +185,27 @@ TEST_F(PhysicsEventsTest, ComponentsThatAreOffOrNotStartedHearNothing) {
     EXPECT_EQ(Only("Contact"), std::vector<std::string>{"ball.Contact(floor)"});
 }
 
+// Regression: a ball an OnStart made (a saved game put back) touching another started only
+// after the step that found them touching, so its one contact went to nobody.
+TEST_F(PhysicsEventsTest, AnObjectMadeInAStartStartsBeforeTheStepThatFindsItTouching) {
+    class Maker final : public engine::Component {
+    public:
+        explicit Maker(std::function<void()> make) : make_(std::move(make)) {}
+        void OnStart() override { make_(); }
+
+    private:
+        std::function<void()> make_;
+    };
+    GameObject& floor = Block("floor", {500, 100}, {800, 100});
+    Probe(floor);
+    eng->CreateObject("maker").AddComponent<Maker>([&] {
+        Probe(Ball("put back", {500, 179}, 30));  // already touching the floor
+    });
+    Steps(2);
+    EXPECT_EQ(Only("Contact"),
+              (std::vector<std::string>{"floor.Contact(put back)", "put back.Contact(floor)"}));
+}
+
 TEST_F(PhysicsEventsTest, FirstEntriesTriggerHearsEachColliderComeInOnceAndHoldsNothing) {
     // Two balls fall through a tall first-entries volume beside an ordinary trigger of the
     // same shape; the first ball is thrown back up through it once more.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -278,6 +279,49 @@ TEST_F(RunSaveTest, AGamePutBackIsTheGameThatWasSaved) {
     const auto back = Saver()->Capture();
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, *saved);
+}
+
+// Regression: a save taken in the step where two foods of a tier first overlapped put them back
+// touching, and they rolled apart without merging. A game put back merges what the game left
+// would have merged, in the same place.
+TEST_F(RunSaveTest, TwoFoodsSavedAsTheyFirstTouchMergeAfterContinue) {
+    constexpr float kFloorTop = 380.0f;
+    // The first new tier-2 food within a few frames, and where it came.
+    const auto merged = [&]() -> std::optional<float> {
+        for (int i = 0; i < 4; ++i) {
+            Frames(1);
+            if (engine::GameObject* grown = eng->Find("Food 2(Clone)")) {
+                return grown->GetTransform().Position().x;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto twoTouching = [&] {
+        engine::GameObject* a = Spawn("Food 1", 500, 0);
+        const float r = a->GetComponent<engine::CircleCollider2D>()->Radius();
+        a->GetTransform().SetPosition({500, kFloorTop + r + 1, 0});
+        Spawn("Food 1", 500 + 2 * r - 1, kFloorTop + r + 1);
+    };
+    Load("TestScene");
+    Frames(2);
+    twoTouching();
+    const std::optional<float> left = merged();
+    ASSERT_TRUE(left) << "the game left merges them";
+
+    Load("TestScene");
+    Frames(2);
+    twoTouching();
+    Saver()->SaveNow();  // before the step that finds them touching
+    eng->Shutdown();
+    Restart();
+    Load("MenuScene");
+    Frames(2);
+    Click("Continue Button");
+    Frames(1);  // the play scene loads at the end of the frame
+    ASSERT_EQ(eng->ActiveScene().name, "TestScene");
+    const std::optional<float> back = merged();
+    ASSERT_TRUE(back) << "the game put back merges them too";
+    EXPECT_NEAR(*back, *left, 1.0f) << "where the game left merged them";
 }
 
 // A food still growing in from a merge goes on growing after Continue as in the game left, also
