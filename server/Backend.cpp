@@ -24,6 +24,7 @@ constexpr std::string_view kRecordPrefix = "/v1/db/";
 constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
 constexpr std::string_view kBoardSuffix = "/scores";
 constexpr std::string_view kRunsPath = "/v1/runs";
+constexpr std::string_view kRecordSuffix = "/record";
 constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
 constexpr std::string_view kReadyPath = "/readyz";
 constexpr std::string_view kPublicPage = "/leaderboard";
@@ -198,6 +199,18 @@ Response Backend::Route(const Request& request) {
             return RunApi::MyRuns(context, request);
         }
         return MethodNotAllowed("GET, POST");
+    }
+    if (path.starts_with(kRunsPath) && path.ends_with(kRecordSuffix) &&
+        path.size() > kRunsPath.size() + 1 + kRecordSuffix.size() &&
+        path[kRunsPath.size()] == '/') {
+        const std::string_view runId = path.substr(
+            kRunsPath.size() + 1, path.size() - kRunsPath.size() - 1 - kRecordSuffix.size());
+        if (runId.find('/') == std::string_view::npos) {
+            if (method != "GET") {
+                return MethodNotAllowed("GET");
+            }
+            return RunApi::PublicRecord(context, runId);
+        }
     }
     if (path.starts_with(kRunsPath) && path.size() > kRunsPath.size() + 1 &&
         path[kRunsPath.size()] == '/' &&

@@ -63,6 +63,9 @@ struct BackendConfig {
         RateLimit perIdentity = PerPeriod(30, 3'600'000);  // uploads per player per hour
         RateLimit perAddress = PerPeriod(120, 3'600'000);  // uploads per client address per hour
         std::size_t pageRows = 100;  // rows of one page of a board on the public pages
+        // The site beside the server has the watch pages (/watch/<runId>, the browser build's
+        // viewer): the public pages link each row to its replay.
+        bool watchPages = false;
     } runs;
 
     std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};

@@ -409,6 +409,42 @@ Response OneRun(ApiContext& context, const Request& request, std::string_view ra
     return JsonResponse(200, RunJson(*run));
 }
 
+Response PublicRecord(ApiContext& context, std::string_view rawRunId) {
+    const std::optional<std::string> runId = PercentDecode(rawRunId);
+    const std::optional<RunRow> run =
+        runId ? context.store.FindRun(*runId) : std::optional<RunRow>();
+    // Only what a board shows is public: a run waiting or refused is its player's alone, and
+    // is answered as a run that does not exist.
+    if (!run || run->status != RunStatus::kAccepted || run->record.empty()) {
+        return ErrorResponse(404, "No verified run has this id");
+    }
+    // The name as the boards show it: the linked account's, else the player's.
+    std::string name;
+    if (const std::optional<AccountRow> account = context.store.FindAccountByPlayer(run->playerId);
+        account && !account->displayName.empty()) {
+        name = account->displayName;
+    } else if (const std::optional<PlayerRow> player = context.store.FindPlayer(run->playerId)) {
+        name = player->displayName;
+    }
+    Json head = Json::object();
+    head["runId"] = run->runId;
+    head["board"] = run->board;
+    head["title"] = BoardTitle(run->board);
+    head["displayName"] = ShownPlayerName(name, run->playerId);
+    head["score"] = run->score;
+    head["frames"] = run->frames;
+    head["uploadedAt"] = run->uploadedMs;
+    // The record goes out as it was stored (JSON written by the upload), not parsed again: a
+    // viewer costs the server one read.
+    Response response = JsonResponse(200, head);
+    response.body.pop_back();
+    response.body.append(",\"record\":").append(run->record).append("}");
+    response.headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+    // A verified record never changes; the name beside it may, so caches keep it briefly.
+    response.headers.push_back({"Cache-Control", "public, max-age=60"});
+    return response;
+}
+
 Response Board(ApiContext& context, const Request& request, std::string_view rawBoard,
                std::string_view query) {
     const std::optional<std::string> board = BoardName(context, rawBoard);
@@ -488,22 +524,40 @@ std::string PageHead(std::string_view title) {
            "table-layout:fixed}th,td{padding:4px 6px;text-align:left;border-bottom:1px solid #eee}"
            "th.rank,td.rank{width:3.6em}th.score,td.score{width:6.5em;text-align:right}"
            "td.name{overflow-wrap:anywhere;word-break:break-word}"
+           "th.watch,td.watch{width:4.6em;text-align:right}"
+           "td.watch a{display:inline-block;padding:10px 2px}"
            "p.empty{color:#777;margin:4px 0}nav{display:flex;justify-content:space-between;"
            "gap:8px;margin:8px 0 0}a{color:#0a5bb5}</style></head><body>\n";
 }
 
-std::string TableHtml(const std::vector<ScoreEntry>& entries, std::size_t firstRank) {
+// `watch`: the way from the page to the site's watch pages ("watch/", "../watch/"), or empty
+// when the server knows of no site that has them (the rows then link nowhere).
+std::string TableHtml(const std::vector<ScoreEntry>& entries, std::size_t firstRank,
+                      std::string_view watch) {
     if (entries.empty()) {
         return "<p class=\"empty\">No verified scores yet.</p>";
     }
     std::string html =
         "<table><thead><tr><th class=\"rank\">#</th><th>Name</th>"
-        "<th class=\"score\">Score</th></tr></thead><tbody>";
+        "<th class=\"score\">Score</th>";
+    if (!watch.empty()) {
+        html += "<th class=\"watch\"></th>";
+    }
+    html += "</tr></thead><tbody>";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         html += "<tr><td class=\"rank\">" + std::to_string(firstRank + i) +
                 "</td><td class=\"name\">" +
                 EscapeHtml(ShownPlayerName(entries[i].displayName, entries[i].playerId)) +
-                "</td><td class=\"score\">" + std::to_string(entries[i].score) + "</td></tr>";
+                "</td><td class=\"score\">" + std::to_string(entries[i].score) + "</td>";
+        if (!watch.empty()) {
+            html += "<td class=\"watch\">";
+            if (!entries[i].runId.empty()) {
+                html += "<a href=\"" + EscapeHtml(std::string(watch) + entries[i].runId) +
+                        "\">Watch</a>";
+            }
+            html += "</td>";
+        }
+        html += "</tr>";
     }
     return html + "</tbody></table>";
 }
@@ -541,7 +595,7 @@ Response PublicPage(ApiContext& context, bool json) {
             continue;
         }
         html += "<section id=\"" + EscapeHtml(board) + "\"><h2>" + EscapeHtml(BoardTitle(board)) +
-                "</h2>" + TableHtml(entries, 1);
+                "</h2>" + TableHtml(entries, 1, context.config.runs.watchPages ? "watch/" : "");
         if (players > 0) {
             html += "<nav><span></span><a href=\"leaderboard/" + EscapeHtml(board) + "\">All " +
                     std::to_string(players) + (players == 1 ? " player" : " players") +
@@ -591,12 +645,12 @@ Response PublicBoardPage(ApiContext& context, std::string_view rawBoard, std::st
         reply["entries"] = EntriesJson(entries, offset + 1, {});
         return JsonResponse(200, reply);
     }
-    std::string html = PageHead(title + " - Grubtide leaderboards") + "<section><h1>" +
-                       EscapeHtml(title) + "</h1><p class=\"note\">" + std::to_string(players) +
-                       (players == 1 ? " player" : " players") + ", page " + std::to_string(page) +
-                       " of " + std::to_string(pages) +
-                       ". <a href=\"../leaderboard\">All boards</a></p>" +
-                       TableHtml(entries, offset + 1) + "<nav>";
+    std::string html =
+        PageHead(title + " - Grubtide leaderboards") + "<section><h1>" + EscapeHtml(title) +
+        "</h1><p class=\"note\">" + std::to_string(players) +
+        (players == 1 ? " player" : " players") + ", page " + std::to_string(page) + " of " +
+        std::to_string(pages) + ". <a href=\"../leaderboard\">All boards</a></p>" +
+        TableHtml(entries, offset + 1, context.config.runs.watchPages ? "../watch/" : "") + "<nav>";
     html += page > 1 ? "<a href=\"?page=" + std::to_string(page - 1) + "\">Previous page</a>"
                      : "<span></span>";
     html += page < pages ? "<a href=\"?page=" + std::to_string(page + 1) + "\">Next page</a>"

@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxBoardListing = 100;
 [[nodiscard]] Response MyRuns(ApiContext& context, const Request& request);
 [[nodiscard]] Response OneRun(ApiContext& context, const Request& request,
                               std::string_view rawRunId);
+// GET /v1/runs/<runId>/record: anyone; a verified run's record with what a viewer shows beside
+// it (the player's name as the boards show it, the board, the verified score). A run that is
+// not verified (waiting, refused) is as unknown as one that does not exist: 404.
+[[nodiscard]] Response PublicRecord(ApiContext& context, std::string_view rawRunId);
 // GET /v1/boards/<board>?limit=N: anyone; with a session also the caller's own place.
 [[nodiscard]] Response Board(ApiContext& context, const Request& request, std::string_view rawBoard,
                              std::string_view query);

@@ -50,6 +50,9 @@ constexpr std::array<TypeByExtension, 21> kTypes{{
     {"txt", "text/plain; charset=utf-8"},
 }};
 
+constexpr const char* kWatchFolder = "watch";
+constexpr const char* kWatchPage = "watch.html";
+
 bool IsHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -246,9 +249,17 @@ Response StaticFiles::Serve(const Request& request) const {
         return refused;
     }
     std::string why;
-    const std::optional<fs::path> relative = RelativePath(request.target, &why);
+    std::optional<fs::path> relative = RelativePath(request.target, &why);
     if (!relative) {
         return ErrorResponse(400, why);
+    }
+    // Every run's watch page is the one viewer page, which reads the run id from its address.
+    if (const auto first = relative->begin();
+        first != relative->end() && *first == kWatchFolder &&
+        std::distance(relative->begin(), relative->end()) == 2 &&
+        std::string_view(request.target).substr(0, request.target.find_first_of("?#")).back() !=
+            '/') {
+        relative = fs::path(kWatchPage);
     }
     const std::optional<fs::path> file = FileInside(root_, *relative);
     if (!file) {

@@ -5,6 +5,8 @@
 // Backend::Answers, never reaches here):
 //   - a file of the folder by its path; "/" and any path ending in "/" mean that folder's
 //     index.html. The query is ignored. Percent-escapes are decoded once.
+//   - "/watch/<run id>" (one name under watch/) is watch.html, the viewer of verified runs:
+//     one static page for every run, which takes the run id from its own address.
 //   - Content-Type by extension (application/wasm among them, so browsers compile the game
 //     while it downloads); unknown extensions are application/octet-stream.
 //   - name.gz beside name, when the request accepts gzip: sent as name with

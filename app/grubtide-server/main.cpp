@@ -113,6 +113,9 @@ constexpr const char* kUsage =
     "  --web DIR             also serve the files of DIR at /, beside the API: the browser\n"
     "                        build of the game, build-web/site (env GRUBTIDE_SERVER_WEB,\n"
     "                        default none)\n"
+    "  --watch-pages on|off  the public boards link each row to its replay, /watch/<run id>\n"
+    "                        of the site beside the server (env GRUBTIDE_SERVER_WATCH_PAGES,\n"
+    "                        default on when --web names a site with watch.html)\n"
     "  --help                show this text\n"
     "  --version             show the version and the git commit of this build\n"
     "\n"
@@ -173,6 +176,7 @@ constexpr SettingSpec kSettings[] = {
     {"web", "GRUBTIDE_SERVER_WEB", "DIR"},
     {"metrics-port", "GRUBTIDE_SERVER_METRICS_PORT", "N"},
     {"metrics-bind", "GRUBTIDE_SERVER_METRICS_BIND", "ADDR"},
+    {"watch-pages", "GRUBTIDE_SERVER_WATCH_PAGES", "on|off"},
 };
 
 struct Settings {
@@ -206,6 +210,7 @@ struct Settings {
     std::optional<std::uint16_t> metricsPort = kDefaultMetricsPort;  // nullopt: off
     bool metricsPortGiven = false;  // by the operator: a port in use is then an error
     std::string metricsBind = "127.0.0.1";
+    std::optional<bool> watchPages;  // none: whether the site of --web has them
 };
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
@@ -338,6 +343,11 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
             return "web must name a folder";
         }
         settings.web = value;
+    } else if (name == "watch-pages") {
+        if (value != "on" && value != "off") {
+            return "watch-pages must be on or off";
+        }
+        settings.watchPages = value == "on";
     }
     return {};
 }
@@ -618,6 +628,10 @@ int main(int argc, char** argv) {
             PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour), 3600 * 1000);
         config.runs.perAddress =
             PerPeriod(static_cast<std::int64_t>(settings.runUploadsPerHour) * 4, 3600 * 1000);
+        // A site behind a proxy is out of sight: --watch-pages says whether it has them.
+        config.runs.watchPages = settings.watchPages.value_or(
+            !settings.web.empty() &&
+            std::filesystem::is_regular_file(std::filesystem::path(settings.web) / "watch.html"));
         Backend backend(shared, config);
         if (pool != nullptr) {
             backend.OnRunUploaded([p = pool.get()] { p->Wake(); });

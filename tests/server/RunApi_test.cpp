@@ -21,6 +21,7 @@ protected:
         BackendConfig config = testing::TestConfig(clock);
         config.runs.acceptedVersion = "test build";
         config.runs.pageRows = 3;
+        config.runs.watchPages = true;
         return config;
     }
 
@@ -38,9 +39,24 @@ protected:
     Response Get(const std::string& target) { return Call("GET", target); }
 
     // A verified score of a new player on `board`, as the verifier pool leaves it.
+    // A verified score of a new player on `board`, as the verifier pool leaves it.
     void Verified(const std::string& board, const std::string& player, std::int64_t score,
                   const std::string& name = {}) {
-        Store& store = server_.Store();
+        VerifiedIn(server_, board, player, score, name);
+    }
+    void VerifiedIn(testing::TestServer& server, const std::string& board,
+                    const std::string& player, std::int64_t score, const std::string& name = {}) {
+        UploadIn(server, board, player, score, name);
+        Finish(server, "run-" + player, true, score);
+    }
+
+    // A run of a new player waiting to be checked; its record holds the claimed score.
+    void Upload(const std::string& board, const std::string& player, std::int64_t score) {
+        UploadIn(server_, board, player, score);
+    }
+    void UploadIn(testing::TestServer& server, const std::string& board, const std::string& player,
+                  std::int64_t score, const std::string& name = {}) {
+        Store& store = server.Store();
         ASSERT_EQ(store.CreatePlayer({player, "digest", name.empty() ? "name " + player : name}, 1),
                   CreateOutcome::kCreated);
         RunRow run;
@@ -50,19 +66,31 @@ protected:
         run.clientKey = "key";
         run.claimedScore = score;
         run.frames = 100;
-        run.record = "{}";
+        run.record = Json{{"format", 1}, {"score", score}}.dump();
         run.uploadedMs = ++uploads_;
         bool created = false;
         (void)store.AddRun(run, &created);
+        ASSERT_TRUE(created);
+    }
+
+    // The verifier's verdict on the waiting run `runId` (the runs before it are claimed too).
+    void Finish(testing::TestServer& server, const std::string& runId, bool accepted,
+                std::int64_t score) {
         RunClaim claim;
         claim.nowMs = uploads_;
         claim.leaseMs = 1000;
-        const std::optional<RunRow> claimed = store.ClaimRun(claim);
-        ASSERT_TRUE(claimed && claimed->runId == run.runId);
-        RunEnding verified;
-        verified.accepted = true;
-        verified.score = score;
-        ASSERT_TRUE(store.FinishRun(run.runId, verified, uploads_));
+        std::optional<RunRow> claimed;
+        while ((claimed = server.Store().ClaimRun(claim)) && claimed->runId != runId) {
+        }
+        ASSERT_TRUE(claimed) << runId;
+        RunEnding ending;
+        ending.accepted = accepted;
+        ending.score = score;
+        if (!accepted) {
+            ending.reason = "the replayed game scored less";
+            ending.cause = "replay";
+        }
+        ASSERT_TRUE(server.Store().FinishRun(runId, ending, uploads_));
     }
 
     testing::ManualClock clock_;
@@ -161,6 +189,66 @@ TEST_F(RunApiTest, NamesAreCleanWhereTheyAreGivenAndWhereTheyAreShown) {
     const Json board = Json::parse(Get("/v1/boards/endless").body);
     ASSERT_EQ(board["entries"].size(), 1u);
     EXPECT_EQ(board["entries"][0]["displayName"], GeneratedPlayerName("old"));
+}
+
+// The watch page's one request: a verified run's record with the name and score its board
+// shows. A run not verified stays private, answered as one that does not exist.
+TEST_F(RunApiTest, AVerifiedRunsRecordIsPublicAndNoOtherRunsIs) {
+    Verified("pizza", "ann", 1230, "Ann <b>&</b>");
+    const Response open = Get("/v1/runs/run-ann/record");
+    ASSERT_EQ(open.status, 200) << open.body;
+    const Json j = Json::parse(open.body);
+    EXPECT_EQ(j["runId"], "run-ann");
+    EXPECT_EQ(j["board"], "pizza");
+    EXPECT_EQ(j["title"], "Pizza");
+    EXPECT_EQ(j["score"], 1230);
+    EXPECT_EQ(j["record"], (Json{{"format", 1}, {"score", 1230}}));
+    const Json board = Json::parse(Get("/v1/boards/pizza").body);
+    EXPECT_EQ(j["displayName"], board["entries"][0]["displayName"]);
+    EXPECT_EQ(j["displayName"], "Ann <b>&</b>");  // plain text: the page escapes it
+    EXPECT_FALSE(j.contains("playerId"));
+    const auto header = [](const Response& r, const std::string& name) {
+        for (const Header& h : r.headers) {
+            if (h.name == name) {
+                return h.value;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(header(open, "Cache-Control"), "public, max-age=60");
+
+    Upload("pizza", "bob", 900);  // waiting to be checked
+    Upload("pizza", "cat", 800);
+    Finish(server_, "run-cat", false, 700);
+    const Response unknown = Get("/v1/runs/run-nobody/record");
+    EXPECT_EQ(unknown.status, 404);
+    for (const char* target : {"/v1/runs/run-bob/record", "/v1/runs/run-cat/record"}) {
+        const Response r = Get(target);
+        EXPECT_EQ(r.status, 404) << target;
+        EXPECT_EQ(r.body, unknown.body) << target;
+    }
+    EXPECT_EQ(Get("/v1/runs/run-ann/record/more").status, 404);
+    EXPECT_EQ(Call("POST", "/v1/runs/run-ann/record", "{}").status, 405);
+}
+
+TEST_F(RunApiTest, ThePublicPagesLinkEachRowToItsReplayWhenTheSiteHasTheViewer) {
+    Verified("endless", "ann", 500);
+    EXPECT_NE(Get("/leaderboard").body.find("<a href=\"watch/run-ann\">Watch</a>"),
+              std::string::npos);
+    EXPECT_NE(Get("/leaderboard/endless").body.find("<a href=\"../watch/run-ann\">Watch</a>"),
+              std::string::npos);
+
+    testing::ManualClock clock;
+    BackendConfig config = Config(clock);
+    config.runs.watchPages = false;
+    testing::TestServer bare(false, config);
+    VerifiedIn(bare, "endless", "ann", 500);
+    Request request;
+    request.method = "GET";
+    request.target = "/leaderboard/endless";
+    const Response page = bare.Backend().Handle(request);
+    EXPECT_NE(page.body.find(">500<"), std::string::npos) << page.body;
+    EXPECT_EQ(page.body.find("watch/"), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ protected:
         Write(site_ / "grubtide.js", "plain js");
         Write(site_ / "grubtide.js.gz", "gzipped js");
         Write(site_ / "a b.txt", "spaced");
+        Write(site_ / "watch.html", "the viewer");
         Write(site_ / ".secret", "hidden");
         Write(base_ / "outside.txt", "outside");
         fs::create_symlink(base_ / "outside.txt", site_ / "escape.txt");
@@ -82,6 +83,9 @@ TEST_F(StaticFilesTest, ServesFilesWithTypesAndCacheRules) {
         {"/grubtide.js", "plain js", "text/javascript; charset=utf-8", "no-cache"},
         {"/a%20b.txt", "spaced", "text/plain; charset=utf-8", "no-cache"},
         {"/link.js", "plain js", "text/javascript; charset=utf-8", "no-cache"},
+        // Every run's watch page is the one viewer.
+        {"/watch/Abc123xyz", "the viewer", "text/html; charset=utf-8", "no-cache"},
+        {"/watch/Abc123xyz?t=20", "the viewer", "text/html; charset=utf-8", "no-cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -165,6 +169,9 @@ TEST_F(StaticFilesTest, RefusesWhatIsNotAFileOfTheFolder) {
         {"GET", "/missing.js", 404},
         {"GET", "/sub", 404},
         {"GET", "/grubtide.js.gz/", 404},
+        {"GET", "/watch/", 404},
+        {"GET", "/watch/a/b", 404},
+        {"GET", "/watch/..", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method + " " + c.target);
