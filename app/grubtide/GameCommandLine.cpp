@@ -1,6 +1,7 @@
 #include "GameCommandLine.h"
 
 #include "GameTransport.h"
+#include "Watch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,6 +85,13 @@ std::string CheckValues(const CLI::App& app, const Texts& texts, GameOptions* o)
     if (!o->run.scriptPath.empty() && !o->run.headless) {
         return "--script needs --headless (a window run takes real input)";
     }
+    if (!o->watch.empty()) {
+        for (const char* other : {"--scene", "--script", "--bot", "--seed"}) {
+            if (app.count(other) > 0) {
+                return std::string("--watch plays the recorded run; it takes no ") + other;
+            }
+        }
+    }
     return {};
 }
 
@@ -150,6 +158,9 @@ std::string Usage() {
            "                     exactly (menus, drops, abilities, pauses, accounts, ads)\n"
            "  --developer        show the developer tools (the test panel behind the\n"
            "                     credits; also with GRUBTIDE_DEVELOPER=1)\n"
+           "  --watch LINK|FILE  watch a verified run: its watch page's link\n"
+           "                     (http://host/watch/<run id>) or a file of its record;\n"
+           "                     Space pauses, 1 2 3 play at 1x 2x 4x, Left and Right seek\n"
            "  --help             show this help\n"
            "  --version          show the version and the git commit of this build\n"
            "Options take their value as the next argument or after '=' (--frames=600).\n"
@@ -176,6 +187,7 @@ cli::Parsed ParseArgs(std::span<const std::string> args, GameOptions* options) {
     app.add_option("--pref-dir", run.prefDir)->type_name("DIR");
     app.add_flag("--bot", o.bot)->disable_flag_override();
     app.add_flag("--developer", o.developer)->disable_flag_override();
+    app.add_option("--watch", o.watch)->type_name("LINK|FILE");
     cli::Parsed parsed = cli::Parse(app, args, kProgram, Usage());
     if (parsed.exitCode) {
         return parsed;
@@ -231,6 +243,9 @@ engine::RunResult RunGame(std::span<const std::string> args,
     }
     if (adjust) {
         adjust(setup);
+    }
+    if (!options.watch.empty()) {
+        return RunWatch(options, setup);
     }
     ReportProgress(setup, options.run.frames);
     return engine::Run(std::move(options.run), setup);

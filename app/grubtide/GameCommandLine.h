@@ -4,7 +4,8 @@
 //
 //   grubtide [--headless] [--scene NAME] [--frames N] [--seed S] [--script FILE] [--log FILE]
 //            [--dump FILE] [--screenshot FILE] [--backend URL] [--content DIR] [--assets DIR]
-//            [--pref-dir DIR] [--bot] [--developer] [--help] [--version]
+//            [--pref-dir DIR] [--bot] [--developer] [--watch LINK|FILE] [--help]
+//            [--version]
 //
 // The conventions of base/cli/CommandLine.h: options take their value as the next argument or
 // after '=' (--frames=600); each may be given once. Exit codes: 0 the run ended (after --frames
@@ -28,6 +29,7 @@ struct GameOptions {
     std::string backendUrl;  // empty: the embedded, offline services
     bool bot = false;        // the game plays itself, seeded by --seed
     bool developer = false;  // the developer tools show
+    std::string watch;       // a verified run to watch (Watch.h): a watch page's link or a file
 };
 
 inline constexpr std::int64_t kMaxFrames = 1'000'000'000'000;

@@ -209,6 +209,7 @@ public:
     [[nodiscard]] UiSystem& GetUi() { return *ui_; }
     [[nodiscard]] const UiSystem& GetUi() const { return *ui_; }
     void SetRenderBackend(RenderBackend* renderer) { renderer_ = renderer; }
+    [[nodiscard]] RenderBackend* GetRenderBackend() const { return renderer_; }
 
     [[nodiscard]] int TargetFrameRate() const { return config_.targetFrameRate; }
     void SetTargetFrameRate(int fps) { config_.targetFrameRate = fps; }

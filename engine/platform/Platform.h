@@ -22,6 +22,11 @@ public:
     virtual void EndFrame(Engine& engine) = 0;
     // Writes a PNG of the last frame. False with a message if there is nothing to capture.
     virtual bool Screenshot(Engine& engine, const std::string& path, std::string* error) = 0;
+    // The engine this platform was started with is about to go while the platform stays (a
+    // replay viewer's window, kept while each seek plays the run again in a new engine): it
+    // takes its backends out of that engine, and may then be started with another, keeping
+    // its window. Platforms that serve one engine only need nothing here.
+    virtual void Detach(Engine& /*engine*/) {}
 };
 
 }  // namespace engine

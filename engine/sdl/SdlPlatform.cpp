@@ -159,8 +159,12 @@ public:
     double FrameTime(Engine& engine) override;
     void EndFrame(Engine& engine) override;
     bool Screenshot(Engine& engine, const std::string& path, std::string* error) override;
+    void Detach(Engine& engine) override;
 
 private:
+    void Bind(Engine& engine);
+    // A window that only shows (WindowOptions::gameInput off): what it does with an event.
+    void ViewEvent(const SDL_Event& e);
     bool OpenWindow(std::string* why);
     bool OpenSurface(std::string* why);
     void UpdateLayout();
@@ -330,6 +334,10 @@ bool SdlPlatform::Start(Engine& engine, std::string* error) {
     if (engine_ != nullptr) {
         return fail("the platform is already started");
     }
+    if (renderer_ != nullptr) {
+        Bind(engine);  // started before and detached: the same window serves this engine
+        return true;
+    }
     // Touches and the mouse stay apart: no mouse events made from touches and no touches made
     // from the mouse, so a tap is never seen twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -384,21 +392,35 @@ bool SdlPlatform::Start(Engine& engine, std::string* error) {
     renderer_ = std::make_unique<Renderer>(sdl_, assets);
     renderer_->DrawToWindow(!options_.frameImage && window_ != nullptr);
     UpdateLayout();
-    engine_ = &engine;
-    engine.SetRenderBackend(renderer_.get());
-    engine.SetVSync(vsync_);
-
     // Offscreen runs make pictures, not sound: they keep the null audio backend.
     if (!options_.offscreen && options_.sound) {
         audio_ =
             std::make_unique<DeferredAudio>((std::filesystem::path(assets) / "sounds").string());
-        engine.GetAudio().SetBackend(audio_.get());
     } else if (options_.offscreen) {
         Log::Info("Sound is off: offscreen");
     }
+    Bind(engine);
+    return true;
+}
+
+void SdlPlatform::Bind(Engine& engine) {
+    engine_ = &engine;
+    engine.SetRenderBackend(renderer_.get());
+    engine.SetVSync(vsync_);
+    if (audio_ != nullptr) {
+        engine.GetAudio().SetBackend(audio_.get());
+    }
     lastCounter_ = 0;
     deadline_ = 0;
-    return true;
+}
+
+void SdlPlatform::Detach(Engine& engine) {
+    if (engine_ != &engine) {
+        return;
+    }
+    engine.SetRenderBackend(nullptr);
+    engine.GetAudio().SetBackend(nullptr);
+    engine_ = nullptr;
 }
 
 void SdlPlatform::UpdateLayout() {
@@ -689,6 +711,18 @@ void SdlPlatform::KeyDown(Engine& engine, const SDL_KeyboardEvent& key) {
     }
 }
 
+void SdlPlatform::ViewEvent(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        UpdateLayout();
+    } else if (e.type == SDL_RENDER_DEVICE_RESET) {
+        renderer_->DeviceReset();
+    } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && options_.onKey) {
+        if (const auto k = EngineKey(e.key.keysym.sym)) {
+            options_.onKey(*k);
+        }
+    }
+}
+
 bool SdlPlatform::PollEvents(Engine& engine) {
     if (engine_ == nullptr) {
         return false;
@@ -696,10 +730,20 @@ bool SdlPlatform::PollEvents(Engine& engine) {
     if (shownFrame_ && audio_ != nullptr) {
         audio_->Open();
     }
-    UpdateTextInput(engine);
-    Input& input = engine.GetInput();
     bool open = true;
     SDL_Event e;
+    if (!options_.gameInput) {
+        while (SDL_PollEvent(&e) != 0) {
+            if (e.type == SDL_QUIT ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                open = false;
+            }
+            ViewEvent(e);
+        }
+        return open;
+    }
+    UpdateTextInput(engine);
+    Input& input = engine.GetInput();
     while (SDL_PollEvent(&e) != 0) {
         switch (e.type) {
             case SDL_QUIT:
@@ -879,7 +923,7 @@ void SdlPlatform::EndFrame(Engine& engine) {
         SDL_RenderPresent(sdl_);
     }
     shownFrame_ = true;
-    if (engine.Away() && window_ != nullptr && !options_.offscreen) {
+    if (engine.Away() && options_.gameInput && window_ != nullptr && !options_.offscreen) {
         // Nobody is looking: wait for the player (or a tenth of a second) instead of drawing
         // sixty frames a second. The event stays queued for the next PollEvents.
         (void)SDL_WaitEventTimeout(nullptr, 100);

@@ -19,13 +19,15 @@
 // is no pacing, so runs are as repeatable as headless ones; sound stays off.
 //
 // The platform installs its backends into the engine it was started with and removes them
-// when destroyed: destroy the platform before that engine. Main thread only.
+// when destroyed or detached (Detach): destroy or detach the platform before that engine goes.
+// Started again after Detach, it serves the new engine in the same window. Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/input/Keys.h"
 #include "engine/platform/Platform.h"
 #include "engine/sdl/Letterbox.h"
 
@@ -55,6 +57,11 @@ struct WindowOptions {
     std::function<Insets()> safeArea;
     // Told the field's place in the window (points) after each layout.
     std::function<void(const Letterbox&)> onLayout;
+    // False: a window that only shows the game (a replay viewer): touches, the mouse, keys,
+    // pads and typed text never reach the engine, leaving the window makes nobody away, and a
+    // key press goes to onKey instead.
+    bool gameInput = true;
+    std::function<void(Key)> onKey;
 };
 
 // A platform that opens nothing until Start().

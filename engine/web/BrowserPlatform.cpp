@@ -122,24 +122,39 @@ private:
 
 class BrowserPlatform final : public Platform {
 public:
-    BrowserPlatform(std::unique_ptr<Platform> sdl, const std::string& assetsDir)
-        : audio_(assetsDir), sdl_(std::move(sdl)) {}
+    BrowserPlatform(std::unique_ptr<Platform> sdl, const std::string& assetsDir, bool gameInput)
+        : audio_(assetsDir), sdl_(std::move(sdl)), gameInput_(gameInput) {}
 
     bool Start(Engine& engine, std::string* error) override {
         if (!sdl_->Start(engine, error)) {
             return false;
         }
-        if (audio_.Open()) {
-            engine.GetAudio().SetBackend(&audio_);
-        } else {
-            Log::Info("Sound is off: this browser has no Web Audio");
+        // Started again after Detach (a viewer's next replay): the page is set up already.
+        if (!started_) {
+            started_ = true;
+            // A viewer plays no sound: at two or four times the speed it would only clatter.
+            soundOn_ = gameInput_ && audio_.Open();
+            if (gameInput_ && !soundOn_) {
+                Log::Info("Sound is off: this browser has no Web Audio");
+            }
+            grubtide_browser_start();
+            visibilityChanges_ = grubtide_browser_visibility_changes();
         }
-        grubtide_browser_start();
-        visibilityChanges_ = grubtide_browser_visibility_changes();
+        if (soundOn_) {
+            engine.GetAudio().SetBackend(&audio_);
+        }
         return true;
     }
 
+    void Detach(Engine& engine) override {
+        sdl_->Detach(engine);
+        engine.GetAudio().SetBackend(nullptr);
+    }
+
     bool PollEvents(Engine& engine) override {
+        if (!gameInput_) {
+            return sdl_->PollEvents(engine);
+        }
         TakeTyped(engine);
         const bool open = sdl_->PollEvents(engine);
         // SDL reports a hidden tab as a hidden window, which makes the player away; this holds
@@ -215,6 +230,9 @@ private:
 
     PageAudio audio_;  // outlives sdl_, whose end takes the backend out of the engine
     std::unique_ptr<Platform> sdl_;
+    bool gameInput_ = true;
+    bool started_ = false;
+    bool soundOn_ = false;
     int visibilityChanges_ = 0;
     int keyboard_ = kKeyboardOff;
     bool drawn_ = false;
@@ -287,7 +305,7 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
     // Through stderr a line reaches the page a character at a time, and the console takes it
     // inside the frame: a few percent of a busy frame.
     Log::SetSink(ToPage);
-    if (grubtide_browser_mount_durable(prefDir.c_str()) == 0) {
+    if (!prefDir.empty() && grubtide_browser_mount_durable(prefDir.c_str()) == 0) {
         Log::Warning(
             "The browser keeps no storage for this page: high scores and settings last "
             "until it is closed");
@@ -308,7 +326,8 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
         return Insets{inset(3), inset(0), inset(1), inset(2)};
     };
     options.onLayout = [](const Letterbox& field) { gField = field; };
-    return std::make_unique<BrowserPlatform>(CreateSdlPlatform(options), assets);
+    const bool gameInput = options.gameInput;
+    return std::make_unique<BrowserPlatform>(CreateSdlPlatform(options), assets, gameInput);
 }
 
 RunResult RunInBrowser(std::unique_ptr<RunSession> session) {

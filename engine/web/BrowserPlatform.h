@@ -25,8 +25,10 @@
 
 namespace engine {
 
-// Mounts the durable folder at prefDir (restoring what was saved there before) and makes the
-// platform; nothing opens until Start(). `options.pace` is ignored: the page paces.
+// Mounts the durable folder at prefDir (restoring what was saved there before; an empty prefDir
+// mounts none) and makes the platform; nothing opens until Start(). `options.pace` is ignored:
+// the page paces. With `options.gameInput` off (a viewer) it plays no sound and hands the game
+// no input, and it can be detached and started again with another engine.
 [[nodiscard]] std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options,
                                                               const std::string& prefDir);
 

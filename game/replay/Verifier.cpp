@@ -5,13 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
-#include "game/AppSetup.h"
-#include "game/GameComponents.h"
 #include "game/replay/DailyChallenge.h"
-#include "game/replay/ReplayPlatform.h"
+#include "game/replay/ReplaySession.h"
 #include "game/replay/RunBook.h"
 #include "game/replay/RunRecord.h"
 
@@ -38,38 +34,11 @@ Verdict Refused(std::string reason, bool badRecord = false) {
 Verdict Judge(const RunRecord& record, const RunBook& book, std::int64_t framesRun) {
     Verdict v;
     v.frames = framesRun;
-    const std::vector<RunBook::Panel>& panels = book.Panels();
-    if (!panels.empty()) {
-        v.score = panels.front().score;
+    if (!book.Panels().empty()) {
+        v.score = book.Panels().front().score;
     }
-    if (!book.Problem().empty()) {
-        v.reason = "the replay went another way: " + book.Problem();
-        return v;
-    }
-    if (panels.empty()) {
-        v.reason = "the replayed game did not reach the end panel by frame " +
-                   std::to_string(record.frames);
-        return v;
-    }
-    // The replay stops at the first end panel: the one a board ranks.
-    const RunBook::Panel& first = panels.front();
-    if (first.frame != record.frames) {
-        v.reason = "the replayed game reached its end panel at frame " +
-                   std::to_string(first.frame) + " with " + std::to_string(first.score) +
-                   " points, not at frame " + std::to_string(record.frames);
-        return v;
-    }
-    if (first.score != record.score) {
-        v.reason = "the replayed game scored " + std::to_string(first.score) +
-                   ", not the claimed " + std::to_string(record.score);
-        return v;
-    }
-    if (book.AbilitiesSeen() != record.abilities) {
-        v.reason = "the replayed game fired " + std::to_string(book.AbilitiesSeen()) +
-                   " abilities, the record says " + std::to_string(record.abilities);
-        return v;
-    }
-    v.accepted = true;
+    v.reason = Parting(record, book, framesRun, /*over=*/true);
+    v.accepted = v.reason.empty();
     return v;
 }
 
@@ -100,32 +69,14 @@ Verdict VerifyRun(std::string_view recordText, const VerifyOptions& options) {
                        true);
     }
     const std::shared_ptr<RunBook> book = RunBook::ForReplay(*record);
-
-    engine::RunnerOptions run;
-    run.scene = record->scene;
-    run.frames =
-        options.stopAfter > 0 ? std::min(options.stopAfter, record->frames) : record->frames;
-    run.dumpPath = options.dumpPath;
-    run.contentDir = options.contentDir;
-    run.prefDir = options.prefDir;
-    engine::RunnerSetup setup;
-    setup.app = GameIdentity();
-    setup.registerComponents = RegisterGameComponents;
-    setup.contentDirs = options.contentDirs;
-    // Not a window: the replay platform stands in for one, fed by the record.
-    setup.windowPlatform = [book](const engine::RunnerOptions& /*options*/,
-                                  std::string* /*error*/) {
-        return std::unique_ptr<engine::Platform>(std::make_unique<ReplayPlatform>(book));
-    };
-    setup.onEngineCreated = [book](engine::Engine& engine, const engine::RunnerOptions&) {
-        engine.SetService(book);
-        book->Attach(engine);
-    };
-    setup.onEngineDestroying = [book](engine::Engine& engine) { book->Detach(engine); };
-
+    ReplayOptions replay;
+    replay.contentDir = options.contentDir;
+    replay.contentDirs = options.contentDirs;
+    replay.prefDir = options.prefDir;
+    replay.dumpPath = options.dumpPath;
+    replay.frames = options.stopAfter > 0 ? std::min(options.stopAfter, record->frames) : 0;
     engine::RunResult failure;
-    std::unique_ptr<engine::RunSession> session =
-        engine::RunSession::Start(std::move(run), setup, &failure);
+    std::unique_ptr<engine::RunSession> session = StartReplay(replay, book, &failure);
     if (session == nullptr) {
         return Refused("the run could not be replayed: " + failure.message);
     }

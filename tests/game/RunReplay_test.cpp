@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GameCommandLine.h"
+#include "PlayedRuns.h"
 #include "base/TempDir.h"
 #include "base/cli/CommandLine.h"
 #include "engine/core/Log.h"
@@ -25,55 +25,11 @@
 namespace fs = std::filesystem;
 using grubtide::RunEvent;
 using grubtide::RunRecord;
+using grubtide::testing::CarelessScript;
+using grubtide::testing::Play;
+using grubtide::testing::Played;
 
 namespace {
-
-struct Played {
-    std::optional<RunRecord> last;  // the record of the last end panel
-    std::vector<RunRecord> newBests;
-};
-
-// Plays the game headless with the app's own set-up and keeps what its run book recorded.
-Played Play(const std::vector<std::string>& extra, const std::string& script, const fs::path& dir) {
-    std::vector<std::string> args = {"--headless", "--pref-dir", (dir / "pref").string()};
-    if (!script.empty()) {
-        std::ofstream(dir / "script.txt") << script;
-        args.push_back("--script");
-        args.push_back((dir / "script.txt").string());
-    }
-    args.insert(args.end(), extra.begin(), extra.end());
-    auto played = std::make_shared<Played>();
-    const engine::RunResult result = grubtide::RunGame(args, [played](engine::RunnerSetup& setup) {
-        setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
-        auto created = setup.onEngineCreated;
-        setup.onEngineCreated = [created, played](engine::Engine& e,
-                                                  const engine::RunnerOptions& o) {
-            created(e, o);
-            grubtide::RunBook::Of(e)->OnNewBest(
-                [played](const RunRecord& r) { played->newBests.push_back(r); });
-        };
-        auto destroying = setup.onEngineDestroying;
-        setup.onEngineDestroying = [destroying, played](engine::Engine& e) {
-            played->last = grubtide::RunBook::Of(e)->LastRecord();
-            destroying(e);
-        };
-    });
-    EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
-    return *played;
-}
-
-// A careless game from the menu: a drop every 100 frames until the box overflows.
-std::string CarelessScript(const std::string& modeButton, int drops, int firstFrame = 40) {
-    std::ostringstream script;
-    script << "5 click Play Button\n10 click " << modeButton << "\n";
-    const int xs[] = {300, 540, 780, 420, 660, 360, 720};
-    for (int i = 0, frame = firstFrame; i < drops; ++i, frame += 100) {
-        script << frame << " down " << xs[i % 7] << " 300\n"
-               << frame + 13 << " move " << xs[(i + 3) % 7] << " 310\n"
-               << frame + 30 << " up\n";
-    }
-    return script.str();
-}
 
 grubtide::VerifyOptions Options(const fs::path& scratch) {
     grubtide::VerifyOptions o;
