@@ -4,8 +4,11 @@
 #include "Watch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -206,12 +209,33 @@ engine::RunResult RunGame(std::span<const std::string> args,
         return {*parsed.exitCode, parsed.message};
     }
     GameRunChoices choices;
-    choices.transport = GameTransport(options.backendUrl);
+    // A headless run's embedded backend keeps the run's time, not the wall's: its sign-in
+    // throttle and rate limits then fall on the same frames however fast the machine plays
+    // them. Its clock moves after each frame, once the frame's requests have been answered.
+    services::InProcessOptions local;
+    std::shared_ptr<std::atomic<std::int64_t>> runClock;
+    if (options.run.headless && options.backendUrl.empty()) {
+        runClock = std::make_shared<std::atomic<std::int64_t>>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        local.clock = [runClock] { return runClock->load(); };
+    }
+    choices.transport = GameTransport(options.backendUrl, local);
     choices.sendsRuns = !options.backendUrl.empty();  // the embedded backend has no verifier
     choices.bot = options.bot;
     choices.developer = options.developer;
     choices.version = cli::BuildVersion();
     engine::RunnerSetup setup = MakeRunnerSetup(choices);
+    if (runClock) {
+        setup.afterFrame = [inner = std::move(setup.afterFrame), runClock,
+                            start = runClock->load()](engine::Engine& engine) {
+            if (inner) {
+                inner(engine);  // answers the frame's requests first
+            }
+            runClock->store(start + std::llround(engine.GetTime().RealTime() * 1000.0));
+        };
+    }
     setup.windowPlatform = [title = setup.app.title](const engine::RunnerOptions& run,
                                                      std::string* /*error*/) {
         engine::WindowOptions window;

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameCommandLine.h"
@@ -34,7 +36,8 @@ protected:
     // `backend`); returns the log's lines.
     std::vector<std::string> Play(const std::string& script, int frames,
                                   const std::string& backend = {},
-                                  const std::vector<std::string>& extra = {}) {
+                                  const std::vector<std::string>& extra = {},
+                                  std::chrono::milliseconds extraPerFrame = {}) {
         { std::ofstream(dir_ / "script.txt") << script; }
         fs::remove(dir_ / "log.txt");
         std::vector<std::string> args = {"--headless",
@@ -50,9 +53,18 @@ protected:
             args.insert(args.end(), {"--backend", backend});
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        const engine::RunResult result = grubtide::RunGame(args, [](engine::RunnerSetup& setup) {
-            setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
-        });
+        const engine::RunResult result =
+            grubtide::RunGame(args, [extraPerFrame](engine::RunnerSetup& setup) {
+                setup.contentDirs = {GRUBTIDE_SOURCE_CONTENT_DIR};
+                if (extraPerFrame.count() > 0) {
+                    // A slower machine: each frame takes that much longer on the wall clock.
+                    setup.afterFrame = [inner = setup.afterFrame,
+                                        extraPerFrame](engine::Engine& e) {
+                        std::this_thread::sleep_for(extraPerFrame);
+                        inner(e);
+                    };
+                }
+            });
         EXPECT_EQ(result.exitCode, engine::kExitOk) << result.message;
         std::vector<std::string> lines;
         std::ifstream in(dir_ / "log.txt");
@@ -157,6 +169,42 @@ TEST_F(AccountsRunTest, SignUpAndLoginWorkAfterEveryGame) {
         "info: hearts: 5",
     };
     EXPECT_EQ(AccountLines(log), expected);
+}
+
+// Regression: the embedded backend's sign-in throttle ran on the wall clock while a headless
+// run's time runs as fast as the machine plays it, so one script of failed logins gave 3 or 4
+// "Too many failed sign-in attempts" lines from machine to machine. It runs on the run's own
+// time now: a failed login every half second of play, three free, then a wait of 1 s, 2 s, 4 s
+// after the last failure, on any machine.
+TEST_F(AccountsRunTest, AHeadlessRunsSignInThrottleKeepsTheRunsTimeNotTheWallClocks) {
+    std::string script = "2 click Account Button\n3 click Login Tab Button\n";
+    for (int i = 0; i < 12; ++i) {
+        const int at = 10 + 30 * i;
+        script += std::to_string(at) + " text Email Login Input = ann@example.com\n" +
+                  std::to_string(at) + " text Password Login Input = wrong horse\n" +
+                  std::to_string(at) + " click Login Button\n";
+    }
+    const auto refusals = [](const std::vector<std::string>& log) {
+        std::vector<int> which;
+        int attempt = 0;
+        for (const std::string& line : log) {
+            if (line.find("Email sign-in encountered an error") != std::string::npos) {
+                ++attempt;
+                if (line.find("Too many failed sign-in attempts") != std::string::npos) {
+                    which.push_back(attempt);
+                }
+            }
+        }
+        return which;
+    };
+    const std::vector<int> fast = refusals(Play(script, 380));
+    fs::remove_all(dir_ / "pref");
+    const std::vector<int> slow = refusals(Play(script, 380, {}, {}, std::chrono::milliseconds(8)));
+    // Failures at 1, 2, 3 (free), 5 (1 s after 3) and 9 (2 s after 5); the next may come 4 s
+    // after that, past the last attempt.
+    const std::vector<int> expected = {4, 6, 7, 8, 10, 11, 12};
+    EXPECT_EQ(fast, expected);
+    EXPECT_EQ(slow, expected) << "a slower machine plays the same game";
 }
 
 // The lines a score post writes.
