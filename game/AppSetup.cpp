@@ -91,6 +91,17 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
                 (*services)->PostRun(record);
             }
         });
+        // A run begun online carries the server's ticket, which binds it to its player.
+        book->OnRunStarted([services, weakBook = std::weak_ptr<RunBook>(book)](
+                               const RunRecord& start, std::uint64_t run) {
+            if (*services != nullptr) {
+                (*services)->RequestRunTicket(start, [weakBook, run](std::string ticket) {
+                    if (const std::shared_ptr<RunBook> alive = weakBook.lock()) {
+                        alive->SetTicket(run, std::move(ticket));
+                    }
+                });
+            }
+        });
         engine.SetService(*services);
     };
     setup.afterFrame = [bot, book, waitForServices](engine::Engine& engine) {

@@ -20,11 +20,13 @@ namespace {
 constexpr std::int64_t kPruneIntervalMs = 10 * 60 * 1000;
 // Expired sessions and codes are kept a day, so their next use is told "expired", not "invalid".
 constexpr std::int64_t kKeepExpiredMs = 24 * 60 * 60 * 1000;
+constexpr std::int64_t kKeepRunStartsMs = 30LL * 24 * 60 * 60 * 1000;
 constexpr std::string_view kRecordPrefix = "/v1/db/";
 constexpr std::string_view kBoardPrefix = "/v1/games/leaderboards/";
 constexpr std::string_view kBoardSuffix = "/scores";
 constexpr std::string_view kRunsPath = "/v1/runs";
 constexpr std::string_view kRecordSuffix = "/record";
+constexpr std::string_view kTicketsPath = "/v1/runs/tickets";
 constexpr std::string_view kVerifiedBoardPrefix = "/v1/boards/";
 constexpr std::string_view kReadyPath = "/readyz";
 constexpr std::string_view kPublicPage = "/leaderboard";
@@ -158,6 +160,8 @@ void Backend::PruneNow() {
     // One request prunes; the others go on.
     if (now >= due && nextPruneMs_.compare_exchange_strong(due, now + kPruneIntervalMs)) {
         context_->store.PruneExpired(now - kKeepExpiredMs, now - kForgetAfterMs);
+        // A month on, a game begun online no longer holds off offline copies of it.
+        context_->store.PruneRunStarts(now - kKeepRunStartsMs);
     }
 }
 
@@ -211,6 +215,12 @@ Response Backend::Route(const Request& request) {
             }
             return RunApi::PublicRecord(context, runId);
         }
+    }
+    if (path == kTicketsPath) {
+        if (method != "POST") {
+            return MethodNotAllowed("POST");
+        }
+        return RunApi::Ticket(context, request);
     }
     if (path.starts_with(kRunsPath) && path.size() > kRunsPath.size() + 1 &&
         path[kRunsPath.size()] == '/' &&

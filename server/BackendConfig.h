@@ -66,6 +66,7 @@ struct BackendConfig {
         // The site beside the server has the watch pages (/watch/<runId>, the browser build's
         // viewer): the public pages link each row to its replay.
         bool watchPages = false;
+        RateLimit ticketsPerIdentity = PerPeriod(240, 3'600'000);  // games begun per player/hour
     } runs;
 
     std::vector<std::string> leaderboardIds = {kDefaultLeaderboardId};

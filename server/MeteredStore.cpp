@@ -135,6 +135,20 @@ RunRow MeteredStore::AddRun(const RunRow& run, bool* created) {
     return Timed("AddRun", [&] { return inner_.AddRun(run, created); });
 }
 
+void MeteredStore::NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                                std::int64_t nowMs) {
+    Timed("NoteRunStart", [&] { inner_.NoteRunStart(startDigest, playerId, nowMs); });
+}
+
+bool MeteredStore::StartedByAnother(std::string_view startDigest, std::string_view playerId) {
+    return Timed("StartedByAnother",
+                 [&] { return inner_.StartedByAnother(startDigest, playerId); });
+}
+
+void MeteredStore::PruneRunStarts(std::int64_t beforeMs) {
+    Timed("PruneRunStarts", [&] { inner_.PruneRunStarts(beforeMs); });
+}
+
 std::optional<RunRow> MeteredStore::FindRun(std::string_view runId) {
     return Timed("FindRun", [&] { return inner_.FindRun(runId); });
 }

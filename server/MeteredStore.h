@@ -46,6 +46,11 @@ public:
     [[nodiscard]] std::vector<ScoreEntry> TopScores(std::string_view boardId,
                                                     std::size_t limit) override;
     [[nodiscard]] RunRow AddRun(const RunRow& run, bool* created) override;
+    void NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                      std::int64_t nowMs) override;
+    [[nodiscard]] bool StartedByAnother(std::string_view startDigest,
+                                        std::string_view playerId) override;
+    void PruneRunStarts(std::int64_t beforeMs) override;
     [[nodiscard]] std::optional<RunRow> FindRun(std::string_view runId) override;
     [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                  std::size_t limit) override;

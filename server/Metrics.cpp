@@ -35,6 +35,7 @@ constexpr RoutePrefix kRoutes[] = {
     {"/v1/db/", "/v1/db/*"},
     {"/v1/runs", "/v1/runs"},
     {"/v1/runs/", "/v1/runs/*"},
+    {"/v1/runs/tickets", "/v1/runs/tickets"},
     {"/v1/boards/", "/v1/boards/*"},
     {"/healthz", "/healthz"},
     {"/readyz", "/readyz"},

@@ -31,7 +31,8 @@ constexpr std::int64_t kMaintenanceTimeoutMs = 10 * 60 * 1000;
 // One lock number for schema changes, one for creating identities ('GRTD' and 'GRTI').
 constexpr const char* kSchemaLock = "1196577860";
 constexpr const char* kIdentityLock = "1196577865";
-constexpr const char* kClaimLock = "1196577866";  // one claim at a time, across processes
+constexpr const char* kClaimLock = "1196577866";   // one claim at a time, across processes
+constexpr const char* kUploadLock = "1196577867";  // one upload at a time, across processes
 
 enum Sql : std::size_t {
     kLock,
@@ -88,16 +89,21 @@ enum Sql : std::size_t {
     kBoardTop,
     kBoardSize,
     kBoardStanding,
+    kFindCopy,
+    kNoteRunStart,
+    kStartedByAnother,
+    kPruneRunStarts,
     kSqlCount
 };
 
 #define GRUBTIDE_ACCOUNT_COLUMNS \
     "SELECT uid, email_key, email, display_name, password_hash, game_player_id FROM accounts "
 
-#define GRUBTIDE_RUN_COLUMNS(record)                                              \
-    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
-    ", status, "                                                                  \
-    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms FROM runs "
+#define GRUBTIDE_RUN_COLUMNS(record)                                                          \
+    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record             \
+    ", status, "                                                                              \
+    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms, fingerprint, offline " \
+    "FROM runs "
 
 // The head of each player's line with what the queue weighs (as in SqliteStore.cpp).
 // Parameters: now, the window's start, the claiming verifier.
@@ -189,8 +195,9 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "DELETE FROM login_failures WHERE last_at < $1",
     "DELETE FROM rate_limits WHERE tat < $1",
     "INSERT INTO runs(run_id, player_id, board, client_key, claimed_score, frames, record, "
-    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence) "
-    "VALUES($1, $2, $3, $4, $5, $6, $7, 0, '', 0, $8, 0, 0, 0, nextval('run_sequence')) "
+    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence, "
+    "fingerprint, offline) "
+    "VALUES($1, $2, $3, $4, $5, $6, $7, 0, '', 0, $8, 0, 0, 0, nextval('run_sequence'), $9, $10) "
     "ON CONFLICT(player_id, client_key) DO NOTHING RETURNING run_id",
     GRUBTIDE_RUN_COLUMNS("record") "WHERE run_id = $1",
     GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = $1 AND client_key = $2",
@@ -220,6 +227,12 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
     "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
     "FROM board_bests AS b WHERE b.board = $1 AND b.player_id = $2",
+    "SELECT run_id FROM runs WHERE fingerprint = $1 AND fingerprint <> '' AND player_id <> $2 "
+    "ORDER BY sequence LIMIT 1",
+    "INSERT INTO run_starts(start_digest, player_id, started_at) VALUES($1, $2, $3) "
+    "ON CONFLICT(start_digest, player_id) DO NOTHING",
+    "SELECT 1 FROM run_starts WHERE start_digest = $1 AND player_id <> $2 LIMIT 1",
+    "DELETE FROM run_starts WHERE started_at < $1",
 };
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
@@ -288,6 +301,15 @@ constexpr std::array<const char*, PgStore::kSchemaVersion> kMigrations = {
     "  ADD COLUMN tried_by text NOT NULL DEFAULT '',"
     "  ADD COLUMN retry_at bigint NOT NULL DEFAULT 0;"
     "CREATE INDEX runs_usage ON runs(player_id, used_at);",
+    // 4: what makes a run another's copy (the fingerprint of its start and input journal),
+    // whether it was played offline, and the starts of games begun online (run tickets).
+    "ALTER TABLE runs ADD COLUMN fingerprint text NOT NULL DEFAULT '',"
+    "  ADD COLUMN offline integer NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_by_fingerprint ON runs(fingerprint);"
+    "CREATE TABLE run_starts("
+    "  start_digest text NOT NULL, player_id text NOT NULL, started_at bigint NOT NULL,"
+    "  PRIMARY KEY(start_digest, player_id));"
+    "CREATE INDEX run_starts_by_age ON run_starts(started_at);",
 };
 
 // Text values of one statement; nullopt binds NULL.
@@ -1068,6 +1090,8 @@ RunRow ReadRun(const Result& result, int row) {
     run.attempts = result.Int(row, 12);
     run.cause = result.Text(row, 13);
     run.cpuMs = result.Int(row, 14);
+    run.fingerprint = result.Text(row, 15);
+    run.offline = result.Int(row, 16) != 0;
     return run;
 }
 
@@ -1084,6 +1108,22 @@ std::optional<RunRow> FindRunIn(Connection& connection, std::string_view runId) 
 RunRow PgStore::AddRun(const RunRow& run, bool* created) {
     Lease lease(*this);
     Connection& connection = *lease;
+    Transaction transaction(connection);
+    // Uploads take turns, so two players sending the same game at once cannot both be first.
+    connection.Run(kLock, Params().Text(kUploadLock));
+    if (!run.fingerprint.empty()) {
+        const Result copy =
+            connection.Run(kFindCopy, Params().Text(run.fingerprint).Text(run.playerId));
+        if (copy.Rows() > 0) {
+            *created = false;
+            std::optional<RunRow> original = FindRunIn(connection, copy.Text(0, 0));
+            if (!original) {
+                throw StoreError("a stored run could not be read back");
+            }
+            transaction.Commit();
+            return *original;
+        }
+    }
     const Result inserted = connection.Run(kInsertRun, Params()
                                                            .Text(run.runId)
                                                            .Text(run.playerId)
@@ -1092,14 +1132,33 @@ RunRow PgStore::AddRun(const RunRow& run, bool* created) {
                                                            .Int(run.claimedScore)
                                                            .Int(run.frames)
                                                            .Text(run.record)
-                                                           .Int(run.uploadedMs));
+                                                           .Int(run.uploadedMs)
+                                                           .Text(run.fingerprint)
+                                                           .Int(run.offline ? 1 : 0));
     *created = inserted.Rows() > 0;
     const Result stored =
         connection.Run(kFindRunByKey, Params().Text(run.playerId).Text(run.clientKey));
     if (stored.Rows() == 0) {
         throw StoreError("a stored run could not be read back");
     }
+    transaction.Commit();
     return ReadRun(stored, 0);
+}
+
+void PgStore::NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                           std::int64_t nowMs) {
+    Lease lease(*this);
+    (*lease).Run(kNoteRunStart, Params().Text(startDigest).Text(playerId).Int(nowMs));
+}
+
+bool PgStore::StartedByAnother(std::string_view startDigest, std::string_view playerId) {
+    Lease lease(*this);
+    return (*lease).Run(kStartedByAnother, Params().Text(startDigest).Text(playerId)).Rows() > 0;
+}
+
+void PgStore::PruneRunStarts(std::int64_t beforeMs) {
+    Lease lease(*this);
+    (*lease).Run(kPruneRunStarts, Params().Int(beforeMs));
 }
 
 std::optional<RunRow> PgStore::FindRun(std::string_view runId) {

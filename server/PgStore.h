@@ -37,7 +37,7 @@ struct PgStoreOptions {
 
 class PgStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // `conninfo` is a libpq connection string or URI ("postgresql://user@host/db",
     // "host=/run/postgresql dbname=grubtide"). Connects once and brings the schema up to date.
@@ -86,6 +86,11 @@ public:
                                                     std::size_t limit) override;
 
     [[nodiscard]] RunRow AddRun(const RunRow& run, bool* created) override;
+    void NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                      std::int64_t nowMs) override;
+    [[nodiscard]] bool StartedByAnother(std::string_view startDigest,
+                                        std::string_view playerId) override;
+    void PruneRunStarts(std::int64_t beforeMs) override;
     [[nodiscard]] std::optional<RunRow> FindRun(std::string_view runId) override;
     [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                  std::size_t limit) override;

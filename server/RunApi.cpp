@@ -129,6 +129,7 @@ Json RunJson(const RunRow& run) {
         j["lastAttempt"] = Json{{"cause", run.cause}, {"reason", run.reason}};
     }
     j["attempts"] = run.attempts;
+    j["offline"] = run.offline;
     j["uploadedAt"] = run.uploadedMs;
     return j;
 }
@@ -139,6 +140,63 @@ struct Envelope {
     std::int64_t frames = 0;
     std::int64_t score = 0;
 };
+
+// The start of a record's game as one text: the fields its replay starts from, the numbers as
+// the doubles they are read as and the random state in lower case, so that two writings of one
+// start are one text (the verifier refuses any other writing of the events and frame times).
+std::string StartText(const Json& start) {
+    const auto field = [&start](const char* name) -> const Json* {
+        const auto it = start.find(name);
+        return it == start.end() ? nullptr : &*it;
+    };
+    const auto number = [](const Json* value) {
+        return value != nullptr && value->is_number() ? Json(value->get<double>()) : Json();
+    };
+    const auto text = [](const Json* value) {
+        return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+    };
+    Json clock = Json::array();
+    const Json* clockJson = field("clock");
+    for (const char* name :
+         {"frame", "scaled", "real", "delta", "unscaledDelta", "timeScale", "accumulator"}) {
+        const Json* value = nullptr;
+        if (clockJson != nullptr && clockJson->is_object()) {
+            const auto it = clockJson->find(name);
+            value = it == clockJson->end() ? nullptr : &*it;
+        }
+        clock.push_back(number(value));
+    }
+    std::string random = text(field("random"));
+    std::transform(random.begin(), random.end(), random.begin(), [](char c) {
+        return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const Json* pointer = field("pointer");
+    const bool pair = pointer != nullptr && pointer->is_array() && pointer->size() == 2;
+    const Json* heartsMode = field("heartsMode");
+    Json out = Json::array();
+    out.push_back(text(field("scene")));
+    out.push_back(text(field("daily")));
+    out.push_back(std::move(clock));
+    out.push_back(random);
+    out.push_back(heartsMode != nullptr && heartsMode->is_boolean() ? *heartsMode : Json());
+    out.push_back(number(field("hearts")));
+    out.push_back(Json::array(
+        {pair ? number(&(*pointer)[0]) : Json(), pair ? number(&(*pointer)[1]) : Json()}));
+    return out.dump();
+}
+
+std::string StartDigest(const ApiContext& context, const std::string& startText) {
+    return context.secrets.Digest("run start\n" + startText);
+}
+
+// The ticket of a game begun online: bound to its player and its start, and checked without
+// being kept (a keyed digest of both).
+std::string TicketFor(const ApiContext& context, std::string_view playerId,
+                      std::string_view startDigest) {
+    std::string text = "run ticket\n";
+    text.append(playerId).append("\n").append(startDigest);
+    return context.secrets.Digest(text);
+}
 
 Outcome<Envelope> CheckRecord(ApiContext& context, const Json& record) {
     const BackendConfig::Runs& runs = context.config.runs;
@@ -341,9 +399,31 @@ Response Upload(ApiContext& context, const Request& request) {
     if (auto* error = std::get_if<Response>(&envelope)) {
         return *error;
     }
+    // Whose game it is: a run ticket says the player began it online; without one (or with
+    // one for another player or game) it counts as played offline, and is not taken when
+    // another player began that very game online.
+    const std::string start = StartText(*record);
+    const std::string startDigest = StartDigest(context, start);
+    bool online = false;
+    if (const auto ticket = record->find("ticket"); ticket != record->end()) {
+        if (!ticket->is_string()) {
+            return ErrorResponse(400, "The record's \"ticket\" must be a text");
+        }
+        online = ConstantTimeEquals(ticket->get<std::string>(),
+                                    TicketFor(context, playerId, startDigest));
+    }
+    if (!online && context.store.StartedByAnother(startDigest, playerId)) {
+        return ErrorResponse(409,
+                             "This game was begun online by another player: a run is ranked "
+                             "only for the player who played it");
+    }
     RunRow run;
     run.runId = RandomId(kRunIdLength);
     run.playerId = playerId;
+    run.offline = !online;
+    run.fingerprint =
+        context.secrets.Digest("run\n" + start + "\n" + record->value("events", std::string()) +
+                               "\n" + record->value("frameTimes", std::string()));
     run.board = std::get<Envelope>(envelope).board;
     run.clientKey = std::get<std::string>(key);
     run.claimedScore = std::get<Envelope>(envelope).score;
@@ -373,10 +453,56 @@ Response Upload(ApiContext& context, const Request& request) {
     }
     bool created = false;
     const RunRow stored = context.store.AddRun(run, &created);
+    if (stored.playerId != playerId) {
+        return ErrorResponse(409,
+                             "This run was already sent by another player: a copy of someone "
+                             "else's game is not ranked");
+    }
     if (created && context.runUploaded) {
         context.runUploaded();
     }
     return JsonResponse(created ? 202 : 200, RunJson(stored));
+}
+
+Response Ticket(ApiContext& context, const Request& request) {
+    const BackendConfig::Runs& runs = context.config.runs;
+    if (runs.acceptedVersion.empty()) {
+        return ErrorResponse(501, "This server checks no runs (it has no verifier)");
+    }
+    Outcome<std::string> owner = Caller(context, request);
+    if (auto* error = std::get_if<Response>(&owner)) {
+        return *error;
+    }
+    const std::string& playerId = std::get<std::string>(owner);
+    if (auto refusal = OverLimit(context, "runs:tickets:" + playerId, runs.ticketsPerIdentity,
+                                 "Too many games begun; try again", "run-tickets-player")) {
+        return *refusal;
+    }
+    Outcome<Json> body = ParseObjectBody(request);
+    if (auto* error = std::get_if<Response>(&body)) {
+        return *error;
+    }
+    const Json& json = std::get<Json>(body);
+    const auto start = json.find("start");
+    if (start == json.end() || !start->is_object()) {
+        return ErrorResponse(400, "Field \"start\" must be the start of a run (a JSON object)");
+    }
+    const auto scene = start->find("scene");
+    const bool playScene = scene != start->end() && scene->is_string() &&
+                           std::any_of(std::begin(kModes), std::end(kModes), [&](const Mode& mode) {
+                               return scene->get<std::string>() == mode.scene;
+                           });
+    if (!playScene) {
+        return ErrorResponse(422, "A run ticket is for a game of a play scene");
+    }
+    const std::string startDigest = StartDigest(context, StartText(*start));
+    if (context.store.StartedByAnother(startDigest, playerId)) {
+        return ErrorResponse(409, "Another player began a game from this very start");
+    }
+    context.store.NoteRunStart(startDigest, playerId, context.Now());
+    Json reply = Json::object();
+    reply["ticket"] = TicketFor(context, playerId, startDigest);
+    return JsonResponse(201, reply);
 }
 
 Response MyRuns(ApiContext& context, const Request& request) {

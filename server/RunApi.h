@@ -23,6 +23,8 @@ inline constexpr std::size_t kMaxBoardListing = 100;
 
 // POST /v1/runs
 [[nodiscard]] Response Upload(ApiContext& context, const Request& request);
+// POST /v1/runs/tickets: the ticket of a game begun online, bound to its player and its start.
+[[nodiscard]] Response Ticket(ApiContext& context, const Request& request);
 // GET /v1/runs (the caller's latest) and GET /v1/runs/<runId>
 [[nodiscard]] Response MyRuns(ApiContext& context, const Request& request);
 [[nodiscard]] Response OneRun(ApiContext& context, const Request& request,

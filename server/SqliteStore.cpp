@@ -79,16 +79,21 @@ enum Sql : std::size_t {
     kBoardTop,
     kBoardSize,
     kBoardStanding,
+    kFindCopy,
+    kNoteRunStart,
+    kStartedByAnother,
+    kPruneRunStarts,
     kSqlCount
 };
 
 #define GRUBTIDE_ACCOUNT_COLUMNS \
     "SELECT uid, email_key, email, display_name, password_hash, game_player_id FROM accounts "
 
-#define GRUBTIDE_RUN_COLUMNS(record)                                              \
-    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record \
-    ", status, "                                                                  \
-    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms FROM runs "
+#define GRUBTIDE_RUN_COLUMNS(record)                                                          \
+    "SELECT run_id, player_id, board, client_key, claimed_score, frames, " record             \
+    ", status, "                                                                              \
+    "reason, score, uploaded_at, finished_at, attempts, cause, cpu_ms, fingerprint, offline " \
+    "FROM runs "
 
 // The head of each player's line (RunQueue.h) with what the queue weighs: the oldest run that
 // may be taken now, the player's processor time since the window's start, and the runs being
@@ -177,8 +182,9 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "PRAGMA application_id",
     "UPDATE counters SET value = value + 1 WHERE name = 'run_sequence' RETURNING value",
     "INSERT INTO runs(run_id, player_id, board, client_key, claimed_score, frames, record, "
-    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '', 0, ?8, 0, 0, 0, ?9) "
+    "status, reason, score, uploaded_at, finished_at, lease_until, attempts, sequence, "
+    "fingerprint, offline) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '', 0, ?8, 0, 0, 0, ?9, ?10, ?11) "
     "ON CONFLICT(player_id, client_key) DO NOTHING RETURNING run_id",
     GRUBTIDE_RUN_COLUMNS("record") "WHERE run_id = ?1",
     GRUBTIDE_RUN_COLUMNS("record") "WHERE player_id = ?1 AND client_key = ?2",
@@ -206,6 +212,12 @@ constexpr std::array<const char*, kSqlCount> kSql = {
     "SELECT b.score, 1 + (SELECT count(*) FROM board_bests AS o WHERE o.board = b.board AND "
     "(o.score > b.score OR (o.score = b.score AND o.sequence < b.sequence))) "
     "FROM board_bests AS b WHERE b.board = ?1 AND b.player_id = ?2",
+    "SELECT run_id FROM runs WHERE fingerprint = ?1 AND fingerprint <> '' AND player_id <> ?2 "
+    "ORDER BY sequence LIMIT 1",
+    "INSERT INTO run_starts(start_digest, player_id, started_at) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(start_digest, player_id) DO NOTHING",
+    "SELECT 1 FROM run_starts WHERE start_digest = ?1 AND player_id <> ?2 LIMIT 1",
+    "DELETE FROM run_starts WHERE started_at < ?1",
 };
 
 #undef GRUBTIDE_ACCOUNT_COLUMNS
@@ -279,6 +291,15 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "ALTER TABLE runs ADD COLUMN tried_by TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE runs ADD COLUMN retry_at INTEGER NOT NULL DEFAULT 0;"
     "CREATE INDEX runs_usage ON runs(player_id, used_at);",
+    // 5: what makes a run another's copy (the fingerprint of its start and input journal),
+    // whether it was played offline, and the starts of games begun online (run tickets).
+    "ALTER TABLE runs ADD COLUMN fingerprint TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN offline INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_by_fingerprint ON runs(fingerprint);"
+    "CREATE TABLE run_starts("
+    "  start_digest TEXT NOT NULL, player_id TEXT NOT NULL, started_at INTEGER NOT NULL,"
+    "  PRIMARY KEY(start_digest, player_id)) WITHOUT ROWID;"
+    "CREATE INDEX run_starts_by_age ON run_starts(started_at);",
 };
 
 Statement Use(SqliteConnection& connection, Sql sql) {
@@ -906,6 +927,8 @@ RunRow ReadRun(const Statement& row) {
     run.attempts = row.Int(12);
     run.cause = row.Text(13);
     run.cpuMs = row.Int(14);
+    run.fingerprint = row.Text(15);
+    run.offline = row.Int(16) != 0;
     return run;
 }
 
@@ -924,6 +947,20 @@ RunRow SqliteStore::AddRun(const RunRow& run, bool* created) {
     WriteLease lease(*this);
     SqliteConnection& connection = *lease;
     Transaction transaction(connection);
+    if (!run.fingerprint.empty()) {
+        Statement copy = Use(connection, kFindCopy);
+        copy.Bind(1, run.fingerprint).Bind(2, run.playerId);
+        if (copy.Next()) {
+            const std::string original = copy.Text(0);
+            copy.Run();
+            *created = false;
+            std::optional<RunRow> stored = FindRunIn(connection, original);
+            if (!stored) {
+                throw StoreError("a stored run could not be read back");
+            }
+            return *stored;
+        }
+    }
     std::int64_t sequence = 0;
     {
         Statement next = Use(connection, kNextRunSequence);
@@ -943,7 +980,9 @@ RunRow SqliteStore::AddRun(const RunRow& run, bool* created) {
             .Bind(6, run.frames)
             .Bind(7, run.record)
             .Bind(8, run.uploadedMs)
-            .Bind(9, sequence);
+            .Bind(9, sequence)
+            .Bind(10, run.fingerprint)
+            .Bind(11, std::int64_t{run.offline ? 1 : 0});
         *created = insert.Next();
         if (*created) {
             insert.Run();
@@ -958,6 +997,24 @@ RunRow SqliteStore::AddRun(const RunRow& run, bool* created) {
     existing.Run();
     transaction.Commit();
     return stored;
+}
+
+void SqliteStore::NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                               std::int64_t nowMs) {
+    WriteLease lease(*this);
+    Use(*lease, kNoteRunStart).Bind(1, startDigest).Bind(2, playerId).Bind(3, nowMs).Run();
+}
+
+bool SqliteStore::StartedByAnother(std::string_view startDigest, std::string_view playerId) {
+    ReadLease lease(*this);
+    Statement statement = Use(*lease, kStartedByAnother);
+    statement.Bind(1, startDigest).Bind(2, playerId);
+    return statement.Next();
+}
+
+void SqliteStore::PruneRunStarts(std::int64_t beforeMs) {
+    WriteLease lease(*this);
+    Use(*lease, kPruneRunStarts).Bind(1, beforeMs).Run();
 }
 
 std::optional<RunRow> SqliteStore::FindRun(std::string_view runId) {

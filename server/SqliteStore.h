@@ -26,7 +26,7 @@ struct SqliteStoreOptions {
 
 class SqliteStore final : public Store {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Opens or creates the file and brings its schema up to date. Throws StoreError when the
     // file cannot be opened, is not a Grubtide database, or has a newer schema.
@@ -75,6 +75,11 @@ public:
 
     // Rates are kept in this process's memory: one SQLite file serves one server process.
     [[nodiscard]] RunRow AddRun(const RunRow& run, bool* created) override;
+    void NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                      std::int64_t nowMs) override;
+    [[nodiscard]] bool StartedByAnother(std::string_view startDigest,
+                                        std::string_view playerId) override;
+    void PruneRunStarts(std::int64_t beforeMs) override;
     [[nodiscard]] std::optional<RunRow> FindRun(std::string_view runId) override;
     [[nodiscard]] std::vector<RunRow> PlayerRuns(std::string_view playerId,
                                                  std::size_t limit) override;

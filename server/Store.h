@@ -100,6 +100,10 @@ struct RunRow {
     // with a cause is being tried again.
     std::string cause;
     std::int64_t cpuMs = 0;  // processor time its checks have used
+    // A keyed digest of the record's start state and input journal (server/RunApi.cpp): the same
+    // game, whoever sends it. Empty for runs stored before there was one.
+    std::string fingerprint;
+    bool offline = false;  // sent without a run ticket: the game was offline as the run began
 };
 
 // How one check of a run ended.
@@ -247,8 +251,19 @@ public:
 
     // Runs and their verified boards. AddRun stores a new pending run (ids are the caller's), or,
     // when the player already sent one with the same client key, leaves everything as it is;
-    // either way it returns the stored run (`*created` says which).
+    // either way it returns the stored run (`*created` says which). When another player already
+    // sent a run of the same fingerprint, nothing is stored and that player's run is returned
+    // (`*created` false): a copy of someone else's game is no run of one's own.
     [[nodiscard]] virtual RunRow AddRun(const RunRow& run, bool* created) = 0;
+    // A player began a game online from the start state of `startDigest` (its run ticket was
+    // handed out, server/RunApi.h); noting it again changes nothing.
+    virtual void NoteRunStart(std::string_view startDigest, std::string_view playerId,
+                              std::int64_t nowMs) = 0;
+    // Whether a player other than `playerId` began a game online from that start state.
+    [[nodiscard]] virtual bool StartedByAnother(std::string_view startDigest,
+                                                std::string_view playerId) = 0;
+    // Forgets the starts noted before `beforeMs`.
+    virtual void PruneRunStarts(std::int64_t beforeMs) = 0;
     [[nodiscard]] virtual std::optional<RunRow> FindRun(std::string_view runId) = 0;
     // The player's latest runs, newest first, without their records.
     [[nodiscard]] virtual std::vector<RunRow> PlayerRuns(std::string_view playerId,

@@ -20,6 +20,7 @@ RunState RunStateOf(const Json& j) {
     run.claimedScore = j.value("claimedScore", std::int64_t{0});
     run.score = j.value("score", std::int64_t{0});
     run.reason = j.value("reason", std::string());
+    run.offline = j.value("offline", false);
     return run;
 }
 
@@ -233,6 +234,28 @@ void GameService::UploadRun(std::string key, nlohmann::ordered_json record,
         }) &&
         done) {
         done(Result<RunState>{Status::Cancelled(), {}});
+    }
+}
+
+void GameService::RequestRunTicket(nlohmann::ordered_json start,
+                                   std::function<void(const Result<std::string>&)> done,
+                                   std::string asAccount) {
+    auto self = shared_from_this();
+    if (!worker_.Post([self, start = std::move(start), done, asAccount = std::move(asAccount)] {
+            Json body = Json::object();
+            body["start"] = start;
+            const CallOutcome outcome =
+                self->CallSignedIn("POST", "/v1/runs/tickets", body, asAccount);
+            Result<std::string> result{outcome.status, {}};
+            if (outcome.status.IsOk()) {
+                result.value = outcome.body.value("ticket", std::string());
+            }
+            if (done) {
+                done(result);
+            }
+        }) &&
+        done) {
+        done(Result<std::string>{Status::Cancelled(), {}});
     }
 }
 

@@ -52,6 +52,7 @@ struct RunState {
     std::int64_t claimedScore = 0;
     std::int64_t score = 0;  // the verified score
     std::string reason;      // why it was refused
+    bool offline = false;    // sent without a run ticket: played offline
 };
 
 // One verified board: its best rows, and the player's own place and run being checked.
@@ -109,6 +110,12 @@ public:
     // tells a repeat of the same upload from a new one. As ReportScore for `asAccount`.
     void UploadRun(std::string key, nlohmann::ordered_json record,
                    std::function<void(const Result<RunState>&)> done, std::string asAccount = {});
+    // The ticket of a game begun now (POST /v1/runs/tickets), for its record to carry: `start`
+    // is the record as the game starts (its start fields are what count). As ReportScore for
+    // `asAccount`.
+    void RequestRunTicket(nlohmann::ordered_json start,
+                          std::function<void(const Result<std::string>&)> done,
+                          std::string asAccount = {});
     // The best `count` rows (1..100) of a verified board, with the player's own place.
     void LoadVerifiedBoard(std::string board, std::size_t count,
                            std::function<void(const Result<VerifiedBoard>&)> done,

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "game/accounts/ScorePosts.h"
+#include "game/replay/RunRecord.h"
 #include "game/replay/RunRefusals.h"
 #include "game/replay/RunUploads.h"
 #include "services/DeviceSession.h"
@@ -94,6 +95,36 @@ void AccountServices::PostRun(const RunRecord& record) {
     if (!outbox_->Push(kRunUploadKind, ScoreOwner(*accounts_), RunUploadPayload(record), &error)) {
         engine::Log::Warning("Run upload could not be queued: " + error);
     }
+}
+
+void AccountServices::RequestRunTicket(const RunRecord& start,
+                                       std::function<void(std::string)> onTicket) {
+    if (!takesRuns_) {
+        return;
+    }
+    using Got = services::Result<std::string>;
+    auto done = [gate = gate_, onTicket = std::move(onTicket)](const Got& got) {
+        (void)gate->Post([onTicket, got] {
+            if (got.status.IsOk() && !got.value.empty()) {
+                onTicket(got.value);
+            } else {
+                engine::Log::Info("Run begun without a ticket (it counts as played offline): " +
+                                  got.status.Error());
+            }
+        });
+    };
+    nlohmann::ordered_json body = nlohmann::ordered_json::parse(start.ToJson());
+    if (const std::string account = ScoreOwner(*accounts_); !account.empty()) {
+        game_->RequestRunTicket(std::move(body), done, account);
+        return;
+    }
+    WithGamePlayer(game_, [game = game_, body = std::move(body), done](const services::Status& in) {
+        if (!in.IsOk()) {
+            done(Got{in, {}});
+            return;
+        }
+        game->RequestRunTicket(body, done);
+    });
 }
 
 std::string AccountServices::LeaderboardOwner() const {

@@ -104,6 +104,10 @@ public:
     // send them (AccountServicesOptions::sendsRuns); otherwise the record is only logged as not
     // sent.
     void PostRun(const RunRecord& record);
+    // Asks the server for the ticket of a run that begins now (`start`: its record so far), when
+    // the game has one that checks runs; `onTicket` gets it on the main thread. Without one
+    // (offline, refused) the run is played offline and its record says so by carrying none.
+    void RequestRunTicket(const RunRecord& start, std::function<void(std::string)> onTicket);
     [[nodiscard]] bool TakesRuns() const { return takesRuns_; }
     // Runs the server would not take when they were sent, the latest per board. Main thread.
     [[nodiscard]] const RunRefusals& Refusals() const { return *runRefusals_; }

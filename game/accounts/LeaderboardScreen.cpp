@@ -139,7 +139,8 @@ void LeaderboardScreen::ShowVerified(const services::VerifiedBoard& board,
               " points was not taken: " + Plain(notTaken->reason, kMaxReasonCharacters);
     } else if (board.checking) {
         run = "Your run of " + std::to_string(board.checking->claimedScore) +
-              " points is being checked\u2026";
+              (board.checking->offline ? " points, played offline, is being checked\u2026"
+                                       : " points is being checked\u2026");
     } else if (board.refused) {
         run = "Your run of " + std::to_string(board.refused->claimedScore) +
               " points was refused: " + Plain(board.refused->reason, kMaxReasonCharacters);

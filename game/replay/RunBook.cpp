@@ -152,6 +152,16 @@ void RunBook::SceneStarting(engine::Engine& engine, const engine::SceneInfo& sce
                                     : "";
     input.KeepJournal(true);
     inRun_ = true;
+    ++runNumber_;
+    if (onRunStarted_ && unverifiable_.empty()) {
+        onRunStarted_(current_, runNumber_);
+    }
+}
+
+void RunBook::SetTicket(std::uint64_t run, std::string ticket) {
+    if (!replaying_ && inRun_ && run == runNumber_) {
+        current_.ticket = std::move(ticket);
+    }
 }
 
 void RunBook::TakeJournal(engine::Engine& engine) {

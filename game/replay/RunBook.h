@@ -77,6 +77,13 @@ public:
     void OnNewBest(std::function<void(const RunRecord&)> handler) {
         onNewBest_ = std::move(handler);
     }
+    // Recording: hears each verifiable run begin, with its record so far and a number for it,
+    // so its ticket can be asked for (the server's proof that the run was begun online by its
+    // player); SetTicket gives it to the record when that run is still the one recorded.
+    void OnRunStarted(std::function<void(const RunRecord& start, std::uint64_t run)> handler) {
+        onRunStarted_ = std::move(handler);
+    }
+    void SetTicket(std::uint64_t run, std::string ticket);
     // Recording: the record of the last end panel, if any (tests).
     [[nodiscard]] const std::optional<RunRecord>& LastRecord() const { return last_; }
 
@@ -119,6 +126,8 @@ private:
     std::string problem_;
     std::optional<RunRecord> last_;
     std::function<void(const RunRecord&)> onNewBest_;
+    std::function<void(const RunRecord&, std::uint64_t)> onRunStarted_;
+    std::uint64_t runNumber_ = 0;
 };
 
 }  // namespace grubtide

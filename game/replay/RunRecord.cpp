@@ -524,6 +524,9 @@ std::string RunRecord::ToJson() const {
     j["abilities"] = abilities;
     j["events"] = EventsText(events);
     j["frameTimes"] = FrameTimesText(frameTimes);
+    if (!ticket.empty()) {
+        j["ticket"] = ticket;
+    }
     return j.dump();
 }
 
@@ -539,7 +542,7 @@ std::optional<RunRecord> RunRecord::Parse(std::string_view text, std::string* er
     }
     static constexpr const char* kKnown[] = {
         "format",  "version", "scene", "daily",     "clock",     "random", "heartsMode", "hearts",
-        "pointer", "frames",  "score", "continues", "abilities", "events", "frameTimes"};
+        "pointer", "frames",  "score", "continues", "abilities", "events", "frameTimes", "ticket"};
     for (const auto& [key, value] : j.items()) {
         bool known = false;
         for (const char* k : kKnown) {
@@ -562,7 +565,7 @@ std::optional<RunRecord> RunRecord::Parse(std::string_view text, std::string* er
         return std::nullopt;
     }
     if (!r.Text("version", &out.version, 200) || !r.Text("scene", &out.scene, 200) ||
-        !r.Text("daily", &out.daily, 10, false)) {
+        !r.Text("daily", &out.daily, 10, false) || !r.Text("ticket", &out.ticket, 128, false)) {
         return std::nullopt;
     }
     if (BoardOf(out.scene, out.daily).empty()) {
@@ -601,6 +604,10 @@ std::optional<RunRecord> RunRecord::Parse(std::string_view text, std::string* er
             return std::nullopt;
         }
     }
+    if (randomHex.find_first_of("ABCDEF") != std::string::npos) {
+        Fail(error, "\"random\" must be written in lower case, as the game writes it");
+        return std::nullopt;
+    }
     if ((out.random[0] | out.random[1] | out.random[2] | out.random[3]) == 0) {
         Fail(error, "\"random\" cannot be all zeros");
         return std::nullopt;
@@ -626,11 +633,26 @@ std::optional<RunRecord> RunRecord::Parse(std::string_view text, std::string* er
         return std::nullopt;
     }
     out.pointer = {(*pointer)[0].get<float>(), (*pointer)[1].get<float>()};
+    if (static_cast<double>(out.pointer.x) != (*pointer)[0].get<double>() ||
+        static_cast<double>(out.pointer.y) != (*pointer)[1].get<double>()) {
+        Fail(error, "\"pointer\" must hold the game's own numbers, not nearby ones");
+        return std::nullopt;
+    }
     std::string events;
     std::string frameTimes;
     if (!r.Text("events", &events, kMaxBytes) || !r.Text("frameTimes", &frameTimes, kMaxBytes) ||
         !ParseEvents(events, out.frames, &out.events, error) ||
         !ParseFrameTimes(frameTimes, out.frames, &out.frameTimes, error)) {
+        return std::nullopt;
+    }
+    // Another writing of the same events or frame times would be the same game under another
+    // text: the game writes each one way.
+    if (EventsText(out.events) != events) {
+        Fail(error, "\"events\" must be written as the game writes them");
+        return std::nullopt;
+    }
+    if (FrameTimesText(out.frameTimes) != frameTimes) {
+        Fail(error, "\"frameTimes\" must be written as the game writes them");
         return std::nullopt;
     }
     return out;

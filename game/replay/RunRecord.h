@@ -11,7 +11,8 @@
 //    "heartsMode": false, "hearts": 0, "pointer": [x, y],
 //    "frames": 5400,                      the frame of the end panel, counted from 1 after load
 //    "score": 1230, "continues": 0, "abilities": 4,   a board takes no continued game
-//    "events": "<one event per line>", "frameTimes": "<runs>"}
+//    "events": "<one event per line>", "frameTimes": "<runs>",
+//    "ticket": "<text>"}                  only for a run begun online: the server's run ticket
 // Event lines are "<frames since the previous event> <op> <arguments>", ops:
 //   d X Y [F]   finger F (default 0) down at (X, Y)      m X Y [F]   finger F moves
 //   u [F]       finger F lifts                            b           the back action
@@ -28,7 +29,9 @@
 // an empty text means every frame took 1/60 s.
 //
 // Parse is strict and bounded: it never trusts a size, refuses anything it does not know, and
-// says which field is wrong. Any thread.
+// says which field is wrong. It takes only the one writing ToJson gives (events, frame times,
+// random state and pointer exactly as the game writes them), so one game has one record text
+// and the server can tell a copy of it. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +100,7 @@ struct RunRecord {
     int abilities = 0;
     std::vector<RunEvent> events;    // in frame order
     std::vector<double> frameTimes;  // one per frame; empty: every frame 1/60 s
+    std::string ticket;  // the server's ticket of a run begun online; empty offline (no replay use)
     bool operator==(const RunRecord&) const = default;
 
     // The seconds frame n (1-based) stood for.

@@ -300,6 +300,12 @@ TEST(RunRecordTest, MalformedRecordsAreRefusedNamingWhatIsWrong) {
         {with("\"frameTimes\":\"\"", "\"frameTimes\":\"10*x7ff8000000000000\""), "frame time"},
         {with("\"abilities\":0", "\"abilities\":0,\"cheat\":true"), "unknown field \"cheat\""},
         {with("\"pointer\":[0.0,0.0]", "\"pointer\":[0.0]"), "\"pointer\""},
+        // One game, one text: other writings of the same values are refused.
+        {with("\"events\":\"\"", "\"events\":\"1 d 1.0 2\\n\""), "as the game writes them"},
+        {with("\"events\":\"\"", "\"events\":\"1  u\\n\""), "as the game writes them"},
+        {with("\"frameTimes\":\"\"", "\"frameTimes\":\"10*f\""), "as the game writes them"},
+        {with("\"pointer\":[0.0,0.0]", "\"pointer\":[0.1,0.0]"), "the game's own numbers"},
+        {with("0000000000000001", "000000000000000A"), "lower case"},
         {std::string(RunRecord::kMaxBytes + 1, ' '), "larger than"},
     };
     for (const auto& c : cases) {

@@ -69,10 +69,11 @@ std::string Today() {
     return DaysAgo(0);
 }
 
-// A careless game from the menu's mode button: a drop every 100 frames, spread over the box.
-std::string Script(const std::string& modeButton, int shift) {
+// A careless game from the menu's mode button: a drop every 100 frames, spread over the box. A
+// game tapped at another frame starts from another clock, as two players' games always do.
+std::string Script(const std::string& modeButton, int shift, int modeFrame = 10) {
     std::ostringstream script;
-    script << "5 click Play Button\n10 click " << modeButton << "\n";
+    script << "5 click Play Button\n" << modeFrame << " click " << modeButton << "\n";
     const int xs[] = {300, 540, 780, 420, 660, 360, 720};
     for (int i = 0, frame = 40; i < 160; ++i, frame += 100) {
         script << frame << " down " << xs[(i + shift) % 7] << " 300\n" << frame + 30 << " up\n";
@@ -118,6 +119,23 @@ std::string NewPlayer(std::uint16_t port, const std::string& id, const std::stri
 
 Json Parse(const HttpReply& reply) {
     return Json::parse(reply.body, nullptr, false);
+}
+
+// A session of the game-service player whose game keeps its identity in `pref`, under `name`.
+std::string GamePlayer(std::uint16_t port, const fs::path& pref, const std::string& name) {
+    const auto read = [&](const char* file) {
+        std::ifstream in(pref / file);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    const Json signIn = {{"playerId", read("game_player_id")},
+                         {"secret", read("game_player_secret")},
+                         {"displayName", name}};
+    const HttpReply session =
+        HttpCall(port, "POST", "/v1/games/players/session", "", signIn.dump());
+    EXPECT_EQ(session.status / 100, 2) << session.body;
+    return Parse(session).value("token", std::string());
 }
 
 // Uploads a record as that player; the run's id.
@@ -193,7 +211,8 @@ TEST_F(VerifiedBoardsTest, AGamePlayedThroughTheMenuIsUploadedVerifiedAndOnItsBo
 TEST_F(VerifiedBoardsTest, RecordsThatClaimWhatTheirGameDidNotDoAreRefusedWithTheReason) {
     ASSERT_TRUE(played_->has_value());
     const std::uint16_t port = server_->Port();
-    const std::string token = NewPlayer(port, "cheater-1", "Cheater");
+    // Ann herself, changing her own record.
+    const std::string token = GamePlayer(port, temp_->Path() / "pref-ann", "Ann");
 
     RunRecord raised = **played_;
     raised.score += 1;
@@ -218,18 +237,48 @@ TEST_F(VerifiedBoardsTest, RecordsThatClaimWhatTheirGameDidNotDoAreRefusedWithTh
         EXPECT_EQ(run["status"], "refused");
         EXPECT_FALSE(run.value("reason", std::string()).empty());
     }
-    // The cheater is on no board; the honest run stays first.
+    // Nothing but the honest run is on the board.
     const Json board = WaitForBoard(port, "endless", 1);
     EXPECT_EQ(board["entries"].size(), 1u);
+    EXPECT_EQ(board["entries"][0]["score"], (*played_)->score);
     // The same upload sent twice is one run.
     const Json again = {{"key", "raised"}, {"record", Json::parse(raised.ToJson())}};
     EXPECT_EQ(HttpCall(port, "POST", "/v1/runs", token, again.dump()).status, 200);
 }
 
+// Ann's game was begun online: its record carries her run ticket. Another player's upload of it,
+// with her ticket, without it, or with a ticket of their own for her game's start, is refused.
+TEST_F(VerifiedBoardsTest, AnotherPlayersRecordIsNotRankedForItsThief) {
+    ASSERT_TRUE(played_->has_value());
+    const std::uint16_t port = server_->Port();
+    ASSERT_FALSE((*played_)->ticket.empty()) << "a game begun online carries its ticket";
+    const std::string thief = NewPlayer(port, "thief-1", "Thief");
+    RunRecord stripped = **played_;
+    stripped.ticket.clear();
+    for (const RunRecord* record : {&**played_, &stripped}) {
+        const Json body = {{"key", "stolen-" + std::to_string(record->ticket.size())},
+                           {"record", Json::parse(record->ToJson())}};
+        const HttpReply reply = HttpCall(port, "POST", "/v1/runs", thief, body.dump());
+        EXPECT_EQ(reply.status, 409) << reply.body;
+        EXPECT_NE(reply.body.find("begun online by another player"), std::string::npos)
+            << reply.body;
+    }
+    const Json start = {{"start", Json::parse(stripped.ToJson())}};
+    const HttpReply ticket = HttpCall(port, "POST", "/v1/runs/tickets", thief, start.dump());
+    EXPECT_EQ(ticket.status, 409) << ticket.body;
+
+    // Ann's own run says it was played online.
+    const Json mine = Parse(
+        HttpCall(port, "GET", "/v1/runs", GamePlayer(port, temp_->Path() / "pref-ann", "Ann"), ""));
+    ASSERT_FALSE(mine.value("runs", Json::array()).empty()) << mine.dump();
+    EXPECT_EQ(mine["runs"].back()["offline"], false) << mine.dump();
+    EXPECT_EQ(WaitForBoard(port, "endless", 1)["entries"].size(), 1u);
+}
+
 TEST_F(VerifiedBoardsTest, GarbageGetsAClear4xxAndTheServerKeepsAnswering) {
     ASSERT_TRUE(played_->has_value());
     const std::uint16_t port = server_->Port();
-    const std::string token = NewPlayer(port, "garbage-1", "Garbage");
+    const std::string token = GamePlayer(port, temp_->Path() / "pref-ann", "Ann");
     const Json good = Json::parse((*played_)->ToJson());
     const auto with = [&](const char* field, const Json& value) {
         Json record = good;
@@ -282,7 +331,7 @@ TEST_F(VerifiedBoardsTest, ADailyBoardRanksItsPlayersAndYesterdayKeepsItsOwn) {
     std::vector<RunRecord> today;
     for (int player = 0; player < 2; ++player) {
         const std::optional<RunRecord> r =
-            Play(port, Script("Daily Button", player * 3),
+            Play(port, Script("Daily Button", player * 3, 10 + player),
                  dir / ("pref-daily-" + std::to_string(player)), dir);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->daily, Today());
@@ -360,10 +409,16 @@ TEST_F(VerifiedBoardsTest, NamesArePlainTextInTheGameAndOnThePublicPage) {
     ASSERT_TRUE(played_->has_value());
     const std::uint16_t port = server_->Port();
     const std::string markup = "<i>Esc</i><script>alert(1)</script>";
-    const std::string token = NewPlayer(port, "esc-1", markup);
-    // The same game again, by another player: the same score, ranked after the first upload.
-    const Json run = WaitForVerdict(port, token, Upload(port, token, **played_, "esc-run"));
-    ASSERT_EQ(run["status"], "verified") << run.dump();
+    // Another player's game, dropped all in one place: a short one, ranked below Ann's.
+    std::string heap = "5 click Play Button\n12 click Endless Button\n";
+    for (int frame = 40; frame < 8000; frame += 100) {
+        heap += std::to_string(frame) + " down 540 300\n" + std::to_string(frame + 30) + " up\n";
+    }
+    const fs::path pref = temp_->Path() / "pref-esc";
+    const std::optional<RunRecord> short_ = Play(port, heap, pref, temp_->Path());
+    ASSERT_TRUE(short_.has_value());
+    ASSERT_LT(short_->score, (*played_)->score);
+    (void)GamePlayer(port, pref, markup);  // the player takes the name
     const Json board = WaitForBoard(port, "endless", 2);
     ASSERT_EQ(board["entries"].size(), 2u);
     EXPECT_EQ(board["entries"][1]["displayName"], markup);
@@ -378,7 +433,7 @@ TEST_F(VerifiedBoardsTest, NamesArePlainTextInTheGameAndOnThePublicPage) {
     EXPECT_EQ(labels.at("Leaderboard Row 1 Rank"), "1");
     EXPECT_EQ(labels.at("Leaderboard Row 2 Name"), grubtide::LeaderboardScreen::ColumnName(markup));
     EXPECT_TRUE(labels.at("Leaderboard Row 2 Name").starts_with("<i>Esc</i>"));
-    EXPECT_EQ(labels.at("Leaderboard Row 2 Score"), std::to_string((*played_)->score));
+    EXPECT_EQ(labels.at("Leaderboard Row 2 Score"), std::to_string(short_->score));
     EXPECT_EQ(labels.at("Leaderboard Own Line"),
               "Your best: " + std::to_string((*played_)->score) + ", rank 1");
 
@@ -475,20 +530,8 @@ TEST_F(VerifiedBoardsTest, ThePlayerSeesTheirRefusedRunAndItsReasonInTheGame) {
     ASSERT_TRUE(played_->has_value());
     const std::uint16_t port = server_->Port();
     const fs::path pref = temp_->Path() / "pref-ann";
-    const auto read = [&](const char* file) {
-        std::ifstream in(pref / file);
-        std::string text;
-        std::getline(in, text);
-        return text;
-    };
     // Ann's own game-service identity, as her game keeps it.
-    const Json signIn = {{"playerId", read("game_player_id")},
-                         {"secret", read("game_player_secret")},
-                         {"displayName", "Ann"}};
-    const HttpReply session =
-        HttpCall(port, "POST", "/v1/games/players/session", "", signIn.dump());
-    ASSERT_EQ(session.status / 100, 2) << session.body;
-    const std::string token = Parse(session).value("token", std::string());
+    const std::string token = GamePlayer(port, pref, "Ann");
     (void)WaitForBoard(port, "endless", 1);  // her honest run is on the board first
     RunRecord raised = **played_;
     raised.score += 1;
@@ -551,11 +594,23 @@ TEST_F(VerifiedBoardsTest, ARunPlayedOfflineIsSentLaterAndVerified) {
     }
     EXPECT_EQ(runs, 1) << outbox.dump();
 
-    // The next start, with the server: a few frames, then the run is on its board.
-    (void)PlayAndRead(server_->Port(), "", 30, pref, dir, {});
-    const Json board = WaitForBoard(server_->Port(), "pizza", 1);
+    // The next start, with the server: a few frames, then the run is on its board, and says it
+    // was played offline.
+    const std::uint16_t port = server_->Port();
+    (void)PlayAndRead(port, "", 30, pref, dir, {});
+    const Json board = WaitForBoard(port, "pizza", 1);
     ASSERT_EQ(board["entries"].size(), 1u);
     EXPECT_EQ(board["entries"][0]["score"], played->score);
+    const Json mine = Parse(HttpCall(port, "GET", "/v1/runs", GamePlayer(port, pref, "Owl"), ""));
+    ASSERT_EQ(mine.value("runs", Json::array()).size(), 1u) << mine.dump();
+    EXPECT_EQ(mine["runs"][0]["offline"], true);
+
+    // Its copy, sent by another player, is refused: it is the same game, begun by nobody online.
+    const Json copy = {{"key", "copy"}, {"record", Json::parse(played->ToJson())}};
+    const HttpReply stolen =
+        HttpCall(port, "POST", "/v1/runs", NewPlayer(port, "copier-1", "Copier"), copy.dump());
+    EXPECT_EQ(stolen.status, 409) << stolen.body;
+    EXPECT_NE(stolen.body.find("already sent by another player"), std::string::npos) << stolen.body;
 }
 
 // A server that checks no runs refuses an upload once, and the game shows why on its leaderboard

@@ -102,10 +102,12 @@ TEST(Limits, RunUploadsArePacedPerPlayerAndPerAddress) {
     };
     int key = 0;
     const auto upload = [&](const std::string& token, const std::string& address) {
+        const std::string n = std::to_string(++key);
         const std::string body =
-            R"({"key":"k)" + std::to_string(++key) +
+            R"({"key":"k)" + n +
             R"(","record":{"format":1,"version":"test build","scene":"TestScene",)"
-            R"("frames":600,"score":40,"events":"","frameTimes":""}})";
+            R"("frames":600,"score":40,"events":"1 d )" +
+            n + R"( 300\n","frameTimes":""}})";  // each upload another game
         return backend.Handle(Make("POST", "/v1/runs", body, address, token));
     };
     const std::string ann = player("ann");
@@ -153,10 +155,12 @@ TEST(Limits, AFullQueueStillTakesAPlayersFirstRun) {
     };
     int key = 0;
     const auto upload = [&](const std::string& token) {
+        const std::string n = std::to_string(++key);
         const std::string body =
-            R"({"key":"k)" + std::to_string(++key) +
+            R"({"key":"k)" + n +
             R"(","record":{"format":1,"version":"test build","scene":"TestScene",)"
-            R"("frames":600,"score":40,"events":"","frameTimes":""}})";
+            R"("frames":600,"score":40,"events":"1 d )" +
+            n + R"( 300\n","frameTimes":""}})";  // each upload another game
         return backend.Handle(Make("POST", "/v1/runs", body, "10.0.0.1", token));
     };
     const std::string flood1 = player("flood-1");

@@ -184,6 +184,43 @@ RunEnding Verdict(bool accepted, std::int64_t score, std::string reason = {},
     return ending;
 }
 
+// A game is its player's: another player's upload of the same fingerprint is not stored, and a
+// start noted for one player is another's to no one else.
+TEST_P(StoreTest, ARunIsItsPlayersAndAStartTheFirstPlayersToNote) {
+    for (const char* id : {"p1", "p2"}) {
+        ASSERT_EQ(store.CreatePlayer({id, "digest", id}, 1), CreateOutcome::kCreated);
+    }
+    RunRow original = WaitingRun("r1", "p1", "k1", 500, 10);
+    original.fingerprint = "game-a";
+    original.offline = true;
+    bool created = false;
+    ASSERT_EQ(store.AddRun(original, &created).runId, "r1");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(store.FindRun("r1")->offline);
+    RunRow copy = WaitingRun("r2", "p2", "k2", 500, 20);
+    copy.fingerprint = "game-a";
+    const RunRow found = store.AddRun(copy, &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(found.runId, "r1") << "the copy finds the original";
+    EXPECT_FALSE(store.FindRun("r2"));
+    RunRow again = WaitingRun("r3", "p1", "k3", 500, 30);
+    again.fingerprint = "game-a";
+    EXPECT_EQ(store.AddRun(again, &created).runId, "r3") << "the player's own game sent again";
+    EXPECT_TRUE(created);
+    RunRow other = WaitingRun("r4", "p2", "k4", 500, 40);
+    other.fingerprint = "game-b";
+    EXPECT_EQ(store.AddRun(other, &created).runId, "r4");
+    EXPECT_FALSE(store.FindRun("r4")->offline);
+
+    store.NoteRunStart("start-a", "p1", 100);
+    store.NoteRunStart("start-a", "p1", 200);  // again: nothing changes
+    EXPECT_FALSE(store.StartedByAnother("start-a", "p1"));
+    EXPECT_TRUE(store.StartedByAnother("start-a", "p2"));
+    EXPECT_FALSE(store.StartedByAnother("start-b", "p2"));
+    store.PruneRunStarts(150);
+    EXPECT_FALSE(store.StartedByAnother("start-a", "p2")) << "forgotten with its age";
+}
+
 TEST_P(StoreTest, RunsWaitAreClaimedOnceAndOnlyAcceptedOnesReachTheirBoard) {
     for (const char* id : {"p1", "p2", "p3"}) {
         ASSERT_EQ(store.CreatePlayer({id, "digest", std::string("name-") + id}, 1),
