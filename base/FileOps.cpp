@@ -46,12 +46,11 @@ FileOps& SystemFileOps() {
 bool WriteFileAtomic(FileOps& ops, const std::string& dir, const std::string& name,
                      std::string_view bytes, std::string* error) {
     const std::string tmpName = name + ".tmp";
-    // Each path in one allocation: a game saves every few seconds.
-    std::string tmp;
-    tmp.reserve(dir.size() + 1 + tmpName.size());
-    tmp.append(dir).append("/").append(name);
-    const std::string path = tmp;
-    tmp.append(".tmp");
+    // Paths in this thread's own kept strings: a game saves every few seconds.
+    thread_local std::string path;
+    thread_local std::string tmp;
+    path.assign(dir).append("/").append(name);
+    tmp.assign(path).append(".tmp");
     auto fail = [&](const std::string& step, int err) {
         if (error != nullptr) {
             *error = step + " failed: " + std::strerror(err);

@@ -77,7 +77,7 @@ private:
     // The listed parameters' values, by their place in `parameters` (set every frame, so no map
     // lookup); any other name's in values_.
     [[nodiscard]] char* Listed(std::string_view name);
-    std::vector<char> listed_;
+    std::vector<char, recycled::Allocator<char>> listed_;
     std::map<std::string, bool, std::less<>> values_;
     std::vector<std::string> warned_;
     // In recycled memory (engine/core/Recycled.h): every food and effect that plays on start

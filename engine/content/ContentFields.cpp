@@ -23,8 +23,18 @@ void MethodFinder::Method(std::string_view name, std::function<void()> call) {
     }
 }
 
+std::string PendingRef::Label() const {
+    std::string text = index == kNone || outer.empty() ? std::string(name) : outer;
+    for (const size_t i : {index, call}) {
+        if (i != kNone) {
+            text.append("[").append(std::to_string(i)).append("]");
+        }
+    }
+    return text;
+}
+
 std::string PendingRef::Where() const {
-    return place.Text() + "field " + Quoted(label) + ": ";
+    return place.Text() + "field " + Quoted(Label()) + ": ";
 }
 
 std::string FieldReader::Slot::Label() const {
@@ -102,7 +112,9 @@ bool FieldReader::ReadTarget(std::string_view name, PendingRef& p) {
         return false;
     }
     p.place = place_;
-    p.label = s.Label();
+    p.name = s.name;
+    p.outer = s.outer;
+    p.index = s.index;
     p.target = named ? std::string_view(s.value->get_ref<const std::string&>()) : "";
     return true;
 }
@@ -194,14 +206,21 @@ void FieldReader::Field(std::string_view name, Event& v) {
     }
     for (size_t i = 0; i < s.value->size(); ++i) {
         const Json& call = (*s.value)[i];
-        const std::string label = s.Label() + "[" + std::to_string(i) + "]";
+        PendingRef p;
+        p.kind = PendingRef::Kind::Call;
+        p.place = place_;
+        p.name = s.name;
+        p.outer = s.outer;
+        p.index = s.index;
+        p.call = i;
+        const auto label = [&p] { return p.Label(); };  // for the messages alone
         if (!call.is_object()) {
-            Fail(label, "expected {\"object\", \"component\", \"method\"}, got " + Show(call));
+            Fail(label(), "expected {\"object\", \"component\", \"method\"}, got " + Show(call));
             return;
         }
         if (std::string key = UnknownKey(call, {"object", "component", "method"}); !key.empty()) {
-            Fail(label, "unknown key " + Quoted(key) +
-                            " (a call has \"object\", \"component\" and \"method\")");
+            Fail(label(), "unknown key " + Quoted(key) +
+                              " (a call has \"object\", \"component\" and \"method\")");
             return;
         }
         std::string_view parts[3];
@@ -209,19 +228,15 @@ void FieldReader::Field(std::string_view name, Event& v) {
         for (int k = 0; k < 3; ++k) {
             auto it = call.find(keys[k]);
             if (it == call.end()) {
-                Fail(label, std::string("missing ") + Quoted(keys[k]));
+                Fail(label(), std::string("missing ") + Quoted(keys[k]));
                 return;
             }
             if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
-                Fail(label, Quoted(keys[k]) + " must be a non-empty string, got " + Show(*it));
+                Fail(label(), Quoted(keys[k]) + " must be a non-empty string, got " + Show(*it));
                 return;
             }
             parts[k] = it->get_ref<const std::string&>();
         }
-        PendingRef p;
-        p.kind = PendingRef::Kind::Call;
-        p.place = place_;
-        p.label = label;
         p.target = parts[0];
         p.event = &v;
         p.callComponent = parts[1];

@@ -32,8 +32,15 @@ struct Place {
 struct PendingRef {
     enum class Kind { Object, Component, Call };
     Kind kind = Kind::Object;
-    Place place;              // the component entry that holds the field
-    std::string label;        // the field: "name" or "name[1]"
+    Place place;  // the component entry that holds the field
+    // The field, spelled out only for a message: "name", "name[1]", "outer[0][1]"; a list's
+    // element index, then an event's call index (none: kNone).
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    std::string_view name;  // the component's own text (its Reflect's literal)
+    std::string outer;      // a list inside a list: the outer element's label (rare)
+    size_t index = kNone;
+    size_t call = kNone;
+    [[nodiscard]] std::string Label() const;
     std::string_view target;  // object name
     Ref<GameObject>* object = nullptr;
     ComponentRefSlot slot;

@@ -282,6 +282,7 @@ bool Tree::MakeComponents(Engine* engine) {
     const ComponentRegistry& registry = content_.Registry();
     s_.componentsOf.assign(s_.specs.size(), {0, 0});
     if (engine != nullptr) {
+        staged_->reserve(staged_->size() + s_.specs.size());  // one allocation, not one a doubling
         for (const ObjectSpec& spec : s_.specs) {
             auto o = engine->NewStagedObject(std::string(spec.name));
             o->tag = spec.tag;
@@ -457,11 +458,7 @@ bool Tree::ResolveBuilt(Engine& engine) {
                     return false;
                 }
                 // The target may be destroyed before the event fires: then the call does nothing.
-                p.event->AddPersistent([alive = Ref<Component>(target), call = std::move(call)] {
-                    if (alive) {
-                        call();
-                    }
-                });
+                p.event->AddPersistent(std::move(call), *target);
                 break;
             }
         }

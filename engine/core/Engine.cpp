@@ -273,8 +273,10 @@ GameObject* Engine::Instantiate(TemplateRef tmpl, Vec3 position, float rotation)
         return nullptr;
     }
     GameObject* root = staged.front().get();
+    constexpr std::string_view kClone = "(Clone)";
+    root->name.reserve(tmpl.Name().size() + kClone.size());  // one allocation, not two
     root->name = tmpl.Name();
-    root->name += "(Clone)";
+    root->name += kClone;
     root->GetTransform().SetPosition(position);
     root->GetTransform().SetRotation(rotation);
     AdoptFrom(staged, nullptr);
@@ -422,6 +424,7 @@ void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<Gam
         }
     }
     std::vector<GameObject*> roots;
+    roots.reserve(objects_.size());
     for (auto& o : objects_) {
         if (o->destroying_ && o->GetTransform().Parent() == nullptr) {
             roots.push_back(o.get());

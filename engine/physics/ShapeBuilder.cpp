@@ -3,8 +3,11 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "base/DetMath.h"
 #include "engine/physics/Collider2D.h"
@@ -19,7 +22,7 @@ float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-float SignedArea(const std::vector<b2Vec2>& p) {
+float SignedArea(std::span<const b2Vec2> p) {
     float area = 0.0f;
     for (size_t i = 0; i < p.size(); ++i) {
         const b2Vec2 a = p[i];
@@ -29,7 +32,7 @@ float SignedArea(const std::vector<b2Vec2>& p) {
     return 0.5f * area;
 }
 
-bool IsConvex(const std::vector<b2Vec2>& p) {
+bool IsConvex(std::span<const b2Vec2> p) {
     const size_t n = p.size();
     int sign = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -61,8 +64,7 @@ bool UsablePiece(const b2Vec2* p, int count) {
             }
         }
     }
-    std::vector<b2Vec2> v(p, p + count);
-    return std::fabs(SignedArea(v)) > minDistance * minDistance;
+    return std::fabs(SignedArea({p, static_cast<size_t>(count)})) > minDistance * minDistance;
 }
 
 }  // namespace
@@ -139,11 +141,17 @@ void ShapeBuilder::Polygon(std::span<const Vec2> points) {
         problem_ = "needs at least 3 points";
         return;
     }
-    std::vector<b2Vec2> p;
-    p.reserve(points.size());
-    for (Vec2 v : points) {
-        p.push_back(Map(v));
+    // A box or any outline of up to 8 points needs no list of its own: every collider built
+    // passes through here.
+    std::array<b2Vec2, b2_maxPolygonVertices> few{};
+    std::vector<b2Vec2> many;
+    if (points.size() > few.size()) {
+        many.resize(points.size());
     }
+    const std::span<b2Vec2> p = points.size() > few.size()
+                                    ? std::span<b2Vec2>(many)
+                                    : std::span<b2Vec2>(few.data(), points.size());
+    std::transform(points.begin(), points.end(), p.begin(), [this](Vec2 v) { return Map(v); });
     const float area = SignedArea(p);
     if (std::fabs(area) <= b2_linearSlop * b2_linearSlop) {
         if (mapping_.scale.x != 0.0f && mapping_.scale.y != 0.0f) {
@@ -159,7 +167,7 @@ void ShapeBuilder::Polygon(std::span<const Vec2> points) {
         return;
     }
     // Ear clipping: concave or large outlines become triangles.
-    std::vector<b2Vec2> rest = p;
+    std::vector<b2Vec2> rest(p.begin(), p.end());
     size_t guard = rest.size() * rest.size();
     while (rest.size() > 3 && guard-- > 0) {
         const size_t n = rest.size();
