@@ -1,9 +1,10 @@
 # The browser build's programs and its site, from app/grubtide (where grubtide_app is defined).
 #
-#   grubtide       the page's game: grubtide.js, grubtide.wasm and grubtide.data (the content, the
-#                  generated art and sounds, the fonts: tools/web/make_data.py), assembled with
-#                  engine/web/page/ into ${GRUBTIDE_WEB_SITE_DIR} by tools/web/make_site.py
-#                  (target `site`, built by default).
+#   grubtide       the page's game: grubtide.js and grubtide.wasm, assembled with the data (the
+#                  content, the generated art and sounds, the fonts: tools/web/make_data.py, in
+#                  packs), engine/web/page/ and the art generator's icons into
+#                  ${GRUBTIDE_WEB_SITE_DIR} by tools/web/make_site.py (target `site`, built by
+#                  default).
 #   grubtide-node  the same program for Node.js, reading and writing the real file system: the
 #                  headless runs of the cross-build check and the benchmarks.
 set(GRUBTIDE_WEB_ASSETS_DIR "${PROJECT_SOURCE_DIR}/build/assets" CACHE PATH
@@ -37,26 +38,27 @@ add_custom_command(
   VERBATIM)
 add_custom_target(web_data DEPENDS ${web_data}.stamp)
 
+# The page writes the data packs into the in-memory file system itself (engine/web/page).
 add_executable(grubtide main.cpp)
 target_link_libraries(grubtide PRIVATE grubtide_app grubtide_engine_web)
-target_link_options(grubtide PRIVATE ${web_link_options} -sENVIRONMENT=web
-  "SHELL:--preload-file ${web_data}@/")
-add_dependencies(grubtide web_data)
-set_property(TARGET grubtide APPEND PROPERTY LINK_DEPENDS ${web_data}.stamp)
+target_link_options(grubtide PRIVATE ${web_link_options} -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS']")
 
 add_executable(grubtide-node main.cpp)
 target_link_libraries(grubtide-node PRIVATE grubtide_app grubtide_engine_web)
 target_link_options(grubtide-node PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1
   -sEXIT_RUNTIME=1)
 
-set(page ${PROJECT_SOURCE_DIR}/engine/web/page/index.html)
+set(page ${PROJECT_SOURCE_DIR}/engine/web/page)
 set(made ${CMAKE_CURRENT_BINARY_DIR})
 add_custom_command(
   OUTPUT ${GRUBTIDE_WEB_SITE_DIR}/index.html
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/make_site.py
-          --js ${made}/grubtide.js --wasm ${made}/grubtide.wasm --data ${made}/grubtide.data
-          --page ${page} --out ${GRUBTIDE_WEB_SITE_DIR}
-  DEPENDS grubtide ${page} ${PROJECT_SOURCE_DIR}/tools/web/make_site.py
+          --js ${made}/grubtide.js --wasm ${made}/grubtide.wasm --data ${web_data}
+          --page ${page} --icons ${GRUBTIDE_WEB_ASSETS_DIR}/icons/hicolor
+          --cache ${CMAKE_BINARY_DIR}/png-cache --out ${GRUBTIDE_WEB_SITE_DIR}
+  DEPENDS grubtide web_data ${web_data}.stamp ${page}/index.html ${page}/sw.js
+          ${PROJECT_SOURCE_DIR}/tools/web/make_site.py ${PROJECT_SOURCE_DIR}/tools/web/make_data.py
   COMMENT "Assembling the site in ${GRUBTIDE_WEB_SITE_DIR}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${GRUBTIDE_WEB_SITE_DIR}/index.html)

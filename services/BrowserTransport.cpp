@@ -32,7 +32,7 @@ EM_JS(int, grubtide_http_send, (const char* method, const char* url, const char*
         return 0;
     }
     if (typeof navigator !== "undefined" && navigator.onLine === false) {
-        answer.text = "the device is offline";
+        answer.text = "the device is offline";  // Status::kOffline once ServiceCall prefixes it
         return 0;
     }
     const request = new XMLHttpRequest();

@@ -39,6 +39,10 @@ public:
     [[nodiscard]] Code GetCode() const { return code_; }
     // Why it failed or was cancelled; empty only when ok.
     [[nodiscard]] const std::string& Error() const { return error_; }
+    // The failure of every call made while the device says it has no network (a browser
+    // offline, services/BrowserTransport.cpp): panels tell the player so.
+    static constexpr const char* kOffline = "Network error: the device is offline";
+    [[nodiscard]] bool IsOffline() const { return error_ == kOffline; }
 
 private:
     Status(Code code, std::string error) : code_(code), error_(std::move(error)) {}

@@ -416,6 +416,10 @@ bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
     return scenes_->LoadNow(name, error);
 }
 
+void Engine::SetSceneLoadGate(std::function<bool()> ready) {
+    scenes_->SetGate(std::move(ready));
+}
+
 void Engine::ReplaceScene(std::string_view name, std::vector<std::unique_ptr<GameObject>> staged) {
     // Everything not kept goes, with the usual destroy hooks.
     for (auto& o : objects_) {

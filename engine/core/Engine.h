@@ -170,6 +170,11 @@ public:
     AsyncOp LoadScene(int buildIndex);
     // Loads synchronously now (start-up and tests). False with a message on failure.
     bool LoadSceneNow(std::string_view name, std::string* error = nullptr);
+    // While set and answering false, a requested load waits at the end of each frame (the old
+    // scene plays on) and completes at the first frame end where it answers true: a browser
+    // page holds the play scenes until the rest of the game has arrived. Loads made now are
+    // not held. Null (the default): loads complete as requested.
+    void SetSceneLoadGate(std::function<bool()> ready);
     [[nodiscard]] const SceneInfo& ActiveScene() const { return *activeScene_; }
     [[nodiscard]] std::shared_ptr<SceneInfo> ActiveSceneInfo() const { return activeScene_; }
 

@@ -59,7 +59,7 @@ bool SceneLoader::LoadNow(std::string_view name, std::string* error) {
 }
 
 void SceneLoader::ApplyPending() {
-    if (!pending_) {
+    if (!pending_ || (gate_ && !gate_())) {
         return;
     }
     auto request = std::move(pending_);

@@ -5,6 +5,7 @@
 // order. A build that fails logs an error and leaves the old scene as it was. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ public:
     AsyncOp Request(int buildIndex);
     // Loads now. False with a message (also logged) on failure.
     bool LoadNow(std::string_view name, std::string* error);
-    // Completes the pending request, if any.
+    // Completes the pending request, if any, unless the gate holds it (Engine::SetSceneLoadGate).
     void ApplyPending();
+    void SetGate(std::function<bool()> ready) { gate_ = std::move(ready); }
 
 private:
     struct Pending {
@@ -41,6 +43,7 @@ private:
 
     Engine& engine_;
     std::unique_ptr<Pending> pending_;
+    std::function<bool()> gate_;
 };
 
 }  // namespace engine

@@ -1,14 +1,11 @@
 #include "engine/web/BrowserPlatform.h"
 
 #include <emscripten.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <utility>
 #include <vector>
@@ -34,6 +31,7 @@ void grubtide_browser_first_frame();
 void grubtide_browser_keyboard(int mode);
 char* grubtide_browser_take_typed();
 void grubtide_browser_run_ended(int exitCode);
+int grubtide_browser_packs_pending(int waiting);
 int grubtide_sound_open();
 void grubtide_sound_load(const char* path);
 void grubtide_sound_play(const char* path, float volume);
@@ -92,6 +90,11 @@ public:
             path = music_ + "/" + clip + ".wav";
         }
         if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+            if (grubtide_browser_packs_pending(0) != 0) {
+                // On its way: the page starts it once it is there, unless it is stopped first.
+                grubtide_sound_music((music_ + "/" + clip + ".ogg").c_str(), volume);
+                return;
+            }
             Log::Warning("Music \"" + clip + "\" is missing (" + path + ")");
             return;
         }
@@ -101,12 +104,18 @@ public:
     void StopMusic() override { grubtide_sound_music_stop(); }
 
 private:
-    // The clip's file, or null when it is missing (said once).
+    // The clip's file, or null when it is missing (said once). While the page still brings
+    // files the clip may be on its way: the page plays it once it is there.
     const std::string* Path(const std::string& clip) {
         auto it = paths_.find(clip);
         if (it == paths_.end()) {
             std::string path = sounds_ + "/" + clip + ".wav";
             if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+                if (grubtide_browser_packs_pending(0) != 0) {
+                    static std::string coming;
+                    coming = path;
+                    return &coming;
+                }
                 Log::Warning("Sound \"" + clip + "\" is missing (" + path + ")");
                 path.clear();
             }
@@ -143,6 +152,9 @@ public:
         if (soundOn_) {
             engine.GetAudio().SetBackend(&audio_);
         }
+        // The page brings the play scenes' pictures and sounds after the game has started
+        // (engine/web/page): a load waits for them.
+        engine.SetSceneLoadGate([] { return grubtide_browser_packs_pending(1) == 0; });
         return true;
     }
 
@@ -244,25 +256,6 @@ void ToPage(LogLevel level, std::string_view head, std::string_view tail) {
                          tail.data(), static_cast<int>(tail.size()));
 }
 
-// The data file holds each picture once (tools/web/make_data.py); copies.txt names the copies,
-// which become links to their originals, so the renderer finds every name it asks for.
-void LinkPictureCopies(const std::string& assetsDir) {
-    const std::string folder = assetsDir + "/sprites";
-    std::ifstream list(folder + "/copies.txt");
-    std::string line;
-    while (std::getline(list, line)) {
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
-            continue;
-        }
-        const std::string copy = folder + "/" + line.substr(0, tab);
-        const std::string original = folder + "/" + line.substr(tab + 1);
-        if (::symlink(original.c_str(), copy.c_str()) != 0 && errno != EEXIST) {
-            Log::Warning("Picture " + line.substr(0, tab) + " could not be linked to its original");
-        }
-    }
-}
-
 // The run in the page, while it runs (for grubtide_browser_state).
 RunSession* gSession = nullptr;
 // Which of the display's refreshes run a frame: the game's target rate on a screen of any rate.
@@ -311,7 +304,6 @@ std::unique_ptr<Platform> CreateBrowserPlatform(WindowOptions options, const std
             "until it is closed");
     }
     const std::string assets = options.assetsDir.empty() ? "/assets" : options.assetsDir;
-    LinkPictureCopies(assets);
     options.pace = false;
     // The page plays the sound itself (PageAudio): SDL's would mix and decode music on the main
     // thread, in the middle of the frames.

@@ -96,6 +96,21 @@ mergeInto(LibraryManager.library, {
       try {
         bytes = FS.readFile(path);
       } catch (e) {
+        if ((Module["grubtidePacksPending"] | 0) > 0) {
+          // On its way in a pack the page is still fetching: decoded once it is there.
+          const later = new Promise(function(resolve) {
+            const done = Module["onPacksLoaded"];
+            Module["onPacksLoaded"] = function() {
+              if (done) {
+                done();
+              }
+              delete sound.buffers[path];
+              resolve(sound.decode(path));
+            };
+          });
+          sound.buffers[path] = later;
+          return later;
+        }
         sound.buffers[path] = null;
         return null;
       }
@@ -257,6 +272,16 @@ mergeInto(LibraryManager.library, {
       log.flushing = true;
       setTimeout(log.flush, 0);
     }
+  },
+
+  // Packs of the game the page is still fetching (engine/web/page); while the game waits for
+  // them (waiting), the page shows how far it has got over the game.
+  grubtide_browser_packs_pending: function(waiting) {
+    const pending = Module["grubtidePacksPending"] | 0;
+    if (waiting && pending > 0 && Module["onWaitingForPacks"]) {
+      Module["onWaitingForPacks"](true);
+    }
+    return pending;
   },
 
   grubtide_browser_visibility_changes__deps: ["$grubtideBrowser"],

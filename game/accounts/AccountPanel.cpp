@@ -292,6 +292,9 @@ AccountPanel::Message AccountPanel::Explain(Form form, const Status& failure) {
     if (why == "Backend is not available") {
         return {Spot::kButton, "Accounts are not available right now."};
     }
+    if (failure.IsOffline()) {
+        return {Spot::kButton, "You are offline. Accounts work again once you are online."};
+    }
     if (StartsWith(why, "Network error")) {
         return {Spot::kButton, "Cannot reach the game server. Check your connection."};
     }

@@ -106,7 +106,7 @@ void Leaderboard::ShowBoard(const std::string& board) {
                 engine::Log::Warning("Verified board could not be loaded: " +
                                      loaded.status.Error());
                 if (shown != nullptr) {
-                    shown->ShowUnavailable();
+                    shown->ShowUnavailable(loaded.status);
                 }
                 return;
             }
@@ -150,7 +150,7 @@ void Leaderboard::ShowLeaderboardUI() {
             if (!top.status.IsOk()) {
                 engine::Log::Warning("Leaderboard could not be loaded: " + top.status.Error());
                 if (shown != nullptr) {
-                    shown->ShowUnavailable();
+                    shown->ShowUnavailable(top.status);
                 }
                 return;
             }

@@ -197,9 +197,11 @@ void LeaderboardScreen::ShowUnverified(const std::vector<services::LeaderboardEn
     SetLabel(ownLine, "Scores as sent: not checked by replay");
 }
 
-void LeaderboardScreen::ShowUnavailable() {
+void LeaderboardScreen::ShowUnavailable(const services::Status& why) {
     ClearRows();
-    SetMessage("The leaderboard is not available right now.", true);
+    SetMessage(why.IsOffline() ? "You are offline. The best scores show once you are online."
+                               : "The leaderboard is not available right now.",
+               true);
     SetShown(panel, true);
 }
 

@@ -73,7 +73,8 @@ public:
     // Marks the tab of `board` (one of kTabs) and names it in the title.
     void SelectTab(std::string_view board);
     // Shows the panel saying the leaderboard cannot be had now, with the retry button.
-    void ShowUnavailable();
+    // The board could not be had: `why`, the failure, tells an offline device apart.
+    void ShowUnavailable(const services::Status& why = services::Status::Failed(""));
     void Close();
 
     // A name from the server as the screen shows it: one line of at most kMaxNameCharacters.

@@ -518,4 +518,26 @@ TEST_F(ContentTest, SceneLoadsByNameAndIndexKeepObjectsMarkedToSurvive) {
     EXPECT_EQ(eng->ActiveScene().buildIndex, -1);
 }
 
+// A gate that answers false holds a requested load: the old scene plays on, frame after frame,
+// and the load completes at the end of the first frame the gate opens. Loads made now pass.
+TEST_F(ContentTest, AClosedGateHoldsARequestedLoadUntilItOpens) {
+    LoadFixture();
+    ASSERT_TRUE(eng->LoadSceneNow("Level"));
+    bool open = false;
+    eng->SetSceneLoadGate([&] { return open; });
+    auto op = eng->LoadScene("Second");
+    ASSERT_NE(op, nullptr);
+    Frames(5);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_EQ(eng->ActiveScene().name, "Level");
+    EXPECT_NE(eng->Find("Capsule"), nullptr);
+    ASSERT_TRUE(eng->LoadSceneNow("Fragile"));  // not held
+    EXPECT_EQ(eng->ActiveScene().name, "Fragile");
+    open = true;
+    Frames(1);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_EQ(eng->ActiveScene().name, "Second");
+    eng->SetSceneLoadGate(nullptr);
+}
+
 }  // namespace

@@ -233,6 +233,8 @@ TEST(AccountPanelExplain, FailuresTheFormsCannotProvokeStillReadAsWords) {
          Spot::kButton, "Too many tries. Wait 4 s and try again."},
         {Form::kLogin, Status::Failed("Network error: Couldn't connect to server"), Spot::kButton,
          "Cannot reach the game server. Check your connection."},
+        {Form::kSignUp, Status::Failed(Status::kOffline), Spot::kButton,
+         "You are offline. Accounts work again once you are online."},
         {Form::kSignUp, Status::Failed("Display name must be at most 40 characters"),
          Spot::kUsername, "Use a name of at most 40 characters."},
         {Form::kSignUp, Status::Failed("Server error (HTTP 503)"), Spot::kButton,

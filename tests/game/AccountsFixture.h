@@ -67,7 +67,7 @@ public:
             }
             if (down_ && !cutOff_) {
                 TransportResponse none;
-                none.networkError = "Couldn't connect to server";
+                none.networkError = downWhy_;
                 return none;
             }
         }
@@ -93,10 +93,12 @@ public:
         }
         released_.notify_all();
     }
-    // While down, every request fails as an unreachable server's would.
-    void SetDown(bool down) {
+    // While down, every request fails as an unreachable server's would (or, told so, as an
+    // offline browser's: "the device is offline").
+    void SetDown(bool down, std::string why = "Couldn't connect to server") {
         std::lock_guard lock(mutex_);
         down_ = down;
+        downWhy_ = std::move(why);
     }
     // Requests waiting on the hold right now.
     [[nodiscard]] int Waiting() {
@@ -116,6 +118,7 @@ private:
     std::string heldPrefix_;
     bool cutOff_ = false;
     bool down_ = false;
+    std::string downWhy_;
     int requests_ = 0;
     int waiting_ = 0;
 };

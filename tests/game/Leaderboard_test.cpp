@@ -161,6 +161,16 @@ TEST_P(LeaderboardTest, AListingThatFailsSaysSoOffersARetryAndLogsWhy) {
     EXPECT_FALSE(Shown("Leaderboard Retry Button"));
 }
 
+// An offline device hears that it is offline, not that the board is unavailable.
+TEST_P(LeaderboardTest, OfflineTheScreenSaysSoAndOffersARetry) {
+    LoadMenu();
+    transport_->SetDown(true, "the device is offline");
+    OpenLeaderboard();
+    EXPECT_EQ(TextOf("Leaderboard Message"),
+              "You are offline. The best scores show once you are online.");
+    EXPECT_TRUE(Shown("Leaderboard Retry Button"));
+}
+
 TEST_P(LeaderboardTest, AFailedGameServiceSignInAppendsFailureAndGoesNoFurther) {
     TakeThePlayerId();
     LoadMenu();

@@ -26,7 +26,7 @@ for f in "$gamebindir/grubtide" "$bindir/grubtide-server" "$bindir/grubtide-veri
          etc/logrotate.d/grubtide-server; do
   [ -f "$p/$f" ] || fail "missing $f"
 done
-for size in 16 24 32 48 64 128 256 512; do
+for size in 16 24 32 48 64 128 192 256 512; do
   f=$datadir/icons/hicolor/${size}x${size}/apps/grubtide.png
   [ -f "$p/$f" ] || fail "missing $f"
 done

@@ -35,8 +35,8 @@ function findChromium() {
 }
 
 // Headless, drawing WebGL in software; no background traffic (this machine has no network).
-async function launchBrowser(extraArgs = []) {
-  return chromium.launch({
+function browserOptions(extraArgs) {
+  return {
     executablePath: findChromium(),
     // Playwright lets every page play sound at once; a phone's browser waits for a gesture.
     ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"],
@@ -44,7 +44,27 @@ async function launchBrowser(extraArgs = []) {
            "--disable-background-networking", "--disable-component-update", "--disable-sync",
            "--no-first-run", "--disable-renderer-backgrounding",
            "--disable-background-timer-throttling", ...extraArgs],
-  });
+  };
+}
+
+async function launchBrowser(extraArgs = []) {
+  return chromium.launch(browserOptions(extraArgs));
+}
+
+// A phone whose browser keeps a profile in userDataDir, as a real one does (an install needs
+// one: a throwaway context counts as incognito). { browser, context, page, lines, touch }.
+async function openPersistentPhone(userDataDir, url) {
+  const context = await chromium.launchPersistentContext(userDataDir,
+                                                         { ...browserOptions([]), ...kPhone });
+  const page = context.pages()[0] || await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  page.on("pageerror", (e) => lines.push("pageerror: " + e));
+  const phone = { browser: context, context, page, lines, touch: await context.newCDPSession(page) };
+  if (url) {
+    await page.goto(url);
+  }
+  return phone;
 }
 
 function tempDir(tag) {
@@ -331,7 +351,8 @@ async function runChecks(checks, cleanup) {
 }
 
 module.exports = {
-  kField, kPhone, fail, launchBrowser, tempDir, startServer, startStaticServer, openPhone,
-  waitFor, firstFrame, state, fieldBox, fieldToPage, objectPoint, touchAt, tap, tapObject, drag,
-  count, runChecks, args, sleep, openAccountPanel, typeInto, holdRefreshes, refreshes,
+  kField, kPhone, fail, launchBrowser, openPersistentPhone, tempDir, startServer,
+  startStaticServer, openPhone, waitFor, firstFrame, state, fieldBox, fieldToPage, objectPoint,
+  touchAt, tap, tapObject, drag, count, runChecks, args, sleep, openAccountPanel, typeInto,
+  holdRefreshes, refreshes,
 };

@@ -6,8 +6,10 @@
 
 What the game reads stays where it reads it (content/, assets/sprites, assets/sounds, the DejaVu
 fonts at their Debian path), and reads the same pixels and glyphs, but:
-  - pictures are recompressed losslessly with optipng when it is installed (results are kept in
-    the cache folder by content, so a rebuild only recompresses what changed);
+  - pictures get a palette of at most 256 colours with alpha (pngquant, quality 70-95: the
+    flat, shaded art looks the same and is a third of the bytes) and are then recompressed
+    losslessly with optipng, each when installed (results are kept in the cache folder by
+    content, so a rebuild only recompresses what changed);
   - sounds at 44.1 kHz are resampled to 22.05 kHz (low-passed first; short effects lose
     nothing a phone's speaker plays), which halves them; SDL_mixer converts them back to the
     device's rate as it loads them;
@@ -16,11 +18,14 @@ fonts at their Debian path), and reads the same pixels and glyphs, but:
   - music is encoded as Ogg Vorbis (oggenc, quality 2, a fixed stream serial so the bytes are
     the same on every build): a 16-second loop is 43 KB instead of 1.3 MB compressed WAV;
   - a picture that is byte for byte a copy of another is packed once, and listed in
-    assets/sprites/copies.txt ("<copy>\t<original>" per line), for the browser front end to
-    link back into place;
+    assets/sprites/copies.txt ("<copy>\t<original>" per line), which tools/web/make_site.py
+    turns into links beside the originals;
   - the fonts keep the scripts the game's texts and players' names are likely to use (Latin,
-    Greek, Cyrillic, Armenian, Hebrew, Arabic, Georgian, punctuation, currency, arrows,
-    shapes, symbols) when fontTools is installed; a glyph outside them shows as a box.
+    Greek, Cyrillic, punctuation, currency, arrows, shapes, symbols) when fontTools is
+    installed; a glyph outside them shows as a box. Hebrew and Arabic stay out: the game's text
+    drawing has no shaping or right-to-left order, so they would show wrong anyway, and with
+    Armenian and Georgian they were a quarter of the fonts' bytes. Their hinting instructions
+    stay out too (a fifth of the rest): FreeType's own hinter draws them at a phone's sizes.
 Tools that are missing are reported and skipped: the data is then only bigger.
 """
 
@@ -35,9 +40,8 @@ import wave
 
 FONTS = ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf")
 FONT_RANGES = ("U+0020-007E,U+00A0-024F,U+0250-02FF,U+0300-036F,U+0370-03FF,U+0400-052F,"
-               "U+0530-058F,U+0590-05FF,U+0600-06FF,U+10A0-10FF,U+1E00-1FFF,U+2000-206F,"
-               "U+20A0-20CF,U+2100-218F,U+2190-21FF,U+2200-22FF,U+2300-23FF,U+25A0-25FF,"
-               "U+2600-26FF,U+2700-27BF,U+FFFD")
+               "U+1E00-1FFF,U+2000-206F,U+20A0-20CF,U+2100-218F,U+2190-21FF,U+2200-22FF,"
+               "U+2300-23FF,U+25A0-25FF,U+2600-26FF,U+2700-27BF,U+FFFD")
 
 
 def digest(path):
@@ -49,15 +53,28 @@ def optipng_available():
     return shutil.which("optipng") is not None
 
 
+def quantize(work):
+    """Gives the PNG at work a palette in place (pngquant); keeps it as it is when the palette
+    would fall below quality 70 (pngquant's exit 99) or pngquant is not installed."""
+    if shutil.which("pngquant") is None:
+        return
+    result = subprocess.run(["pngquant", "--quality=70-95", "--speed", "1", "--strip", "--force",
+                             "--output", work, "--", work])
+    if result.returncode not in (0, 98, 99):
+        sys.exit("make_data.py: pngquant failed on %s" % work)
+
+
 def recompress(source, target, cache):
-    """Copies a PNG to target, losslessly smaller through optipng when available."""
+    """Copies a PNG to target, smaller through pngquant and optipng when available."""
     if cache is None:
         shutil.copyfile(source, target)
         return
-    cached = os.path.join(cache, digest(source) + ".png")
+    # The name says how it was made: results of another recipe are not taken for these.
+    cached = os.path.join(cache, digest(source) + "-q70-95.png")
     if not os.path.exists(cached):
         work = cached + ".tmp"
         shutil.copyfile(source, work)
+        quantize(work)
         subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", work], check=True)
         os.replace(work, cached)
     shutil.copyfile(cached, target)
@@ -99,7 +116,7 @@ def subset_font(source, target):
         if probe.returncode == 0:
             subprocess.run([python, "-m", "fontTools.subset", source, "--unicodes=" + FONT_RANGES,
                             "--output-file=" + target, "--layout-features=*", "--notdef-outline",
-                            "--hinting", "--name-IDs=*"],
+                            "--no-hinting", "--name-IDs=*"],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return True
     return False
