@@ -11,6 +11,7 @@
 
 #include "base/FileOps.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/content/Content.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Dispatcher.h"
@@ -43,6 +44,7 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       registry_(std::make_unique<ComponentRegistry>()),
       audio_(std::make_unique<Audio>()),
+      haptics_(std::make_unique<Haptics>()),
       ui_(std::make_unique<UiSystem>(*this)),
       scheduler_(std::make_unique<RoutineScheduler>(time_)),
       scenes_(std::make_unique<SceneLoader>(*this)),
@@ -414,6 +416,10 @@ AsyncOp Engine::LoadScene(int buildIndex) {
 
 bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
     return scenes_->LoadNow(name, error);
+}
+
+void Engine::Vibrate(std::span<const int> pattern) {
+    haptics_->Play(pattern, reduceMotion_);
 }
 
 void Engine::SetSceneLoadGate(std::function<bool()> ready) {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -50,6 +51,7 @@ namespace engine {
 
 class Audio;
 class Camera;
+class Haptics;
 class ComponentRegistry;
 class Content;
 class Dispatcher;
@@ -210,6 +212,10 @@ public:
     // settings store, which keeps the high scores.
     [[nodiscard]] Settings& GetPreferences() { return *preferences_; }
     [[nodiscard]] Audio& GetAudio() { return *audio_; }
+    // Vibrations, where the device has a motor (engine/audio/Haptics.h).
+    [[nodiscard]] Haptics& GetHaptics() { return *haptics_; }
+    // Plays a vibration pattern (Haptics::kTick, kBuzz) unless reduced motion is asked for.
+    void Vibrate(std::span<const int> pattern);
     // Controls, the pointer test and keyboard focus (engine/ui/UiSystem.h).
     [[nodiscard]] UiSystem& GetUi() { return *ui_; }
     [[nodiscard]] const UiSystem& GetUi() const { return *ui_; }
@@ -359,6 +365,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Settings> preferences_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<UiSystem> ui_;
     RenderBackend* renderer_ = nullptr;
 

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "base/WorkerQueue.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -33,6 +35,7 @@ char* grubtide_browser_take_typed();
 void grubtide_browser_run_ended(int exitCode);
 int grubtide_browser_packs_pending(int waiting);
 int grubtide_sound_open();
+void grubtide_browser_vibrate(const int* pattern, int count);
 void grubtide_sound_load(const char* path);
 void grubtide_sound_play(const char* path, float volume);
 void grubtide_sound_music(const char* path, float volume);
@@ -129,10 +132,27 @@ private:
     std::map<std::string, std::string, std::less<>> paths_;  // "" for a missing clip
 };
 
+// Vibrations through navigator.vibrate, where the browser has it; none while the device asks
+// for reduced motion (the page's prefers-reduced-motion), beside the game's own switch.
+class PageHaptics final : public HapticsBackend {
+public:
+    void Vibrate(std::span<const int> pattern) override {
+        grubtide_browser_vibrate(pattern.data(), static_cast<int>(pattern.size()));
+    }
+};
+
 class BrowserPlatform final : public Platform {
 public:
     BrowserPlatform(std::unique_ptr<Platform> sdl, const std::string& assetsDir, bool gameInput)
         : audio_(assetsDir), sdl_(std::move(sdl)), gameInput_(gameInput) {}
+
+    ~BrowserPlatform() override {
+        if (engine_ != nullptr) {
+            engine_->GetHaptics().SetBackend(nullptr);
+        }
+    }
+    BrowserPlatform(const BrowserPlatform&) = delete;
+    BrowserPlatform& operator=(const BrowserPlatform&) = delete;
 
     bool Start(Engine& engine, std::string* error) override {
         if (!sdl_->Start(engine, error)) {
@@ -149,6 +169,9 @@ public:
             grubtide_browser_start();
             visibilityChanges_ = grubtide_browser_visibility_changes();
         }
+        engine_ = &engine;
+        // Nor does a viewer vibrate: the replayed merges are not the watcher's.
+        engine.GetHaptics().SetBackend(gameInput_ ? &haptics_ : nullptr);
         if (soundOn_) {
             engine.GetAudio().SetBackend(&audio_);
         }
@@ -161,6 +184,8 @@ public:
     void Detach(Engine& engine) override {
         sdl_->Detach(engine);
         engine.GetAudio().SetBackend(nullptr);
+        engine.GetHaptics().SetBackend(nullptr);
+        engine_ = nullptr;
     }
 
     bool PollEvents(Engine& engine) override {
@@ -241,6 +266,8 @@ private:
     }
 
     PageAudio audio_;  // outlives sdl_, whose end takes the backend out of the engine
+    PageHaptics haptics_;
+    Engine* engine_ = nullptr;
     std::unique_ptr<Platform> sdl_;
     bool gameInput_ = true;
     bool started_ = false;

@@ -284,6 +284,14 @@ mergeInto(LibraryManager.library, {
     return pending;
   },
 
+  grubtide_browser_vibrate: function(pattern, count) {
+    if (typeof navigator.vibrate !== "function" ||
+        (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches)) {
+      return;
+    }
+    navigator.vibrate(Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)));
+  },
+
   grubtide_browser_visibility_changes__deps: ["$grubtideBrowser"],
   grubtide_browser_visibility_changes: function() {
     return grubtideBrowser.visibilityChanges;

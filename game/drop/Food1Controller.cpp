@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/Haptics.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -139,6 +140,7 @@ void Food1Controller::OnContact(const engine::Contact& contact) {
     if (audioManager && audioManager->audioSource) {
         audioManager->audioSource->PlayOneShot(audioManager->munch);
     }
+    e.Vibrate(engine::Haptics::kTick);
     if (animBlueprint) {
         e.Instantiate(animBlueprint, {p.x, p.y, 0.0f});
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/core/Engine.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/Slider.h"
@@ -32,10 +33,12 @@ void SettingsPanel::Reflect(engine::Fields& f) {
     f.Field("musicValue", musicValue);
     f.Field("effectsValue", effectsValue);
     f.Field("motionLabel", motionLabel);
+    f.Field("vibrationLabel", vibrationLabel);
     f.Field("muteState", muteState);
     f.Method("Show", [this] { Show(); });
     f.Method("Hide", [this] { Hide(); });
     f.Method("ToggleReduceMotion", [this] { ToggleReduceMotion(); });
+    f.Method("ToggleVibration", [this] { ToggleVibration(); });
 }
 
 void SettingsPanel::ApplyPreferences(engine::Engine& engine, const std::string& music) {
@@ -44,6 +47,7 @@ void SettingsPanel::ApplyPreferences(engine::Engine& engine, const std::string& 
     audio.SetMusicVolume(Fraction(prefs, kMusicKey, kDefaultMusic));
     audio.SetEffectsVolume(Fraction(prefs, kEffectsKey, kDefaultEffects));
     engine.SetReduceMotion(prefs.GetInt(kReduceMotionKey, 0) != 0);
+    engine.GetHaptics().SetEnabled(prefs.GetInt(kVibrationKey, 1) != 0);
     audio.PlayMusic(music);
 }
 
@@ -82,6 +86,9 @@ void SettingsPanel::ShowValues() {
     }
     if (motionLabel) {
         motionLabel->text = e.ReduceMotion() ? "On" : "Off";
+    }
+    if (vibrationLabel) {
+        vibrationLabel->text = e.GetHaptics().Enabled() ? "On" : "Off";
     }
     if (muteState) {
         // What the speaker buttons have done, in words.
@@ -127,6 +134,13 @@ void SettingsPanel::OnDisable() {
 
 void SettingsPanel::OnQuit() {
     Store();
+}
+
+void SettingsPanel::ToggleVibration() {
+    engine::Haptics& haptics = GetEngine().GetHaptics();
+    haptics.SetEnabled(!haptics.Enabled());
+    (void)GetEngine().GetPreferences().SetInt(kVibrationKey, haptics.Enabled() ? 1 : 0);
+    ShowValues();
 }
 
 void SettingsPanel::ToggleReduceMotion() {

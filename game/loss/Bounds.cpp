@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/Haptics.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -139,6 +140,7 @@ void Bounds::ShowPanel() {
     if (panel) {
         panel->SetActive(true);
     }
+    e.Vibrate(engine::Haptics::kBuzz);
     SetPaused(foodDrop, true);
     const int current = CurrentScore();
     const std::string message = std::to_string(current);

@@ -6,6 +6,7 @@
 
 #include "GameFixture.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Haptics.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -228,10 +229,12 @@ TEST_F(LossTest, FoodsEnteringTheBoundaryEndTheGameWithTheirTierLine) {
         bounds->Resume();
         Frames(10);
         engine::LogCapture log;
+        const int buzzes = eng->GetHaptics().Played();
         Spawn(c.templ, 540, -100);  // straight into the volume below the field
         FramesUntilStep();
         EXPECT_TRUE(PanelShown());
         EXPECT_EQ(log.Count(c.line), 1);
+        EXPECT_EQ(eng->GetHaptics().Played(), buzzes + 1) << "the end panel's buzz";
     }
     // Anything else is ignored.
     bounds->Resume();

@@ -5,6 +5,7 @@
 
 #include "GameFixture.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/LineRenderer.h"
@@ -72,6 +73,7 @@ TEST_F(MergeTest, TwoSameTierFoodsMergeOnceAndTheSmallerIdentityPerforms) {
     EXPECT_FALSE(second->IsMerged());
     EXPECT_EQ(log.Count("new food scale: 111"), 1);
     EXPECT_EQ(eng->GetAudio().PlayedCount("munch"), 1);
+    EXPECT_EQ(eng->GetHaptics().Played(), 1) << "a merge's tick";
     // Both old foods go 0.4 s after the merge.
     Frames(30);
     EXPECT_FALSE(pair[0]);

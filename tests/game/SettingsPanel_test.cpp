@@ -6,6 +6,7 @@
 
 #include "GameFixture.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/settings/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
@@ -122,6 +123,33 @@ TEST_F(SettingsPanelTest, ReducedMotionHoldsStillForTheWholeGameAndIsRemembered)
     panel = eng->Find("Pause Panel");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetTransform().LocalPosition().y, 960.0f) << "an instant panel: no slide";
+}
+
+// Vibration is a switch of its own, remembered across runs; under reduced motion nothing
+// vibrates whatever the switch says.
+TEST_F(SettingsPanelTest, VibrationIsASwitchRememberedAndStillUnderReducedMotion) {
+    OpenFromThePausePanel();
+    const auto played = [&] {
+        const int before = eng->GetHaptics().Played();
+        eng->Vibrate(engine::Haptics::kTick);
+        return eng->GetHaptics().Played() - before;
+    };
+    EXPECT_EQ(Text("Settings Vibration Button Text"), "On");
+    EXPECT_EQ(played(), 1);
+    Click("Settings Vibration Button");
+    EXPECT_EQ(Text("Settings Vibration Button Text"), "Off");
+    EXPECT_EQ(played(), 0);
+
+    Restart();
+    Load("TestScene");
+    Frames(2);
+    EXPECT_EQ(played(), 0) << "remembered across runs";
+    OpenFromThePausePanel();
+    Click("Settings Vibration Button");
+    EXPECT_EQ(played(), 1);
+    Click("Settings Motion Button");
+    EXPECT_EQ(Text("Settings Vibration Button Text"), "On");
+    EXPECT_EQ(played(), 0) << "reduced motion";
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ h.runChecks([
       window.webkitAudioContext = window.AudioContext;
       // What plays: sounds started, and main-thread mixers made (a script processor runs its
       // mixing between the frames).
-      window.grubtideSounds = { started: 0, mixers: 0 };
+      window.grubtideSounds = { started: 0, mixers: 0, vibrations: [] };
+      navigator.vibrate = (pattern) => {
+        window.grubtideSounds.vibrations.push(pattern);
+        return true;
+      };
       const start = AudioBufferSourceNode.prototype.start;
       AudioBufferSourceNode.prototype.start = function (...a) {
         window.grubtideSounds.started++;
@@ -228,6 +232,10 @@ h.runChecks([
     if (sounds.started < 2 || sounds.mixers !== 0) {
       h.fail("the drops and merges started " + sounds.started + " sounds, with " + sounds.mixers +
              " mixers on the main thread");
+    }
+    // And felt: a short tick each.
+    if (sounds.vibrations.length === 0 || sounds.vibrations.some((p) => p.length !== 1 || p[0] > 50)) {
+      h.fail("the merges vibrated " + JSON.stringify(sounds.vibrations));
     }
   }],
 

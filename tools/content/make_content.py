@@ -1319,25 +1319,32 @@ def volume_slider(name, y, caption):
 
 
 def settings_panel():
-    """The settings: music and effects volume, reduced motion, and what the mute buttons did.
+    """The settings: music and effects volume, reduced motion, vibration, and what the mute
+    buttons did.
     In front of the pause panel, which opens it in the play scenes."""
     return modal("Settings Panel", 30, (1040, 20), active=False, components=[
         {"type": "SettingsPanel", "music": "picnic", "musicSlider": "Music Slider",
          "effectsSlider": "Effects Slider", "musicValue": "Music Slider Value",
          "effectsValue": "Effects Slider Value",
-         "motionLabel": "Settings Motion Button Text", "muteState": "Settings Mute State"}],
+         "motionLabel": "Settings Motion Button Text",
+         "vibrationLabel": "Settings Vibration Button Text", "muteState": "Settings Mute State"}],
         children=[
             ui("Settings Title", 0, 440, text("Settings", 760, 110, size=84, outlineWidth=2,
                                               outlineColor="#ffffff")),
             *volume_slider("Music Slider", 230, "Music"),
             *volume_slider("Effects Slider", 30, "Effects"),
-            ui("Settings Motion Caption", -150, -140,
+            ui("Settings Motion Caption", -150, -85,
                text("Reduce motion", 400, 60, size=44, align="MiddleLeft")),
-            button("Settings Motion Button", 250, -140, "Off",
+            button("Settings Motion Button", 250, -85, "Off",
                    [call("Settings Panel", "SettingsPanel", "ToggleReduceMotion")], w=200,
                    h=MIN_TAP, size=44),
-            ui("Settings Mute State", 0, -270, text("", 760, 60, size=MIN_TEXT, bold=False)),
-            button("Settings Close Button", 0, -400, "Close",
+            ui("Settings Vibration Caption", -150, -215,
+               text("Vibration", 400, 60, size=44, align="MiddleLeft")),
+            button("Settings Vibration Button", 250, -215, "On",
+                   [call("Settings Panel", "SettingsPanel", "ToggleVibration")], w=200,
+                   h=MIN_TAP, size=44),
+            ui("Settings Mute State", 0, -310, text("", 760, 60, size=MIN_TEXT, bold=False)),
+            button("Settings Close Button", 0, -405, "Close",
                    [call("Settings Panel", "SettingsPanel", "Hide")], w=360),
         ])
 
