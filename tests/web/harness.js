@@ -304,6 +304,36 @@ function args() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// From the menu into an endless game: Play Button, then Endless Button once its panel has
+// stopped sliding in; a tap lost to a busy machine is tapped again. Resolves to the state.
+async function playEndless(phone) {
+  const steady = async () => {
+    const at = async () => {
+      const s = await state(phone);
+      const o = s && s.objects.find((c) => c.name === "Endless Button" && c.active);
+      return o ? o.x + "," + o.y : null;
+    };
+    const first = await at();
+    await sleep(100);
+    return first !== null && first === (await at());
+  };
+  await tapObject(phone, "Play Button");
+  await waitFor("the mode panel", steady, 30000, 100);
+  for (let tries = 0; ; tries++) {
+    await tapObject(phone, "Endless Button");
+    try {
+      return await waitFor("a play scene", async () => {
+        const s = await state(phone);
+        return s && s.scene.startsWith("TestScene") ? s : null;
+      }, tries < 2 ? 20000 : 60000);
+    } catch (e) {
+      if (tries >= 2) {
+        throw e;
+      }
+    }
+  }
+}
+
 // The menu's account button opens the account panel; its tabs show the sign-up or the login
 // form ("SignUp", "Login").
 async function openAccountPanel(phone, tab) {
@@ -354,5 +384,5 @@ module.exports = {
   kField, kPhone, fail, launchBrowser, openPersistentPhone, tempDir, startServer,
   startStaticServer, openPhone, waitFor, firstFrame, state, fieldBox, fieldToPage, objectPoint,
   touchAt, tap, tapObject, drag, count, runChecks, args, sleep, openAccountPanel, typeInto,
-  holdRefreshes, refreshes,
+  holdRefreshes, refreshes, playEndless,
 };

@@ -18,7 +18,6 @@ let phone;
 let lost;
 let best;
 const dir = h.tempDir("highscore");
-const sleep = h.sleep;
 
 async function startEndless() {
   await h.firstFrame(phone);
@@ -26,13 +25,7 @@ async function startEndless() {
     const s = await h.state(phone);
     return s && s.scene === "MenuScene" && s.frame > 5;
   });
-  await h.tapObject(phone, "Play Button");
-  await sleep(700);
-  await h.tapObject(phone, "Endless Button");
-  return h.waitFor("a play scene", async () => {
-    const s = await h.state(phone);
-    return s && s.scene.startsWith("TestScene") ? s : null;
-  });
+  return h.playEndless(phone);
 }
 
 h.runChecks([
