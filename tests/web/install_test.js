@@ -73,10 +73,12 @@ h.runChecks([
     await startGame(phone);
     await workerReady(phone);
     first = await phone.page.evaluate(() => window.grubtideVersion);
-    const errors = await phone.touch.send("Page.getInstallabilityErrors");
-    if (errors.installabilityErrors.length !== 0) {
-      h.fail("not installable: " + JSON.stringify(errors.installabilityErrors));
-    }
+    // The browser judges once it has read the manifest and fetched its icons.
+    let errors = [];
+    await h.waitFor("the install criteria", async () => {
+      errors = (await phone.touch.send("Page.getInstallabilityErrors")).installabilityErrors;
+      return errors.length === 0;
+    }, 30000, 500).catch(() => h.fail("not installable: " + JSON.stringify(errors)));
     const got = await phone.touch.send("Page.getAppManifest");
     const manifest = JSON.parse(got.data);
     for (const [key, want] of [["display", "standalone"], ["orientation", "portrait"],
