@@ -25,6 +25,10 @@ constexpr std::chrono::milliseconds kServiceWait{60'000};
 // Every completion of this frame's service work lands in the next frame, however long the
 // password hash or the server takes: a scripted account flow runs the same on every machine.
 void WaitForServices(const engine::Engine& engine) {
+    // The run ends after this frame: quitting waits for the services itself, at most its grace.
+    if (engine.QuitRequested()) {
+        return;
+    }
     if (AccountServices* services = AccountServices::Of(engine);
         services != nullptr && !services->WaitIdle(kServiceWait)) {
         engine::Log::Warning("The services are still busy after " +
@@ -123,8 +127,12 @@ engine::RunnerSetup MakeRunnerSetup(const GameRunChoices& choices) {
             bot->reset();
         }
         if (*services != nullptr) {
+            // The last frame's requests may still be answered: their completions run here, as a
+            // frame would run them, and what is cut off reports it; then nothing reaches the
+            // engine any more.
+            (*services)->Shutdown(AccountServices::kQuitGrace,
+                                  [&engine] { engine.RunDispatched(); });
             (*services)->Gate()->Detach();
-            (*services)->Shutdown();
             engine.SetService<AccountServices>(nullptr);
             services->reset();
         }

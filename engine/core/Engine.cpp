@@ -479,6 +479,10 @@ void Engine::Dispatch(std::function<void()> work) {
     dispatcher_->Post(std::move(work));
 }
 
+void Engine::RunDispatched() {
+    dispatcher_->RunPending();
+}
+
 // ----- the frame -----
 
 template <class F>

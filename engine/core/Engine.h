@@ -238,6 +238,9 @@ public:
 
     // Posts work to the main thread; runs in step 3 of the next frame. Any thread.
     void Dispatch(std::function<void()> work);
+    // Runs the work posted so far, now, outside a frame: for quitting, when answers to the last
+    // frame's requests still arrive and no frame is left to take them. Main thread only.
+    void RunDispatched();
 
     // ----- services of the run -----
     // One object per type that the application hands to this run (its platform services, say)

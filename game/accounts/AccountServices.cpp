@@ -165,25 +165,49 @@ bool AccountServices::WaitIdle(std::chrono::milliseconds timeout) const {
     return ok;
 }
 
-void AccountServices::Shutdown(std::chrono::milliseconds grace) {
+void AccountServices::Shutdown(std::chrono::milliseconds grace,
+                               const std::function<void()>& runMainThreadWork) {
+    using std::chrono::milliseconds;
     if (shutDown_) {
         return;
     }
     shutDown_ = true;
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    const auto left = [&] {
-        return std::max(std::chrono::milliseconds(0),
-                        std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now()));
+    const auto left = [](std::chrono::steady_clock::time_point until) {
+        return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(
+                                             until - std::chrono::steady_clock::now()));
+    };
+    // Until nothing is in flight and nothing new is posted, or `until`: in short slices, with
+    // the main thread's share of the work run between them.
+    const auto settle = [&](std::chrono::steady_clock::time_point until) {
+        for (;;) {
+            const std::uint64_t posted = gate_->Posted();
+            if (runMainThreadWork) {
+                runMainThreadWork();
+            }
+            if (outbox_->Settle(milliseconds(0)) && WaitIdle(milliseconds(0)) &&
+                gate_->Posted() == posted) {
+                return true;
+            }
+            if (left(until) == milliseconds(0)) {
+                return false;
+            }
+            const milliseconds slice = runMainThreadWork ? milliseconds(10) : left(until);
+            if (!outbox_->Settle(std::min(slice, left(until)))) {
+                continue;
+            }
+            (void)WaitIdle(std::min(slice, left(until)));
+        }
     };
     outbox_->Close();
-    const bool settled = outbox_->Settle(grace);
-    if (!settled || !WaitIdle(left())) {
+    if (!settle(std::chrono::steady_clock::now() + grace)) {
         engine::Log::Warning("Quitting: the services were still waiting for the server after " +
                              std::to_string(grace.count()) + " ms; the rest is cut off");
     }
-    // Whatever still runs ends now, each handler told why.
+    // Whatever still runs ends now, each handler told why, and says so.
     transport_->CutOff();
+    if (runMainThreadWork) {
+        (void)settle(std::chrono::steady_clock::now() + kCutOffReports);
+    }
     // The game service and the database may still hold work that uses the account session.
     game_->Shutdown();
     database_->Shutdown();

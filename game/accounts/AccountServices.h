@@ -122,12 +122,21 @@ public:
     // (at once for a request waiting on an answer), quitting stays within 2 s.
     static constexpr std::chrono::milliseconds kQuitGrace{1500};
 
+    // How long quitting lets the handlers of what it cut off run on the main thread, telling
+    // why (they run at once: the cut-off ends every request).
+    static constexpr std::chrono::milliseconds kCutOffReports{300};
+
     // Starts no more outbox posts, and lets the one in flight and the other operations finish
     // for up to `grace` in all; whatever is still going on then is cut off, and its handlers
-    // run with a cancelled status that says why (posts to a detached gate are dropped). Posts
-    // not sent stay in the outbox for the next start. So quitting takes about `grace` at most,
-    // whatever the server does. Call after MainThreadGate::Detach, before the program ends.
-    void Shutdown(std::chrono::milliseconds grace = kQuitGrace);
+    // run with a cancelled status that says why. Posts not sent stay in the outbox for the next
+    // start. So quitting takes about `grace` at most, whatever the server does.
+    // `runMainThreadWork` (the engine's Engine::RunDispatched, while the engine lives) runs
+    // what completions post to the main thread while this waits, as a frame would: a request
+    // of the last frame still finishes its work (a sign-up writes its record) and the ones cut
+    // off report it, for up to kCutOffReports more. Without it (or once the gate is detached)
+    // such posts are dropped. Call before the program ends, then detach the gate.
+    void Shutdown(std::chrono::milliseconds grace = kQuitGrace,
+                  const std::function<void()>& runMainThreadWork = {});
 
     // Waits until no operation of the three services is in flight any more: every completion
     // has run and whatever it posts to the main thread is queued for the next frame. False when

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "GameCommandLine.h"
+#include "SilentServer.h"
 #include "TestServer.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Runner.h"
@@ -205,6 +207,39 @@ TEST_F(AccountsRunTest, AHeadlessRunsSignInThrottleKeepsTheRunsTimeNotTheWallClo
     const std::vector<int> expected = {4, 6, 7, 8, 10, 11, 12};
     EXPECT_EQ(fast, expected);
     EXPECT_EQ(slow, expected) << "a slower machine plays the same game";
+}
+
+// Regression: a sign-up and Quit in one frame logged nothing; the account was made but its
+// record never written (the answer came after the last frame, with no frame left to take it),
+// and against a server that never answers the run took 10 s to end. Quitting now finishes what
+// is answered in time and says what it cut off, within 2 s.
+TEST_F(AccountsRunTest, QuittingInTheFrameOfASignUpFinishesItOrSaysItCutItOff) {
+    const std::string signUpAndQuit =
+        "2 click Account Button\n3 click SignUp Tab Button\n"
+        "4 text Email Input = quin@example.com\n4 text Username Input = Quin\n"
+        "4 text Password Input = correct horse\n4 text CPassword Input = correct horse\n"
+        "5 click SignUp Button\n5 click Close Account Button\n5 click Quit Button\n";
+    const std::vector<std::string> quit = Play(signUpAndQuit, 100);
+    EXPECT_NE(std::find(quit.begin(), quit.end(), "info: Default data allocated for new user."),
+              quit.end());
+    const std::vector<std::string> login = Play(
+        "2 click Account Button\n3 text Email Login Input = quin@example.com\n"
+        "3 text Password Login Input = correct horse\n4 click Login Button\n",
+        60);
+    EXPECT_NE(std::find(login.begin(), login.end(), "info: username: Quin"), login.end())
+        << "the record was written";
+
+    fs::remove_all(dir_ / "pref");
+    grubtide::testing::SilentServer silent;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> cut = Play(signUpAndQuit, 100, silent.BaseUrl());
+    // Well under the transport's own 10 s timeout: the quit's grace, then the cut-off.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_NE(std::find(cut.begin(), cut.end(),
+                        "error: Account creation was canceled: The game closed before the server "
+                        "answered"),
+              cut.end())
+        << ::testing::PrintToString(cut);
 }
 
 // The lines a score post writes.
